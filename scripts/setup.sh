@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs every Debian package the program, its tests and benchmarks need.
+set -euo pipefail
+if [ "${K29_SKIP_SETUP:-0}" = "1" ]; then exit 0; fi
+SUDO=""
+if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+  build-essential g++ cmake ninja-build pkg-config \
+  qt6-base-dev libgl-dev \
+  libgtest-dev libgmock-dev libbenchmark-dev \
+  fonts-liberation fontconfig \
+  xvfb xauth \
+  poppler-utils >/dev/null

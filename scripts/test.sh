@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the program normally and with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test in both builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+jobs="$(nproc)"
+
+bash scripts/build.sh build
+(cd build && ctest --output-on-failure --parallel "$jobs" --timeout 300)
+
+bash scripts/build.sh build-asan -DK29_SANITIZE=ON -DK29_BUILD_BENCH=OFF
+(cd build-asan && ctest --output-on-failure --parallel "$jobs" --timeout 600)

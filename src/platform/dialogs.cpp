@@ -1,0 +1,153 @@
+// Message boxes and file dialogs. Both run a nested toolkit loop in which the window
+// timers keep ticking; tests script their answers.
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTimer>
+
+#include <deque>
+
+#include "platform/dialogs_hooks.h"
+#include "platform/test_hooks.h"
+#include "platform/ui.h"
+#include "platform/ui_internal.h"
+
+namespace plat {
+
+DialogHooks& DHooks() {
+  static DialogHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+int DefaultAnswer(int buttons) { return buttons == BoxYesNoCancel ? AnswerCancel : AnswerOk; }
+
+int FromStandardButton(int result, int buttons) {
+  switch (result) {
+    case QMessageBox::Yes: return AnswerYes;
+    case QMessageBox::No: return AnswerNo;
+    case QMessageBox::Ok: return AnswerOk;
+    case QMessageBox::Cancel: return AnswerCancel;
+    default: return DefaultAnswer(buttons);
+  }
+}
+
+int StandardButtonOf(int answer) {
+  switch (answer) {
+    case AnswerYes: return QMessageBox::Yes;
+    case AnswerNo: return QMessageBox::No;
+    case AnswerOk: return QMessageBox::Ok;
+    default: return QMessageBox::Cancel;
+  }
+}
+
+int ShowBox(const std::string& title, const std::string& text, int buttons, int autoAnswer, int autoMs) {
+  QMessageBox box;
+  box.setWindowTitle(QString::fromStdString(title));
+  box.setText(QString::fromStdString(text));
+  box.setWindowModality(Qt::ApplicationModal);
+  if (buttons == BoxYesNoCancel) {
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.setIcon(QMessageBox::Question);
+  } else {
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.setIcon(QMessageBox::Information);
+  }
+  if (autoMs > 0) {
+    const int code = StandardButtonOf(autoAnswer);
+    QTimer::singleShot(autoMs, &box, [&box, code] { box.done(code); });
+  }
+  // The program's other windows are disabled by the box's application modality.
+  const int result = box.exec();
+  return FromStandardButton(result, buttons);
+}
+
+// "desc|pattern|desc|pattern" -> Qt's "desc (p1 p2);;desc (p)". Patterns are matched
+// case-insensitively, as on the original platform.
+QString QtFilter(const std::string& filter, int index, QString* selected) {
+  QStringList parts = QString::fromStdString(filter).split('|');
+  QStringList entries;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
+    QStringList expanded;
+    for (const QString& p : patterns) {
+      const QString t = p.trimmed();
+      expanded << t;
+      if (t.toLower() != t) expanded << t.toLower();
+      if (t.toUpper() != t) expanded << t.toUpper();
+    }
+    expanded.removeDuplicates();
+    QString desc = parts[i];
+    // The description may already name its pattern; Qt takes the patterns from the
+    // last parenthesis, so ours are added after it.
+    entries << desc + " (" + expanded.join(' ') + ")";
+  }
+  if (selected && index >= 0 && index < entries.size()) *selected = entries[index];
+  return entries.join(";;");
+}
+
+std::string RunFileDialog(bool save, const std::string& title, const std::string& startPath,
+                          const std::string& filter, int filterIndex) {
+  auto& h = DHooks();
+  AskedDialogRecord rec{save, title, startPath, filter, {}};
+  if (!h.fileAnswers.empty()) {
+    rec.answer = h.fileAnswers.front();
+    h.fileAnswers.pop_front();
+    h.askedDialogs.push_back(rec);
+    return rec.answer;
+  }
+  if (h.headless) {
+    h.askedDialogs.push_back(rec);
+    return std::string();
+  }
+  QString selected;
+  const QString f = QtFilter(filter, filterIndex, &selected);
+  const QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
+  QString answer;
+  if (save) {
+    answer = QFileDialog::getSaveFileName(nullptr, QString::fromStdString(title),
+                                          QString::fromStdString(startPath), f, &selected, options);
+  } else {
+    answer = QFileDialog::getOpenFileName(nullptr, QString::fromStdString(title),
+                                          QString::fromStdString(startPath), f, &selected, options);
+  }
+  rec.answer = answer.toStdString();
+  h.askedDialogs.push_back(rec);
+  return rec.answer;
+}
+
+}  // namespace
+
+int MessageBox(const std::string& title, const std::string& text, int buttons) {
+  auto& h = DHooks();
+  test::AskedBox rec{title, text, buttons, 0, false};
+  if (!h.boxAnswers.empty()) {
+    const ScriptedBox s = h.boxAnswers.front();
+    h.boxAnswers.pop_front();
+    rec.scripted = true;
+    rec.answer = s.showMs > 0 ? ShowBox(title, text, buttons, s.answer, s.showMs) : s.answer;
+  } else if (h.headless) {
+    rec.answer = DefaultAnswer(buttons);
+  } else {
+    rec.answer = ShowBox(title, text, buttons, 0, 0);
+  }
+  h.askedBoxes.push_back(rec);
+  return rec.answer;
+}
+
+std::string OpenFileDialog(const std::string& title, const std::string& startPath,
+                           const std::string& filter, int filterIndex) {
+  return RunFileDialog(false, title, startPath, filter, filterIndex);
+}
+
+std::string SaveFileDialog(const std::string& title, const std::string& startPath,
+                           const std::string& filter, int filterIndex) {
+  return RunFileDialog(true, title, startPath, filter, filterIndex);
+}
+
+}  // namespace plat

@@ -1,0 +1,29 @@
+// Scripted answers and records of message boxes and file dialogs (layer-internal).
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/test_hooks.h"
+
+namespace plat {
+
+struct ScriptedBox {
+  int answer = 0;
+  int showMs = 0;
+};
+
+using AskedDialogRecord = test::AskedDialog;
+
+struct DialogHooks {
+  bool headless = false;
+  std::deque<ScriptedBox> boxAnswers;
+  std::vector<test::AskedBox> askedBoxes;
+  std::deque<std::string> fileAnswers;
+  std::vector<test::AskedDialog> askedDialogs;
+};
+
+DialogHooks& DHooks();
+
+}  // namespace plat

@@ -1,0 +1,212 @@
+// Host services on Linux and Qt: clock, date, machine queries, sounds, documents,
+// folders and device names.
+#include "platform/host.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUrl>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/host_hooks.h"
+
+namespace plat {
+
+HostHooks& Hooks() {
+  static HostHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const Clock::time_point g_processStart = Clock::now();
+Clock::time_point g_clockStart = Clock::now();
+std::map<int, std::string> g_sounds;
+
+}  // namespace
+
+int64_t MonotonicMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_processStart).count();
+}
+
+void SleepMs(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool ClockLibraryLoaded() { return !Hooks().clockLibraryMissing; }
+
+void ClockInit() {
+  g_clockStart = Clock::now();
+}
+
+int32_t ClockRead() {
+  if (Hooks().fakeClock) return Hooks().fakeClockMs;
+  const int64_t ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_clockStart).count();
+  // The original clock is a 32-bit millisecond counter that wraps.
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ms)));
+}
+
+LocalDateTime Now() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  LocalDateTime d;
+  d.year = tm.tm_year + 1900;
+  d.month = tm.tm_mon + 1;
+  d.day = tm.tm_mday;
+  d.hour = tm.tm_hour;
+  d.minute = tm.tm_min;
+  d.second = tm.tm_sec;
+  return d;
+}
+
+int ScreenWidth() {
+  if (Hooks().screenWidth > 0) return Hooks().screenWidth;
+  if (QGuiApplication::primaryScreen()) return QGuiApplication::primaryScreen()->geometry().width();
+  return 1024;
+}
+
+int ScreenHeight() {
+  if (Hooks().screenHeight > 0) return Hooks().screenHeight;
+  if (QGuiApplication::primaryScreen()) return QGuiApplication::primaryScreen()->geometry().height();
+  return 768;
+}
+
+uint64_t TotalMemoryBytes() {
+  if (Hooks().totalMemory > 0) return Hooks().totalMemory;
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+
+namespace {
+
+uint64_t ReadTimeStampCounter() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned int lo = 0, hi = 0;
+  __asm__ __volatile__("rdtsc" : "=a"(lo), "=d"(hi));
+  return (static_cast<uint64_t>(hi) << 32) | lo;
+#else
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
+#endif
+}
+
+int CpuMhzFromSystem() {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("cpu MHz", 0) == 0) {
+      const auto colon = line.find(':');
+      if (colon != std::string::npos) return static_cast<int>(std::atof(line.c_str() + colon + 1));
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int MeasureCpuMhz(int sampleMs) {
+  if (Hooks().cpuMhz > 0) return Hooks().cpuMhz;
+  const auto t0 = Clock::now();
+  const uint64_t c0 = ReadTimeStampCounter();
+  SleepMs(sampleMs);
+  const uint64_t c1 = ReadTimeStampCounter();
+  const double us =
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
+  if (us <= 0) return CpuMhzFromSystem();
+  const double mhz = static_cast<double>(c1 - c0) / us;
+  if (mhz < 1.0 || mhz > 100000.0) return CpuMhzFromSystem();
+  return static_cast<int>(mhz + 0.5);
+}
+
+int OsVersionCode() {
+  if (Hooks().osVersionCode != 0) return Hooks().osVersionCode;
+  return 70;
+}
+
+void LoadSound(int number, const std::string& path) {
+  if (FileExists(path)) g_sounds[number] = path;
+  else g_sounds.erase(number);
+}
+
+void PlaySound(int number) {
+  Hooks().playedSounds.push_back(number);
+  // A sound whose file was not found plays nothing. There is no audio output on this
+  // platform's build: the request is recorded, and the user hears nothing.
+  (void)g_sounds.count(number);
+}
+
+bool OpenDocument(const std::string& path) {
+  Hooks().openedDocuments.push_back(path);
+  if (!FileExists(path)) return false;
+  if (Hooks().documentsRecordedOnly) return true;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+std::string BaseFolder() {
+  std::string folder;
+  if (const char* env = std::getenv("K29_BASE_FOLDER"); env && *env) {
+    folder = env;
+  } else {
+    const char* home = std::getenv("HOME");
+    folder = std::string(home && *home ? home : ".") + "/kelvatra_29/";
+  }
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+bool CreateFolder(const std::string& path) {
+  return QDir().mkpath(QString::fromStdString(path));
+}
+
+bool FileExists(const std::string& path) {
+  if (path.empty()) return false;
+  QFileInfo info(QString::fromStdString(path));
+  return info.exists() && info.isFile();
+}
+
+std::string ComDevicePath(int n) {
+  const std::string var = "K29_COM" + std::to_string(n);
+  if (const char* env = std::getenv(var.c_str()); env && *env) return env;
+  return "/dev/ttyUSB" + std::to_string(n - 1);
+}
+
+namespace {
+
+size_t LastSeparator(const std::string& path) {
+  return path.find_last_of("/\\");
+}
+
+}  // namespace
+
+std::string GetPathPart(const std::string& path) {
+  const size_t sep = LastSeparator(path);
+  return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+}
+
+std::string GetFilePart(const std::string& path) {
+  const size_t sep = LastSeparator(path);
+  return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+std::string GetExtensionPart(const std::string& path) {
+  const std::string file = GetFilePart(path);
+  const size_t dot = file.find_last_of('.');
+  return dot == std::string::npos ? std::string() : file.substr(dot + 1);
+}
+
+}  // namespace plat

@@ -1,0 +1,60 @@
+// Host services of the layer: the millisecond clock, date and time, the machine's
+// screen, memory, processor and system version, sounds, files and folders, and
+// where the program's own files and serial devices live on this platform.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// Millisecond clock in place of the original clock library: ClockInit starts it,
+// ClockRead returns the milliseconds since then as a 32-bit value (it wraps like the
+// original). ClockLibraryLoaded tells whether the clock library could be loaded.
+bool ClockLibraryLoaded();
+void ClockInit();
+int32_t ClockRead();
+
+// Monotonic milliseconds since the process started (not replaceable by tests;
+// used for deadlines inside the layer).
+int64_t MonotonicMs();
+void SleepMs(int ms);
+
+struct LocalDateTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+LocalDateTime Now();
+
+int ScreenWidth();
+int ScreenHeight();
+uint64_t TotalMemoryBytes();
+// Processor clock in MHz, measured over about `sampleMs` milliseconds without
+// raising the process priority.
+int MeasureCpuMhz(int sampleMs);
+// The original system's version code; this platform reports 70.
+int OsVersionCode();
+
+// Two sounds by number (1 and 2). A missing sound file plays nothing.
+void LoadSound(int number, const std::string& path);
+void PlaySound(int number);
+
+// Opens a document (a manual, a help page) with the platform's own viewer; no shell
+// is involved. Returns false when the file does not exist or no viewer took it.
+bool OpenDocument(const std::string& path);
+
+// The program's base folder, with a trailing '/': $K29_BASE_FOLDER when set, else
+// $HOME/kelvatra_29/.
+std::string BaseFolder();
+bool CreateFolder(const std::string& path);
+bool FileExists(const std::string& path);
+
+// The device that port "COMn" opens: $K29_COM<n> when set, else /dev/ttyUSB<n-1>.
+std::string ComDevicePath(int n);
+
+// Path helpers in the manner of the original toolkit: the folder part keeps its
+// trailing separator, the extension part has no point.
+std::string GetPathPart(const std::string& path);
+std::string GetFilePart(const std::string& path);
+std::string GetExtensionPart(const std::string& path);
+
+}  // namespace plat

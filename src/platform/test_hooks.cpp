@@ -1,0 +1,183 @@
+// Test hooks: drive the layer as a user would and replace the host's answers.
+#include "platform/test_hooks.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "platform/dialogs_hooks.h"
+#include "platform/host_hooks.h"
+#include "platform/ui_internal.h"
+
+namespace plat {
+
+namespace detail {
+
+void RunWaitHooks() {
+  auto& hooks = S().waitHooks;
+  if (hooks.empty()) return;
+  std::vector<void (*)()> due;
+  for (auto it = hooks.begin(); it != hooks.end();) {
+    if (it->afterWaits <= 0) {
+      due.push_back(it->fn);
+      it = hooks.erase(it);
+    } else {
+      --it->afterWaits;
+      ++it;
+    }
+  }
+  for (auto fn : due) fn();
+}
+
+}  // namespace detail
+
+namespace test {
+
+using namespace plat::detail;
+
+void EnableHeadlessDialogs(bool on) { DHooks().headless = on; }
+
+void QueueGadgetEvent(int gadget, int type) { QueueGadget(gadget, type); }
+
+void QueueMenuEvent(int item) {
+  QueuedEvent e;
+  e.number = MenuEvent;
+  e.menu = item;
+  e.window = ActiveWindow();
+  Queue(e);
+}
+
+void QueueCloseEvent(int window) {
+  QueuedEvent e;
+  e.number = CloseEvent;
+  e.window = window;
+  Queue(e);
+}
+
+void PressKey(int window, int key) {
+  if (!FindWindow(window)) return;
+  ActivateWindow(window);
+  DeliverShortcut(window, key);
+}
+
+void SendKeyToGadget(int gadget, int key) {
+  GadgetRec* g = FindGadget(gadget);
+  if (!g) return;
+  const int code = key & 0xFFFF;
+  int qtKey = 0;
+  QString text;
+  if (code >= 'A' && code <= 'Z') {
+    qtKey = Qt::Key_A + (code - 'A');
+    text = QString(QChar((key & ModShift) ? code : code + 32));
+  } else if (code >= KeyF1 && code < KeyF1 + 12) {
+    qtKey = Qt::Key_F1 + (code - KeyF1);
+  } else {
+    switch (code) {
+      case KeyReturn: qtKey = Qt::Key_Return; break;
+      case KeyEscape: qtKey = Qt::Key_Escape; break;
+      case KeyLeft: qtKey = Qt::Key_Left; break;
+      case KeyUp: qtKey = Qt::Key_Up; break;
+      case KeyRight: qtKey = Qt::Key_Right; break;
+      case KeyDown: qtKey = Qt::Key_Down; break;
+      default: return;
+    }
+  }
+  Qt::KeyboardModifiers mods;
+  if (key & ModShift) mods |= Qt::ShiftModifier;
+  if (key & ModCtrl) mods |= Qt::ControlModifier;
+  if (key & ModAlt) mods |= Qt::AltModifier;
+  QKeyEvent press(QEvent::KeyPress, qtKey, mods, text);
+  QCoreApplication::sendEvent(g->widget.data(), &press);
+  QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
+  QCoreApplication::sendEvent(g->widget.data(), &release);
+}
+
+void PressCloseBox(int window) {
+  if (WindowRec* w = FindWindow(window)) w->widget->close();
+}
+
+void ClickGadget(int gadget, int type) {
+  GadgetRec* g = FindGadget(gadget);
+  if (!g) return;
+  if (g->widget && !g->widget->isEnabled()) return;
+  if (type == 0) {
+    if (g->kind == GadgetKind::CheckBox) {
+      auto* c = qobject_cast<QCheckBox*>(g->widget.data());
+      c->setChecked(!c->isChecked());
+    } else if (g->kind == GadgetKind::Option) {
+      SetGadgetState(gadget, 1);
+    } else if (g->kind == GadgetKind::Button) {
+      if (auto* b = qobject_cast<QAbstractButton*>(g->widget.data()); b && b->isCheckable())
+        b->setChecked(!b->isChecked());
+    }
+  }
+  QueueGadget(gadget, type);
+}
+
+void TypeIntoGadget(int gadget, const std::string& text) {
+  GadgetRec* g = FindGadget(gadget);
+  if (!g || g->kind != GadgetKind::String) return;
+  qobject_cast<QLineEdit*>(g->widget.data())->setText(QString::fromStdString(text));
+  QueueGadget(gadget, FieldChange);
+}
+
+void QueueRawMessage(int message, int window, int gadget, int x, int y) {
+  QueuedEvent e;
+  e.number = message;
+  e.window = window;
+  e.gadget = gadget;
+  e.x = x;
+  e.y = y;
+  Queue(e);
+}
+
+void AtWait(int afterWaits, void (*fn)()) { S().waitHooks.push_back(WaitHook{afterWaits, fn}); }
+
+void ScriptMessageBox(int answer, int showMs) { DHooks().boxAnswers.push_back(ScriptedBox{answer, showMs}); }
+
+const std::vector<AskedBox>& AskedBoxes() { return DHooks().askedBoxes; }
+
+void ClearAskedBoxes() { DHooks().askedBoxes.clear(); }
+
+void ScriptFileDialog(const std::string& answer) { DHooks().fileAnswers.push_back(answer); }
+
+const std::vector<AskedDialog>& AskedDialogs() { return DHooks().askedDialogs; }
+
+void UseFakeClock(bool on, int32_t startMs) {
+  Hooks().fakeClock = on;
+  Hooks().fakeClockMs = startMs;
+}
+
+void SetFakeClock(int32_t ms) { Hooks().fakeClockMs = ms; }
+
+void AdvanceFakeClock(int32_t ms) {
+  Hooks().fakeClockMs = static_cast<int32_t>(static_cast<uint32_t>(Hooks().fakeClockMs) +
+                                             static_cast<uint32_t>(ms));
+}
+
+void SetClockLibraryMissing(bool missing) { Hooks().clockLibraryMissing = missing; }
+void SetScreenSize(int w, int h) {
+  Hooks().screenWidth = w;
+  Hooks().screenHeight = h;
+}
+void SetCpuMhz(int mhz) { Hooks().cpuMhz = mhz; }
+void SetOsVersionCode(int code) { Hooks().osVersionCode = code; }
+void SetTotalMemory(uint64_t bytes) { Hooks().totalMemory = bytes; }
+
+const std::vector<std::string>& OpenedDocuments() { return Hooks().openedDocuments; }
+const std::vector<int>& PlayedSounds() { return Hooks().playedSounds; }
+
+void ResetHooks() {
+  const bool headless = DHooks().headless;
+  Hooks() = HostHooks{};
+  Hooks().documentsRecordedOnly = true;
+  DHooks() = DialogHooks{};
+  DHooks().headless = headless;
+  S().waitHooks.clear();
+}
+
+}  // namespace test
+}  // namespace plat
