@@ -1,0 +1,22 @@
+// The About window (window 7) and the host measurements it shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace k29 {
+
+// Sets ScreenWidth and ScreenHeight from the desktop.
+int GetScreenResolution();
+// Total physical memory in MB.
+int32_t GetTotalRamMb();
+// Processor clock in MHz, measured over about 150 ms.
+int32_t MeasureCpuClockMhz();
+
+// " OS : Windows XP " and the other texts of the version field.
+std::string OsVersionText(int32_t code);
+
+intptr_t OpenAboutWindow();
+int RunAboutWindow(int caller);
+
+}  // namespace k29

@@ -1,0 +1,22 @@
+#include "ecu_link/link_state.h"
+
+namespace k29 {
+
+int32_t EcuConnected = 0;
+int32_t PowerMeterMode = 0;
+int32_t ProgressCount = 0;
+
+int32_t WaitingForEcu = 0;
+int32_t EcuHasClock = 0;
+int32_t ReconnectPending = 0;
+int32_t ChimePlayed = 0;
+int32_t FullReadComplete = 0;
+int32_t EcuLoadWindowOpen = 0;
+int32_t SerialNumberReceived = 0;
+
+int32_t NoAnswerTimer = 0;
+int32_t LinkSilenceTimer = 0;
+int32_t ReceivedLineCount = 0;
+int32_t TransferErrorCount = 0;
+
+}  // namespace k29

@@ -1,0 +1,52 @@
+// Flags and counters of the ECU link that the rest of the program reads.
+#pragma once
+
+#include <cstdint>
+
+namespace k29 {
+
+// 1 while the ECU link is up.
+extern int32_t EcuConnected;
+// 1 while the ECU sends power-meter lines; the normal receiver then stays off the port.
+extern int32_t PowerMeterMode;
+// Lines counted by the senders during an upload, or by the receiver during a full
+// read; the progress windows show it as a percentage.
+extern int32_t ProgressCount;
+
+// ---- Connection state kept by the receiver and the ConnectionTimer ----------------------
+// A connection attempt or a read was started and the ConnectionTimer still watches for
+// an answer.
+extern int32_t WaitingForEcu;
+// The ECU announced itself with the "_RTC" form of its replies (it has a clock).
+extern int32_t EcuHasClock;
+// The link was lost; the next complete line asks for a new full read.
+extern int32_t ReconnectPending;
+// Sound 1 was played for a status reply; the ConnectionTimer clears it once a second.
+extern int32_t ChimePlayed;
+// "send all" arrived: the full read is over.
+extern int32_t FullReadComplete;
+// 1 while the EcuLoadProgressWindow's loop runs; clearing it ends that loop.
+extern int32_t EcuLoadWindowOpen;
+// The serial number arrived; the ConnectionTimer shows it and clears the flag.
+extern int32_t SerialNumberReceived;
+
+// Milliseconds without an answer while waiting for the ECU (the 4-s no-ECU rule).
+extern int32_t NoAnswerTimer;
+// Milliseconds since the last complete line (the 6-s link-lost rule).
+extern int32_t LinkSilenceTimer;
+// The same counter under the name the live and logging windows use.
+inline int32_t& LinkSilenceMs = LinkSilenceTimer;
+// Complete lines since the TuningWindowTimer last computed its line rate.
+extern int32_t ReceivedLineCount;
+// Malformed lines since the last "send start" or the last retry; also counts during the
+// live stream (shown as "COM-Error: ").
+extern int32_t TransferErrorCount;
+
+// A link silent for longer than this (milliseconds) is lost; exactly this is not yet.
+inline constexpr int32_t LinkLostTimeoutMs = 6000;
+
+// The two sounds: 1 marks a status reply of the ECU, 2 a lost link or a missing ECU.
+inline constexpr int ChimeSound = 1;
+inline constexpr int DingSound = 2;
+
+}  // namespace k29

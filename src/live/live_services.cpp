@@ -1,0 +1,28 @@
+#include "live/live_services.h"
+
+#include "platform/ui.h"
+
+namespace k29 {
+
+int RunAdcSwitchWindow(int caller) {
+  plat::ActivateWindow(caller);
+  return 0;
+}
+
+int RunRealTimeTuningWindow(int caller) {
+  plat::ActivateWindow(caller);
+  return 0;
+}
+
+int RunGaugeWindow(int caller) {
+  plat::ActivateWindow(caller);
+  return 0;
+}
+
+int InitGaugeRecords() { return 0; }
+int InitBarRecords() { return 0; }
+void DrawAllGaugeFaces() {}
+void SetGaugeSlotDefaults() {}
+void RefreshAdcWindowValues() {}
+
+}  // namespace k29

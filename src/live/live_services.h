@@ -1,0 +1,18 @@
+// Operations of the live displays that start-up and the launcher call. Their windows
+// are not part of this build yet: the run operations return at once.
+#pragma once
+
+namespace k29 {
+
+int RunAdcSwitchWindow(int caller);
+int RunRealTimeTuningWindow(int caller);
+int RunGaugeWindow(int caller);
+// The display records: start values, and their gauge faces drawn once at start-up.
+int InitGaugeRecords();
+int InitBarRecords();
+void DrawAllGaugeFaces();
+void SetGaugeSlotDefaults();
+// Writes the raw sensor values into the open ADC window.
+void RefreshAdcWindowValues();
+
+}  // namespace k29

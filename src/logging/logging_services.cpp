@@ -1,0 +1,20 @@
+#include "logging/logging_services.h"
+
+#include "platform/ui.h"
+
+namespace k29 {
+
+int RunDataLoggingWindow(int caller) {
+  plat::ActivateWindow(caller);
+  return 0;
+}
+
+int RunPowerLoggingWindow(int caller) {
+  plat::ActivateWindow(caller);
+  return 0;
+}
+
+int InitLogChannelRecords() { return 0; }
+void DrawChartBackgroundImages() {}
+
+}  // namespace k29

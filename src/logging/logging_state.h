@@ -1,0 +1,31 @@
+// Program-wide state of logging, playback and power measurement that other parts of
+// the program read or set.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace k29 {
+
+inline constexpr int kDataLoggingSlots = 16;
+inline constexpr int kPowerLoggingSlots = 15;
+
+// Check boxes beside the value slots of the logging window, index 1..16 (0 unused).
+extern std::array<int32_t, kDataLoggingSlots + 1> DataLoggingSlotOn;
+// Channel check boxes of the power logging window, index 1..15 (0 unused).
+extern std::array<int32_t, kPowerLoggingSlots + 1> PowerLoggingSlotOn;
+extern int32_t PowerLogTriggerLevel;   // percent
+extern int32_t PowerLogTriggerOn;
+extern int32_t PowerSpanChoice;
+extern int32_t PowerSpanScale;
+extern int32_t PowerSpanSeconds;
+
+// Recording and playback.
+extern int32_t LoggingActive;
+extern int32_t PlaybackRunning;
+extern int32_t LogPlayPlaybackOn;
+extern int32_t logTimeMs;
+extern std::string logFileName;        // " " or empty: none
+
+}  // namespace k29

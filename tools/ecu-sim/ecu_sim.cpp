@@ -1,0 +1,663 @@
+#include "ecu-sim/ecu_sim.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "ecu-sim/ecu_calibration.h"
+#include "ecu-sim/ecu_live.h"
+
+namespace ecusim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Output the pacing may send in one burst after an idle spell (a UART's FIFO).
+constexpr double kBurstBytes = 64;
+// A live cycle is only queued while less than this is waiting, so a slow or absent reader
+// never builds a backlog of live lines.
+constexpr size_t kLiveBacklogBytes = 512;
+// How often the slave side is looked at while nobody holds it open.
+constexpr int kClosedPollMs = 10;
+// A "line" without any line end is cut here.
+constexpr size_t kMaxLineBytes = 65536;
+
+// Commands the program may send without a line end; they count as complete at once.
+bool IsUnterminatedCommand(const std::string& line) {
+  return line == "Store Cal1" || line == "Store Cal2" || line == "Reset ve";
+}
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+struct EcuSim::Impl {
+  mutable std::mutex mu;
+  std::condition_variable cv;  // lines received, output drained, state changes
+
+  EcuSimOptions opts;
+  std::function<void(const std::string&)> onLine;
+  std::vector<std::string> liveKinds;
+  bool running = false;
+  bool stopRequested = false;
+  int master = -1;
+  int wake[2] = {-1, -1};
+  std::string slavePath;
+  std::thread thread;
+  bool slaveOpen = false;
+  bool flushedWhileClosed = false;
+
+  // Input.
+  std::string lineBuf;
+  std::deque<std::string> lines;
+  size_t linesSinceClear = 0;
+  std::string raw;
+  std::vector<std::string> callbackLines;
+
+  // Output.
+  std::string out;
+  double credit = 0;
+  Clock::time_point lastCredit = Clock::now();
+  uint64_t bytesWritten = 0;
+  int fullReads = 0;
+
+  // ECU state.
+  Reply reply = Reply::On;
+  bool streaming = false;
+  bool silent = false;
+  Clock::time_point nextLive = Clock::now();
+  uint64_t liveLines = 0;
+  SimCalibration cal;
+  LiveModel live;
+  uint32_t garbageSeed = 12345;
+
+  void Wake() {
+    if (wake[1] >= 0) {
+      const char b = 1;
+      [[maybe_unused]] ssize_t n = write(wake[1], &b, 1);
+    }
+  }
+
+  void QueueBytes(const std::string& bytes) {
+    out += bytes;
+    Wake();
+  }
+
+  void QueueLine(const std::string& text) { QueueBytes(text + opts.lineEnd); }
+
+  void QueueFullRead() {
+    std::string bytes = "send start" + opts.lineEnd;
+    for (const auto& line : cal.FullReadLines()) bytes += line + opts.lineEnd;
+    bytes += "send all" + opts.lineEnd;
+    QueueBytes(bytes);
+    ++fullReads;
+    if (opts.streamLive) streaming = true;
+  }
+
+  void AnswerReady() {
+    const char* text = nullptr;
+    switch (reply) {
+      case Reply::On: text = "K29 on"; break;
+      case Reply::Start: text = "K29 start"; break;
+      case Reply::RtcOn: text = "K29_RTC on"; break;
+      case Reply::RtcStart: text = "K29_RTC start"; break;
+      case Reply::None: return;
+    }
+    QueueLine(text);
+    if ((reply == Reply::Start || reply == Reply::RtcStart) && opts.streamAfterStartReply &&
+        opts.streamLive)
+      streaming = true;
+  }
+
+  void HandleLine(const std::string& line) {
+    if (line == "K29 ready") {
+      if (!silent) AnswerReady();
+    } else if (line == "get data") {
+      if (!silent) QueueFullRead();
+    } else if (line == "K29 connect") {
+      streaming = opts.streamLive;
+    } else if (line == "K29 stop") {
+      streaming = false;
+    } else if (line == "Reset Timer") {
+      live.ResetTimer(NowMs());
+    } else if (line == "Reset ve") {
+      // The learnt VE corrections start again from zero.
+      for (int i = 0; i < 160; ++i) cal.SetCell("ivc", i, 0);
+      for (int i = 0; i < 10; ++i) cal.SetCell("iic", i, 0);
+    } else {
+      cal.Apply(line);
+    }
+  }
+
+  void CompleteLine() {
+    std::string line;
+    line.swap(lineBuf);
+    lines.push_back(line);
+    ++linesSinceClear;
+    while (lines.size() > std::max<size_t>(opts.receivedLineCap, 1)) lines.pop_front();
+    if (onLine) callbackLines.push_back(line);
+    HandleLine(line);
+  }
+
+  void OnBytes(const char* data, size_t n) {
+    raw.append(data, n);
+    const size_t cap = std::max<size_t>(opts.receivedByteCap, 1024);
+    if (raw.size() > cap) raw.erase(0, raw.size() - cap * 3 / 4);
+    for (size_t i = 0; i < n; ++i) {
+      const char c = data[i];
+      if (c == '\r' || c == '\n') {
+        if (!lineBuf.empty()) CompleteLine();
+        continue;
+      }
+      lineBuf += c;
+      if (IsUnterminatedCommand(lineBuf) || lineBuf.size() >= kMaxLineBytes) CompleteLine();
+    }
+  }
+
+  // Reads whatever the program wrote. Called with the lock held; the fd is non-blocking.
+  void ReadInput() {
+    char buf[4096];
+    bool any = false;
+    for (;;) {
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) {
+        OnBytes(buf, static_cast<size_t>(n));
+        any = true;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      break;  // EAGAIN: drained; EIO: no slave open
+    }
+    if (any) cv.notify_all();
+  }
+
+  void ProduceLive(Clock::time_point now) {
+    if (!streaming || silent || !opts.streamLive) return;
+    if (now < nextLive) return;
+    if (out.size() < kLiveBacklogBytes) {
+      for (const auto& line : live.Cycle(liveKinds, NowMs(), cal)) {
+        out += line + opts.lineEnd;
+        ++liveLines;
+      }
+    }
+    const auto period = std::chrono::milliseconds(std::max(opts.livePeriodMs, 1));
+    nextLive += period;
+    if (nextLive <= now) nextLive = now + period;
+  }
+
+  // Writes what the pacing allows. Returns how long to wait before the next write attempt
+  // (-1: nothing to write) and whether to wait for the pty to take more.
+  int WriteOutput(Clock::time_point now, bool* waitWritable) {
+    const double elapsed = std::chrono::duration<double>(now - lastCredit).count();
+    lastCredit = now;
+    credit = std::min(credit + elapsed * kLineBytesPerSecond, kBurstBytes);
+    *waitWritable = false;
+    if (out.empty()) return -1;
+
+    size_t allowed = out.size();
+    if (opts.paced) allowed = std::min(allowed, static_cast<size_t>(credit));
+    if (allowed > 0) {
+      const ssize_t n = write(master, out.data(), allowed);
+      if (n > 0) {
+        out.erase(0, static_cast<size_t>(n));
+        bytesWritten += static_cast<uint64_t>(n);
+        if (opts.paced) credit -= static_cast<double>(n);
+        if (out.empty()) cv.notify_all();
+      }
+      if (n < 0 && errno != EINTR) *waitWritable = true;  // pty full: nobody reads
+      else if (n >= 0 && static_cast<size_t>(n) < allowed) *waitWritable = true;
+    }
+    if (out.empty()) return -1;
+    if (!opts.paced) return *waitWritable ? 50 : 0;
+    const double need = std::min<double>(static_cast<double>(out.size()), 16.0) - credit;
+    if (need <= 0) return *waitWritable ? 5 : 0;
+    return std::max(1, static_cast<int>(std::ceil(need * 1000.0 / kLineBytesPerSecond)));
+  }
+
+  void Loop() {
+    for (;;) {
+      int timeoutMs = -1;
+      bool waitWritable = false;
+      bool closed = false;
+      std::vector<std::string> callbacks;
+      {
+        std::lock_guard<std::mutex> lock(mu);
+        if (stopRequested) break;
+        // Look at the slave side under the lock, so that output queued right after the
+        // program opened the slave is never mistaken for output to nobody.
+        pollfd p{master, POLLIN, 0};
+        poll(&p, 1, 0);
+        if (p.revents & POLLIN) ReadInput();
+        closed = (p.revents & POLLHUP) != 0;
+        const auto now = Clock::now();
+        if (closed != !slaveOpen) cv.notify_all();
+        slaveOpen = !closed;
+        if (closed) {
+          // Nobody listens: what the ECU says now is lost on the line, and nothing stale
+          // may reach the next opener.
+          if (!out.empty()) {
+            out.clear();
+            cv.notify_all();
+          }
+          if (!flushedWhileClosed) {
+            tcflush(master, TCIOFLUSH);
+            flushedWhileClosed = true;
+          }
+          lastCredit = now;
+          timeoutMs = kClosedPollMs;
+        } else {
+          flushedWhileClosed = false;
+          ProduceLive(now);
+          timeoutMs = WriteOutput(now, &waitWritable);
+          if (streaming && !silent && opts.streamLive) {
+            const auto untilLive =
+                std::chrono::duration_cast<std::chrono::milliseconds>(nextLive - now).count() + 1;
+            const int live = static_cast<int>(std::clamp<int64_t>(untilLive, 0, 1000));
+            timeoutMs = timeoutMs < 0 ? live : std::min(timeoutMs, live);
+          }
+        }
+        callbacks.swap(callbackLines);
+      }
+      for (const auto& line : callbacks) onLine(line);
+
+      pollfd fds[2];
+      nfds_t n = 0;
+      fds[n++] = {wake[0], POLLIN, 0};
+      if (!closed) {
+        fds[n++] = {master, static_cast<short>(POLLIN | (waitWritable ? POLLOUT : 0)), 0};
+      }
+      if (poll(fds, n, timeoutMs) > 0 && (fds[0].revents & POLLIN)) {
+        char drain[64];
+        while (read(wake[0], drain, sizeof drain) > 0) {
+        }
+      }
+    }
+  }
+
+  void CloseFds() {
+    for (int* fd : {&master, &wake[0], &wake[1]}) {
+      if (*fd >= 0) close(*fd);
+      *fd = -1;
+    }
+  }
+};
+
+EcuSim::EcuSim() : impl_(std::make_unique<Impl>()) {}
+
+EcuSim::~EcuSim() { Stop(); }
+
+bool EcuSim::Start(const EcuSimOptions& options) {
+  Impl& d = *impl_;
+  std::lock_guard<std::mutex> lock(d.mu);
+  if (d.running) return false;
+
+  d.master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (d.master < 0) return false;
+  char name[128];
+  if (grantpt(d.master) != 0 || unlockpt(d.master) != 0 ||
+      ptsname_r(d.master, name, sizeof name) != 0) {
+    d.CloseFds();
+    return false;
+  }
+  fcntl(d.master, F_SETFL, fcntl(d.master, F_GETFL) | O_NONBLOCK);
+  fcntl(d.master, F_SETFD, FD_CLOEXEC);
+
+  // Raw mode on the slave side: no echo, no translation of CR and LF, no line editing. The
+  // settings stay with the pty when the slave is closed and opened again.
+  const int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave < 0) {
+    d.CloseFds();
+    return false;
+  }
+  termios tio{};
+  if (tcgetattr(slave, &tio) == 0) {
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    cfsetispeed(&tio, B115200);
+    cfsetospeed(&tio, B115200);
+    tcsetattr(slave, TCSANOW, &tio);
+  }
+  close(slave);
+
+  if (pipe2(d.wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+    d.CloseFds();
+    return false;
+  }
+
+  d.opts = options;
+  d.onLine = options.onLine;
+  d.liveKinds = options.liveKinds.empty() ? DefaultLiveKinds() : options.liveKinds;
+  d.slavePath = name;
+  d.stopRequested = false;
+  d.running = true;
+  d.slaveOpen = false;
+  d.flushedWhileClosed = false;
+  d.lineBuf.clear();
+  d.lines.clear();
+  d.linesSinceClear = 0;
+  d.raw.clear();
+  d.callbackLines.clear();
+  d.out.clear();
+  d.credit = kBurstBytes;
+  d.lastCredit = Clock::now();
+  d.bytesWritten = 0;
+  d.fullReads = 0;
+  d.reply = options.reply;
+  d.streaming = false;
+  d.silent = false;
+  d.liveLines = 0;
+  d.nextLive = Clock::now();
+  d.live.Start(NowMs());
+  d.thread = std::thread([&d] { d.Loop(); });
+  return true;
+}
+
+void EcuSim::Stop() {
+  Impl& d = *impl_;
+  std::thread thread;
+  {
+    std::lock_guard<std::mutex> lock(d.mu);
+    if (!d.running) return;
+    d.stopRequested = true;
+    d.Wake();
+    thread = std::move(d.thread);
+  }
+  if (thread.joinable()) thread.join();
+  std::lock_guard<std::mutex> lock(d.mu);
+  d.CloseFds();
+  d.running = false;
+  d.slaveOpen = false;
+  d.slavePath.clear();
+  d.out.clear();
+  d.cv.notify_all();
+}
+
+bool EcuSim::Running() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->running;
+}
+
+std::string EcuSim::SlavePath() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->slavePath;
+}
+
+bool EcuSim::SlaveOpen() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->slaveOpen;
+}
+
+std::vector<std::string> EcuSim::ReceivedLines() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return {impl_->lines.begin(), impl_->lines.end()};
+}
+
+std::string EcuSim::ReceivedBytes() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->raw;
+}
+
+size_t EcuSim::ReceivedLineCount() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->linesSinceClear;
+}
+
+void EcuSim::ClearReceived() {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->lines.clear();
+  impl_->raw.clear();
+  impl_->lineBuf.clear();
+  impl_->linesSinceClear = 0;
+}
+
+bool EcuSim::WaitForLine(const std::string& text, int timeoutMs) {
+  Impl& d = *impl_;
+  std::unique_lock<std::mutex> lock(d.mu);
+  return d.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return std::find(d.lines.begin(), d.lines.end(), text) != d.lines.end();
+  });
+}
+
+bool EcuSim::WaitForLinePrefix(const std::string& prefix, int timeoutMs) {
+  Impl& d = *impl_;
+  std::unique_lock<std::mutex> lock(d.mu);
+  return d.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return std::any_of(d.lines.begin(), d.lines.end(),
+                       [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  });
+}
+
+bool EcuSim::WaitForLineCount(size_t count, int timeoutMs) {
+  Impl& d = *impl_;
+  std::unique_lock<std::mutex> lock(d.mu);
+  return d.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                       [&] { return d.linesSinceClear >= count; });
+}
+
+void EcuSim::SendLine(const std::string& text) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->QueueLine(text);
+}
+
+void EcuSim::SendRaw(const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->QueueBytes(bytes);
+}
+
+size_t EcuSim::OutputPending() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->out.size();
+}
+
+bool EcuSim::WaitForOutputDrained(int timeoutMs) {
+  Impl& d = *impl_;
+  std::unique_lock<std::mutex> lock(d.mu);
+  return d.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return d.out.empty(); });
+}
+
+uint64_t EcuSim::BytesWritten() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->bytesWritten;
+}
+
+void EcuSim::StartFullRead() {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->QueueFullRead();
+}
+
+int EcuSim::FullReadCount() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->fullReads;
+}
+
+std::vector<std::string> EcuSim::FullReadLines() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->cal.FullReadLines();
+}
+
+void EcuSim::SetReply(Reply reply) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->reply = reply;
+}
+
+bool EcuSim::Streaming() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->streaming;
+}
+
+void EcuSim::SetStreaming(bool on) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->streaming = on;
+  impl_->Wake();
+}
+
+void EcuSim::SetLive(const std::string& tag, std::vector<int32_t> fields) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->live.Pin(tag, std::move(fields));
+}
+
+void EcuSim::ClearLive(const std::string& tag) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->live.Unpin(tag);
+}
+
+std::string EcuSim::LiveLine(const std::string& tag) const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return FormatLiveLine(tag, impl_->live.Fields(tag, NowMs(), impl_->cal));
+}
+
+uint64_t EcuSim::LiveLinesSent() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->liveLines;
+}
+
+bool EcuSim::SetValue(const std::string& tag, int32_t value) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->cal.SetValue(tag, value);
+}
+
+int32_t EcuSim::Value(const std::string& tag) const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->cal.Value(tag);
+}
+
+bool EcuSim::SetCell(const std::string& tag, int index, int32_t value) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->cal.SetCell(tag, index, value);
+}
+
+int32_t EcuSim::Cell(const std::string& tag, int index) const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->cal.Cell(tag, index);
+}
+
+int EcuSim::CellCount(const std::string& tag) const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->cal.CellCount(tag);
+}
+
+bool EcuSim::SetPair(const std::string& tag, int32_t first, int32_t second) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->cal.SetPair(tag, first, second);
+}
+
+std::pair<int32_t, int32_t> EcuSim::Pair(const std::string& tag) const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->cal.Pair(tag);
+}
+
+bool EcuSim::SetText(const std::string& tag, const std::string& text) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->cal.SetText(tag, text);
+}
+
+std::string EcuSim::Text(const std::string& tag) const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->cal.Text(tag);
+}
+
+void EcuSim::SetFirmware(const std::string& text) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->cal.SetFirmware(text);
+}
+
+std::string EcuSim::Firmware() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->cal.Firmware();
+}
+
+void EcuSim::SetSerialNumber(int32_t value) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->cal.SetSerialNumber(value);
+}
+
+int32_t EcuSim::SerialNumber() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->cal.SerialNumber();
+}
+
+void EcuSim::ResetCalibration() {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->cal.Reset();
+}
+
+std::string EcuSim::SendWrongLengthLine(const std::string& tag, int delta) {
+  Impl& d = *impl_;
+  std::lock_guard<std::mutex> lock(d.mu);
+  std::string line;
+  if (LiveLineLength(tag) > 0) {
+    line = FormatLiveLine(tag, d.live.Fields(tag, NowMs(), d.cal));
+  } else if (d.cal.HasTable(tag)) {
+    line = d.cal.CellLine(tag, 0);
+  } else if (tag == "rsg" || tag == "ssg") {
+    line = d.cal.ValueLine(tag);
+  } else if (tag == "sno") {
+    line = d.cal.SerialNumberLine();
+  } else {
+    return {};
+  }
+  if (delta < 0) {
+    // Keep the tag and at least one character after it.
+    line.resize(std::max<size_t>(4, line.size() - std::min<size_t>(line.size(), -delta)));
+  } else {
+    line.append(static_cast<size_t>(delta), '0');
+  }
+  const std::string bytes = line + d.opts.lineEnd;
+  d.QueueBytes(bytes);
+  return bytes;
+}
+
+std::string EcuSim::SendLineWithNul(const std::string& line, size_t position) {
+  Impl& d = *impl_;
+  std::lock_guard<std::mutex> lock(d.mu);
+  position = std::min(position, line.size());
+  std::string bytes = line.substr(0, position);
+  bytes += '\0';
+  bytes += line.substr(position);
+  bytes += d.opts.lineEnd;
+  d.QueueBytes(bytes);
+  return bytes;
+}
+
+std::string EcuSim::SendGarbage(size_t count) {
+  Impl& d = *impl_;
+  std::lock_guard<std::mutex> lock(d.mu);
+  std::string bytes;
+  bytes.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    d.garbageSeed = d.garbageSeed * 1103515245u + 12345u;
+    bytes += static_cast<char>('!' + (d.garbageSeed >> 16) % ('~' - '!' + 1));
+  }
+  d.QueueBytes(bytes);
+  return bytes;
+}
+
+void EcuSim::SetSilent(bool silent) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->silent = silent;
+  if (silent) impl_->out.clear();
+  impl_->cv.notify_all();
+  impl_->Wake();
+}
+
+bool EcuSim::Silent() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->silent;
+}
+
+}  // namespace ecusim

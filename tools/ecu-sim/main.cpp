@@ -1,0 +1,118 @@
+// ecu-sim: a simulated K29 ECU on a pseudo-terminal, for running the program without the
+// hardware. Prints the slave path to use as the COM port and runs until SIGINT or SIGTERM.
+//
+//   ecu-sim [--reply on|start|rtc-on|rtc-start|none] [--no-pacing] [--no-live]
+//           [--link PATH] [--verbose]
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ecu-sim/ecu_sim.h"
+
+namespace {
+
+void Usage(const char* argv0) {
+  std::fprintf(stderr,
+               "usage: %s [--reply on|start|rtc-on|rtc-start|none] [--no-pacing] [--no-live]\n"
+               "          [--link PATH] [--verbose]\n"
+               "  --reply      answer to \"K29 ready\" (default: on)\n"
+               "  --no-pacing  write as fast as the pty takes it instead of 11520 bytes/s\n"
+               "  --no-live    never stream live values\n"
+               "  --link PATH  make PATH a symbolic link to the slave side\n"
+               "  --verbose    print every line received from the program\n",
+               argv0);
+}
+
+bool ParseReply(const std::string& text, ecusim::Reply* reply) {
+  using ecusim::Reply;
+  if (text == "on") *reply = Reply::On;
+  else if (text == "start") *reply = Reply::Start;
+  else if (text == "rtc-on") *reply = Reply::RtcOn;
+  else if (text == "rtc-start") *reply = Reply::RtcStart;
+  else if (text == "none") *reply = Reply::None;
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ecusim::EcuSimOptions options;
+  std::string link;
+  bool verbose = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--reply" && i + 1 < argc) {
+      if (!ParseReply(argv[++i], &options.reply)) {
+        Usage(argv[0]);
+        return 2;
+      }
+    } else if (arg == "--no-pacing") {
+      options.paced = false;
+    } else if (arg == "--no-live") {
+      options.streamLive = false;
+    } else if (arg == "--link" && i + 1 < argc) {
+      link = argv[++i];
+    } else if (arg == "--verbose") {
+      verbose = true;
+    } else if (arg == "--help" || arg == "-h") {
+      Usage(argv[0]);
+      return 0;
+    } else {
+      Usage(argv[0]);
+      return 2;
+    }
+  }
+  if (verbose) {
+    options.onLine = [](const std::string& line) {
+      std::printf("<- %s\n", line.c_str());
+      std::fflush(stdout);
+    };
+  }
+
+  // Block the stop signals before the simulator's thread starts, so that only sigwait sees them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  ecusim::EcuSim sim;
+  if (!sim.Start(options)) {
+    std::fprintf(stderr, "ecu-sim: cannot create a pseudo-terminal: %s\n", std::strerror(errno));
+    return 1;
+  }
+  const std::string slave = sim.SlavePath();
+  if (!link.empty()) {
+    // Replace an old link, never a file.
+    struct stat st {};
+    if (lstat(link.c_str(), &st) == 0) {
+      if (!S_ISLNK(st.st_mode)) {
+        std::fprintf(stderr, "ecu-sim: %s exists and is not a symbolic link\n", link.c_str());
+        sim.Stop();
+        return 1;
+      }
+      unlink(link.c_str());
+    }
+    if (symlink(slave.c_str(), link.c_str()) != 0) {
+      std::fprintf(stderr, "ecu-sim: cannot create link %s: %s\n", link.c_str(),
+                   std::strerror(errno));
+      sim.Stop();
+      return 1;
+    }
+  }
+  std::printf("%s\n", slave.c_str());
+  std::fflush(stdout);
+
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+
+  sim.Stop();
+  if (!link.empty()) unlink(link.c_str());
+  return 0;
+}
