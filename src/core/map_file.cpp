@@ -1,0 +1,297 @@
+#include "core/map_file.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "core/calibration.h"
+#include "core/map_catalogue.h"
+#include "core/program_state.h"
+#include "core/text_rules.h"
+#include "ecu_link/senders.h"
+#include "ecu_link/switch_words.h"
+#include "platform/host.h"
+#include "platform/ui.h"
+#include "tuning/tuning_state.h"
+
+namespace k29 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file is never read beyond its four longest lines and its values.
+constexpr std::size_t kMapFileMaxBytes =
+    kMapFileTextLines * (kMapFileLineMaxBytes + 2) + kMapFileValueCount * 4;
+
+std::string LineText(std::string_view text) { return BoundText(text, kMapFileLineMaxBytes); }
+
+void AppendLine(std::string& out, std::string_view text) {
+  // BoundText counts characters; a line is bounded in bytes, so cut again by bytes at a
+  // character start.
+  std::string line = LineText(text);
+  if (line.size() > kMapFileLineMaxBytes) {
+    std::size_t cut = kMapFileLineMaxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    line.resize(cut);
+  }
+  out += line;
+  out += "\r\n";
+}
+
+// Reads one line starting at `pos`; false when no line end follows within the bound.
+bool ReadLine(std::string_view bytes, std::size_t& pos, std::string& line) {
+  const std::size_t limit = std::min(bytes.size(), pos + kMapFileLineMaxBytes + 1);
+  for (std::size_t i = pos; i < limit; ++i) {
+    const char c = bytes[i];
+    if (c != '\r' && c != '\n') continue;
+    line.assign(bytes.substr(pos, i - pos));
+    pos = i + 1;
+    if (c == '\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
+    return true;
+  }
+  return false;
+}
+
+enum class FileRead { Missing, Unreadable, Ok };
+
+FileRead ReadWholeFile(const std::string& path, std::string& bytes) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (!fs::exists(status)) return FileRead::Missing;
+  if (!fs::is_regular_file(status)) return FileRead::Unreadable;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return FileRead::Unreadable;
+  bytes.assign(kMapFileMaxBytes, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad()) return FileRead::Unreadable;
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return FileRead::Ok;
+}
+
+void ForgetMapFileName() {
+  SetMapFileName(kNoMapFile);
+  mapDate.clear();
+  mapTime.clear();
+}
+
+// A file that cannot be taken over: offer to write the calibration in memory over it,
+// else to delete it; either way, unless it was rewritten, no map file is named after.
+void HandleCorruptMapFile(bool fileExists) {
+  const std::string title(kMapFileErrorTitle);
+  const int generate = plat::MessageBox(
+      title, std::string(kMapFileCorruptQuestion) + mapFileName, plat::BoxYesNoCancel);
+  if (generate == plat::AnswerYes) {
+    WriteMapFile();
+    return;
+  }
+  // A file that is not there has nothing to delete.
+  if (fileExists) {
+    const int remove = plat::MessageBox(
+        title, std::string(kMapFileDeleteQuestion) + mapFileName, plat::BoxYesNoCancel);
+    if (remove == plat::AnswerYes) {
+      std::error_code ec;
+      const fs::path path(MapFilePath());
+      const fs::file_status status = fs::symlink_status(path, ec);
+      if (fs::is_regular_file(status) || fs::is_symlink(status)) fs::remove(path, ec);
+    }
+  }
+  ForgetMapFileName();
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string MapFilePath() { return mapFileFolder + mapFileName; }
+
+bool IsNoMapFileName(std::string_view name) {
+  return name.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// ---- Bytes ----------------------------------------------------------------------------------
+
+std::string BuildMapFileBytes(std::string_view timeText, std::string_view dateText,
+                              std::string_view carNameText) {
+  std::string out;
+  out.reserve(kMapFileMaxBytes);
+  AppendLine(out, kMapFileTitle);
+  AppendLine(out, timeText);
+  AppendLine(out, dateText);
+  AppendLine(out, carNameText);
+
+  CalibrationSnapshotValues values{};
+  TakeCalibrationSnapshot(values, 0);
+  for (const int32_t v : values) AppendLe32(out, v);
+  ExtendedSetupTailValues tail{};
+  TakeExtendedSetupTail(tail);
+  for (const int32_t v : tail) AppendLe32(out, v);
+  return out;
+}
+
+MapFileParse ParseMapFileBytes(std::string_view bytes, ParsedMapFile& out) {
+  std::size_t pos = 0;
+  std::string title;
+  if (!ReadLine(bytes, pos, title)) {
+    // Too short to hold the title line: a foreign file unless it starts like ours.
+    return kMapFileTitle.starts_with(bytes.substr(0, kMapFileTitle.size())) &&
+                   bytes.size() <= kMapFileTitle.size()
+               ? MapFileParse::Truncated
+               : MapFileParse::BadTitle;
+  }
+  if (title != kMapFileTitle) return MapFileParse::BadTitle;
+
+  std::string* const texts[] = {&out.timeText, &out.dateText, &out.carNameText};
+  for (std::string* text : texts) {
+    if (!ReadLine(bytes, pos, *text)) {
+      return bytes.size() - pos <= kMapFileLineMaxBytes ? MapFileParse::Truncated
+                                                         : MapFileParse::BadLine;
+    }
+  }
+
+  if (bytes.size() - pos < kCalibrationSnapshotSize * 4) return MapFileParse::Truncated;
+  for (std::size_t i = 0; i < kCalibrationSnapshotSize; ++i, pos += 4) {
+    out.values[i] = DecodeLe32(bytes, pos);
+  }
+  out.hasTail = bytes.size() - pos >= kExtendedSetupTailSize * 4;
+  if (out.hasTail) {
+    for (std::size_t i = 0; i < kExtendedSetupTailSize; ++i, pos += 4) {
+      out.tail[i] = DecodeLe32(bytes, pos);
+    }
+  }
+  return MapFileParse::Ok;
+}
+
+// ---- Writing ----------------------------------------------------------------------------------
+
+bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
+  const fs::path target(path);
+  fs::path temporary = target;
+  temporary.replace_filename(".~" + target.filename().string() + ".tmp");
+  std::error_code ec;
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    const bool written = static_cast<bool>(out);
+    out.close();
+    if (!written || out.fail()) {
+      fs::remove(temporary, ec);
+      return false;
+    }
+  }
+  fs::rename(temporary, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return false;
+  }
+  return true;
+}
+
+bool WriteMapFile() {
+  bool written = false;
+  std::string timeText;
+  std::string dateText;
+  if (!IsNoMapFileName(mapFileName)) {
+    PackSwitchWords();
+    timeText = BoundText(currentTimeText, kMapDateTimeMaxChars);
+    dateText = BoundText(currentDateText, kMapDateTimeMaxChars);
+    written = ReplaceFileContents(MapFilePath(), BuildMapFileBytes(timeText, dateText, carName));
+  }
+  if (!written) {
+    plat::MessageBox(std::string(kMapFileErrorTitle), std::string(kMapFileCreateError),
+                     plat::BoxOk);
+    ForgetMapFileName();
+    return false;
+  }
+
+  mapTime = timeText;
+  mapDate = dateText;
+  SendEcuText("mad", mapFileName);
+  SendEcuText("mda", mapDate);
+  SendEcuText("mti", mapTime);
+  MapChanged = 0;
+  ResetAllChangeColours();
+  SnapshotAllMapValues();
+  return true;
+}
+
+// ---- Reading ----------------------------------------------------------------------------------
+
+void ReadMapFile() {
+  if (IsNoMapFileName(mapFileName)) return;
+
+  std::string bytes;
+  const FileRead read = ReadWholeFile(MapFilePath(), bytes);
+  if (read == FileRead::Unreadable) return;
+  if (read == FileRead::Missing) {
+    HandleCorruptMapFile(false);
+    return;
+  }
+
+  ParsedMapFile parsed;
+  if (ParseMapFileBytes(bytes, parsed) != MapFileParse::Ok) {
+    HandleCorruptMapFile(true);
+    return;
+  }
+
+  // The whole file is there: take it over.
+  SetMapTime(parsed.timeText);
+  SetMapDate(parsed.dateText);
+  SetCarName(parsed.carNameText);
+  ApplyCalibrationSnapshot(parsed.values);  // position 1793 means nothing in a MAP file
+  if (firmwareVersion > kMapFileTailMinFirmwareExclusive && parsed.hasTail) {
+    ApplyExtendedSetupTail(parsed.tail);
+  }
+  UnpackSwitchWords();
+  // While the tuning window is open its load axis should follow the loaded load limits;
+  // ComputeLoadAxisBreakpoints() is called here once the axis code is in the build.
+}
+
+// ---- Dialog answers -----------------------------------------------------------------------------
+
+MapFileChoice MapFileNameFromDialogAnswer(std::string_view answer, MapFileDialogUse use) {
+  MapFileChoice choice;
+  const std::string path(answer);
+  const std::string filePart = plat::GetFilePart(path);
+  if (filePart.empty()) return choice;
+
+  choice.fileName = PlainFileName(filePart);
+  if (IsNoMapFileName(choice.fileName)) {
+    choice.fileName.clear();
+    return choice;
+  }
+  choice.chosen = true;
+  choice.folder = plat::GetPathPart(path);
+  choice.extension = plat::GetExtensionPart(choice.fileName);
+  const bool isMap = use == MapFileDialogUse::Load ? EqualsIgnoringCase(choice.extension, "map")
+                                                   : choice.extension == "map";
+  if (!isMap) {
+    choice.extension = "map";
+    choice.fileName += ".map";
+  }
+  choice.stem = choice.fileName.size() >= 4 ? choice.fileName.substr(0, choice.fileName.size() - 4)
+                                            : std::string();
+  return choice;
+}
+
+bool ApplyMapFileChoice(const MapFileChoice& choice) {
+  if (!choice.chosen) return false;
+  mapFileFolder = choice.folder;
+  mapFileName = choice.fileName;
+  mapFileExtension = choice.extension;
+  mapFileStem = choice.stem;
+  return true;
+}
+
+}  // namespace k29

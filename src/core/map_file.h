@@ -1,0 +1,112 @@
+// The MAP file: one complete calibration on disk under mapFileFolder + mapFileName.
+//
+// Layout: four text lines, each ended by CR LF ("K29 MAP File", the time and the date of
+// saving, the car name), then 1835 signed 32-bit little-endian values: the
+// CalibrationSnapshot (core/calibration_snapshot.h, with 0 at position 1793) and the
+// ExtendedSetupTail, which is read only while firmwareVersion is above 29.
+//
+// Safety rules of this implementation:
+// - Reading goes through a staging buffer: nothing of a file reaches the calibration
+//   unless its title, its four lines and all 1831 snapshot values are there. A short or
+//   malformed file takes the corrupt-file questions instead.
+// - Reading never creates a file, and a blank name reads nothing.
+// - Saving writes a temporary file in the same folder and renames it over the old one
+//   only when every write and the close succeeded; after a failed save the old file,
+//   MapChanged, the CompareCopy and the change colours are as they were.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/calibration_snapshot.h"
+
+namespace k29 {
+
+inline constexpr std::string_view kMapFileTitle = "K29 MAP File";
+inline constexpr std::string_view kMapFileErrorTitle = "Error MAP File";
+inline constexpr std::string_view kMapFileCreateError = "Error create MAP File";
+inline constexpr std::string_view kMapFileCorruptQuestion =
+    "corrupt MAP File, Generate new MAP File ?  ";
+inline constexpr std::string_view kMapFileDeleteQuestion = "Delete MAP File ?  ";
+inline constexpr std::size_t kMapFileTextLines = 4;
+inline constexpr std::size_t kMapFileValueCount = kCalibrationSnapshotSize + kExtendedSetupTailSize;
+// Longest text line a MAP file may hold, line end not counted; longer lines make the
+// file corrupt (the program writes far shorter ones).
+inline constexpr std::size_t kMapFileLineMaxBytes = 255;
+// The ExtendedSetupTail is read only above this firmware level.
+inline constexpr int32_t kMapFileTailMinFirmwareExclusive = 29;
+
+// The file that ReadMapFile and WriteMapFile work on: mapFileFolder + mapFileName.
+std::string MapFilePath();
+// True when the name means "no map file": empty or only blanks.
+bool IsNoMapFileName(std::string_view name);
+
+// ---- The bytes of a file ------------------------------------------------------------------
+// The whole file for the given text lines and the current calibration (the SwitchWords
+// as they stand: the caller packs first). Control characters are removed from the
+// lines and each is cut to kMapFileLineMaxBytes, so the file always reads back.
+std::string BuildMapFileBytes(std::string_view timeText, std::string_view dateText,
+                              std::string_view carNameText);
+
+enum class MapFileParse {
+  Ok,
+  BadTitle,   // line 1 is not "K29 MAP File"
+  BadLine,    // a text line without its end within kMapFileLineMaxBytes
+  Truncated,  // the file ends before the last snapshot value
+};
+
+struct ParsedMapFile {
+  std::string timeText;
+  std::string dateText;
+  std::string carNameText;
+  CalibrationSnapshotValues values{};
+  bool hasTail = false;  // all four tail values are present
+  ExtendedSetupTailValues tail{};
+};
+
+// Takes a file apart without touching the calibration. A line ends at CR or LF, and a
+// CR directly followed by LF is one line end.
+MapFileParse ParseMapFileBytes(std::string_view bytes, ParsedMapFile& out);
+
+// ---- The two operations ---------------------------------------------------------------------
+// Stores the calibration under MapFilePath(): packs the SwitchWords, writes the file
+// (time and date from currentTimeText / currentDateText, which become mapTime and
+// mapDate), sends "mad", "mda" and "mti" to the ECU, then clears MapChanged, whitens the
+// change colours and takes the CompareCopy. When the file cannot be written: "Error
+// create MAP File" (titled "Error MAP File"), mapFileName becomes " ", mapDate and
+// mapTime empty, and nothing else changes. Returns true when the file was written.
+bool WriteMapFile();
+
+// Loads MapFilePath() into the calibration, then sets the option flags from the
+// SwitchWords. A missing, short or foreign file takes the corrupt-file questions and
+// changes no member. Leaves MapChanged, the CompareCopy and the change colours alone.
+void ReadMapFile();
+
+// ---- File names from the load and save dialogs -------------------------------------------
+enum class MapFileDialogUse { Load, Save };
+
+struct MapFileChoice {
+  bool chosen = false;     // false: the dialog was cancelled (empty file part)
+  std::string folder;      // with its trailing separator
+  std::string fileName;    // what becomes mapFileName
+  std::string extension;   // what becomes mapFileExtension
+  std::string stem;        // fileName without its last four characters
+};
+
+// The names a dialog answer gives. A save forces the extension "map" byte for byte
+// ("X.MAP" is saved as "X.MAP.map"); a load takes a file whose extension is "map" in any
+// letter case as it is, so the file the user chose is the one read.
+MapFileChoice MapFileNameFromDialogAnswer(std::string_view answer, MapFileDialogUse use);
+// Sets mapFileFolder, mapFileName, mapFileExtension and mapFileStem from a choice
+// (nothing when it was not chosen). Returns choice.chosen.
+bool ApplyMapFileChoice(const MapFileChoice& choice);
+
+// ---- Safe replacement of a file ---------------------------------------------------------------
+// Writes `bytes` to a temporary file beside `path` and renames it over `path`. Every
+// write and the close are checked; on any failure the temporary file is removed, `path`
+// is left as it was and the result is false.
+bool ReplaceFileContents(const std::string& path, std::string_view bytes);
+
+}  // namespace k29

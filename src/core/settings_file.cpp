@@ -1,0 +1,247 @@
+#include "core/settings_file.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "core/calibration.h"
+#include "core/map_file.h"
+#include "core/number_reader.h"
+#include "core/program_state.h"
+#include "core/text_rules.h"
+#include "ecu_link/serial_port.h"
+#include "live/live_state.h"
+#include "logging/logging_state.h"
+#include "platform/host.h"
+#include "tuning/tuning_state.h"
+
+namespace k29 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using SK = SettingKind;
+
+constexpr SettingRow Int(std::string_view key, int32_t* value, int32_t def) {
+  SettingRow row{};
+  row.key = key;
+  row.kind = SK::Integer;
+  row.intValue = value;
+  row.defaultInt = def;
+  return row;
+}
+
+constexpr SettingRow Real(std::string_view key, float* value, float def) {
+  SettingRow row{};
+  row.key = key;
+  row.kind = SK::Float;
+  row.floatValue = value;
+  row.defaultFloat = def;
+  return row;
+}
+
+constexpr SettingRow Text(std::string_view key, std::string* read, const std::string* write,
+                          std::string_view def) {
+  SettingRow row{};
+  row.key = key;
+  row.kind = SK::Text;
+  row.textRead = read;
+  row.textWrite = write;
+  row.defaultText = def;
+  return row;
+}
+
+const SettingRow kSettings[kSettingsKeyCount] = {
+    // The map file current at exit is the one the next start falls back on.
+    Text("MAP_File", &defaultMapFileName, &mapFileName, " "),
+    Int("COM_Port", &ComPortNumber, 1),
+    Int("Lambda_Sensor_Uego", &uegoLambdaSensor, 0),
+    Int("Load_Prozent", &LoadAxisInPercent, 0),
+    Int("Extended_Window", &TuningWindowExtended, 0),
+    Int("Timer_Correction", &TimerCorrection, kDefaultTimerCorrection),
+    Int("Car_Wight", &carWeightKg, 1450),
+    Real("Car_CdA", &carCdA, 0.624f),
+    Real("rolling_resistance", &rollingResistance, 0.02f),
+    Int("rolling_circumference", &rollingCircumference, 1915),
+    Int("statistic_time", &StatisticShowsTime, 0),
+    Int("log_1_on", &DataLoggingSlotOn[1], 1),
+    Int("log_2_on", &DataLoggingSlotOn[2], 1),
+    Int("log_3_on", &DataLoggingSlotOn[3], 1),
+    Int("log_4_on", &DataLoggingSlotOn[4], 1),
+    Int("log_5_on", &DataLoggingSlotOn[5], 1),
+    Int("log_6_on", &DataLoggingSlotOn[6], 1),
+    Int("log_7_on", &DataLoggingSlotOn[7], 1),
+    Int("log_8_on", &DataLoggingSlotOn[8], 1),
+    Int("log_9_on", &DataLoggingSlotOn[9], 1),
+    Int("log_10_on", &DataLoggingSlotOn[10], 1),
+    Int("log_11_on", &DataLoggingSlotOn[11], 1),
+    Int("log_12_on", &DataLoggingSlotOn[12], 1),
+    Int("log_13_on", &DataLoggingSlotOn[13], 1),
+    Int("log_14_on", &DataLoggingSlotOn[14], 1),
+    Int("log_15_on", &DataLoggingSlotOn[15], 1),
+    Int("log_16_on", &DataLoggingSlotOn[16], 1),
+    Int("power_log_1_on", &PowerLoggingSlotOn[1], 1),
+    Int("power_log_2_on", &PowerLoggingSlotOn[2], 1),
+    Int("power_log_3_on", &PowerLoggingSlotOn[3], 1),
+    Int("power_log_4_on", &PowerLoggingSlotOn[4], 1),
+    Int("power_log_5_on", &PowerLoggingSlotOn[5], 1),
+    Int("power_log_6_on", &PowerLoggingSlotOn[6], 1),
+    Int("power_log_7_on", &PowerLoggingSlotOn[7], 1),
+    Int("power_log_8_on", &PowerLoggingSlotOn[8], 1),
+    Int("power_log_9_on", &PowerLoggingSlotOn[9], 1),
+    Int("power_log_10_on", &PowerLoggingSlotOn[10], 1),
+    Int("power_log_11_on", &PowerLoggingSlotOn[11], 1),
+    Int("power_log_12_on", &PowerLoggingSlotOn[12], 1),
+    Int("power_log_13_on", &PowerLoggingSlotOn[13], 1),
+    Int("power_log_14_on", &PowerLoggingSlotOn[14], 1),
+    Int("power_log_15_on", &PowerLoggingSlotOn[15], 1),
+    Int("trigger_level", &PowerLogTriggerLevel, 75),
+    Int("trigger_on", &PowerLogTriggerOn, 1),
+};
+
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+constexpr char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool SameKey(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Calls `onKeyLine(key, value)` for every key line before the first group line, in file
+// order, until it returns true.
+template <typename OnKeyLine>
+void ForEachKeyLine(std::string_view text, OnKeyLine onKeyLine) {
+  // A byte-order mark written by an editor is not part of the first line.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  while (!text.empty()) {
+    const std::size_t end = text.find_first_of("\r\n");
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+
+    line = TrimLeft(line);
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[') return;
+    const std::size_t eq = line.find('=');
+    const std::string_view key = TrimRight(line.substr(0, eq));
+    const std::string_view value =
+        eq == std::string_view::npos ? std::string_view() : TrimLeft(line.substr(eq + 1));
+    if (onKeyLine(key, value)) return;
+  }
+}
+
+void ApplyRow(const SettingRow& row, const std::string* value) {
+  switch (row.kind) {
+    case SK::Integer:
+      *row.intValue = value != nullptr ? ReadInt32(*value) : row.defaultInt;
+      break;
+    case SK::Float:
+      *row.floatValue = value != nullptr ? ReadFloat32(*value) : row.defaultFloat;
+      break;
+    case SK::Text: {
+      if (value == nullptr) {
+        *row.textRead = std::string(row.defaultText);
+        break;
+      }
+      // The map file name becomes part of a path: only a plain file name is taken.
+      const std::string_view text = TrimRight(*value);
+      *row.textRead = text.empty() ? std::string() : PlainFileName(text);
+      break;
+    }
+  }
+}
+
+std::string FormatRowValue(const SettingRow& row) {
+  switch (row.kind) {
+    case SK::Integer:
+      return std::to_string(*row.intValue);
+    case SK::Float:
+      return FormatSettingsFloat(*row.floatValue);
+    case SK::Text:
+      // A line end inside the text would break the file apart.
+      return BoundText(*row.textWrite, kPlainFileNameMaxChars);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::span<const SettingRow> SettingsKeys() { return kSettings; }
+
+std::string SettingsFilePath() { return BaseFolder + std::string(kSettingsFileName); }
+
+bool FindSettingValue(std::string_view text, std::string_view key, std::string& value) {
+  bool found = false;
+  ForEachKeyLine(text, [&](std::string_view lineKey, std::string_view lineValue) {
+    if (!SameKey(lineKey, key)) return false;
+    value.assign(lineValue);
+    found = true;
+    return true;
+  });
+  return found;
+}
+
+void ApplySettingsText(std::string_view text) {
+  std::string value;
+  for (const SettingRow& row : kSettings) {
+    ApplyRow(row, FindSettingValue(text, row.key, value) ? &value : nullptr);
+  }
+  if (TimerCorrection <= 0) TimerCorrection = kDefaultTimerCorrection;
+}
+
+std::string FormatSettingsFloat(float value) {
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+  if (result.ec != std::errc()) return "0.000000";
+  return std::string(buffer, result.ptr);
+}
+
+std::string BuildSettingsText() {
+  std::string text(kSettingsCommentLine);
+  text += "\r\n";
+  for (const SettingRow& row : kSettings) {
+    text += row.key;
+    text += " = ";
+    text += FormatRowValue(row);
+    text += "\r\n";
+  }
+  return text;
+}
+
+void ReadSettingsFile() {
+  const std::string path = SettingsFilePath();
+  std::error_code ec;
+  std::string text;
+  if (!fs::exists(path, ec)) {
+    plat::PlaySound(2);
+    std::ofstream create(path, std::ios::binary);  // an empty file; a failure changes nothing
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+      text.assign(kSettingsFileMaxBytes, '\0');
+      in.read(text.data(), static_cast<std::streamsize>(text.size()));
+      text.resize(static_cast<std::size_t>(in.gcount()));
+    }
+  }
+  ApplySettingsText(text);
+}
+
+bool WriteSettingsFile() { return ReplaceFileContents(SettingsFilePath(), BuildSettingsText()); }
+
+}  // namespace k29

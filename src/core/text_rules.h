@@ -1,0 +1,33 @@
+// Rules for texts that come from outside the program (the ECU's lines, files): a text
+// that becomes a file name is reduced to a plain file name, and texts stored into the
+// Calibration are bounded in length. Pure functions; the setters that apply them to the
+// Calibration's texts are in core/calibration.h.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace k29 {
+
+// Longest plain file name PlainFileName returns, in characters.
+inline constexpr std::size_t kPlainFileNameMaxChars = 80;
+
+// Reduces a received text to a plain file name that can be joined to a folder safely:
+// - only the part after the last "/", "\" or ":" is kept (no folder or drive parts);
+// - control characters (below 32 and 127) are removed;
+// - runs of points are reduced to one point, so no ".." remains, and a name that is then
+//   only "." is dropped;
+// - blanks at both ends are removed;
+// - at most kPlainFileNameMaxChars characters are kept.
+// An empty or blank result gives " " (one blank), the Calibration's "no map file".
+std::string PlainFileName(std::string_view text);
+
+// Removes control characters (below 32 and 127) and keeps at most `maxChars`
+// characters (a character is one UTF-8 sequence; a stray byte counts as one).
+std::string BoundText(std::string_view text, std::size_t maxChars);
+
+// Number of characters of a text as BoundText counts them.
+std::size_t CountChars(std::string_view text);
+
+}  // namespace k29
