@@ -10,6 +10,11 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential g++ cmake ninja-build pkg-config \
   qt6-base-dev libgl-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  fonts-liberation fontconfig \
+  fonts-liberation fontconfig locales \
   xvfb xauth \
   poppler-utils >/dev/null
+# A German locale, so the tests can show that numbers are read the same in any locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+  $SUDO locale-gen >/dev/null
+fi
