@@ -6,10 +6,14 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QWheelEvent>
 
 #include "platform/dialogs_hooks.h"
 #include "platform/host_hooks.h"
+#include "platform/layer_hooks.h"
 #include "platform/ui_internal.h"
 
 namespace plat {
@@ -119,9 +123,64 @@ void ClickGadget(int gadget, int type) {
 
 void TypeIntoGadget(int gadget, const std::string& text) {
   GadgetRec* g = FindGadget(gadget);
-  if (!g || g->kind != GadgetKind::String) return;
-  qobject_cast<QLineEdit*>(g->widget.data())->setText(QString::fromStdString(text));
+  if (!g || !g->widget->isEnabled()) return;
+  if (g->kind == GadgetKind::String) {
+    qobject_cast<QLineEdit*>(g->widget.data())->setText(QString::fromStdString(text));
+  } else if (g->kind == GadgetKind::Editor) {
+    ProgramWrite guard;   // the change event is queued once, below
+    qobject_cast<QPlainTextEdit*>(g->widget.data())->setPlainText(QString::fromStdString(text));
+  } else {
+    return;
+  }
   QueueGadget(gadget, FieldChange);
+}
+
+void ChangeGadgetState(int gadget, int state) { UserChangeGadgetState(gadget, state); }
+
+void ClickSpinArrow(int gadget, bool up) { UserClickSpinArrow(gadget, up); }
+
+void MouseOnGadget(int gadget, int message, int x, int y, int wheel) {
+  GadgetRec* g = FindGadget(gadget);
+  if (!g || !g->widget->isEnabled()) return;
+  QWidget* w = g->widget;
+  S().fakeMouse = true;
+  const QPointF local(x, y);
+  const QPointF global = w->mapToGlobal(QPoint(x, y));
+  S().fakeMousePos = global.toPoint();
+  if (message == MouseWheelMessage) {
+    QWheelEvent we(local, global, QPoint(), QPoint(0, wheel * 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &we);
+    return;
+  }
+  QEvent::Type type = QEvent::MouseMove;
+  Qt::MouseButton button = Qt::NoButton;
+  switch (message) {
+    case LeftButtonDownMessage: type = QEvent::MouseButtonPress; button = Qt::LeftButton; break;
+    case LeftButtonUpMessage: type = QEvent::MouseButtonRelease; button = Qt::LeftButton; break;
+    case LeftDoubleClickMessage: type = QEvent::MouseButtonDblClick; button = Qt::LeftButton; break;
+    case RightButtonDownMessage: type = QEvent::MouseButtonPress; button = Qt::RightButton; break;
+    case RightButtonUpMessage: type = QEvent::MouseButtonRelease; button = Qt::RightButton; break;
+    case MouseMoveMessage: break;
+    default: return;
+  }
+  Qt::MouseButtons held = S().fakeLeftDown ? Qt::LeftButton : Qt::NoButton;
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) held |= button;
+  if (type == QEvent::MouseButtonRelease) held &= ~Qt::MouseButtons(button);
+  QMouseEvent me(type, local, global, button, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &me);
+}
+
+void SetMousePosition(int gadget, int x, int y) {
+  GadgetRec* g = FindGadget(gadget);
+  if (!g) return;
+  S().fakeMouse = true;
+  S().fakeMousePos = g->widget->mapToGlobal(QPoint(x, y));
+}
+
+void SetLeftButton(bool down) {
+  S().fakeMouse = true;
+  S().fakeLeftDown = down;
 }
 
 void QueueRawMessage(int message, int window, int gadget, int x, int y) {
@@ -145,6 +204,28 @@ void ClearAskedBoxes() { DHooks().askedBoxes.clear(); }
 void ScriptFileDialog(const std::string& answer) { DHooks().fileAnswers.push_back(answer); }
 
 const std::vector<AskedDialog>& AskedDialogs() { return DHooks().askedDialogs; }
+
+void ScriptPopupMenu(int item, int showMs) { LHooks().popupAnswers.push_back(ScriptedPopup{item, showMs}); }
+
+const std::vector<ShownPopup>& ShownPopups() { return LHooks().shownPopups; }
+
+void UsePdfPrinter(const std::string& path, int pageWidth, int pageHeight, int dpi, const std::string& name) {
+  auto& h = LHooks();
+  h.printerFake = true;
+  h.printerName = name;
+  h.pageWidth = pageWidth;
+  h.pageHeight = pageHeight;
+  h.dpi = dpi;
+  h.pdfPath = path;
+}
+
+void SetNoDefaultPrinter() {
+  auto& h = LHooks();
+  h.printerFake = false;
+  h.printerBlocked = true;
+}
+
+const std::vector<PrintedJob>& PrintedJobs() { return LHooks().printedJobs; }
 
 void UseFakeClock(bool on, int32_t startMs) {
   Hooks().fakeClock = on;
@@ -177,6 +258,10 @@ void ResetHooks() {
   DHooks() = DialogHooks{};
   DHooks().headless = headless;
   S().waitHooks.clear();
+  LHooks() = LayerHooks{};
+  LHooks().printerBlocked = true;
+  S().fakeMouse = false;
+  S().fakeLeftDown = false;
 }
 
 }  // namespace test

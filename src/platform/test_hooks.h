@@ -27,9 +27,28 @@ void PressCloseBox(int window);
 // A user click on a gadget: updates check boxes and options as a click would and
 // queues the gadget event.
 void ClickGadget(int gadget, int type = 0);
-// A user edit of a string field: sets the text and queues the change event.
+// A user edit of a string field or editor: sets the text and queues the change event.
 void TypeIntoGadget(int gadget, const std::string& text);
 void QueueRawMessage(int message, int window = 0, int gadget = 0, int x = 0, int y = 0);
+// A user's change of a panel (the tab), track bar, scroll bar, combo box or list:
+// sets it and raises the gadget event a user's change raises.
+void ChangeGadgetState(int gadget, int state);
+// The user presses the up or down arrow of a spin.
+void ClickSpinArrow(int gadget, bool up);
+// The user chooses an item of a menu bar (nothing when it is disabled).
+void ChooseMenuItem(int menu, int item);
+
+// ---- The mouse ------------------------------------------------------------------------
+// A real mouse event delivered by the toolkit to a gadget at (x, y) in gadget
+// coordinates: one of the raw messages MouseMoveMessage, Left/RightButtonDown/Up,
+// LeftDoubleClickMessage or MouseWheelMessage (with `wheel` steps). The pointer
+// moves there and the left button state follows. From the first call on, the layer's
+// pointer queries answer from these events instead of the real pointer.
+void MouseOnGadget(int gadget, int message, int x, int y, int wheel = 0);
+// Moves the pointer over a gadget without any event (it may lie outside the gadget).
+void SetMousePosition(int gadget, int x, int y);
+// The left button changes state where no message reaches the program.
+void SetLeftButton(bool down);
 // Runs `fn` once the wait has been entered `afterWaits` more times (0 = next wait).
 void AtWait(int afterWaits, void (*fn)());
 
@@ -57,6 +76,39 @@ struct AskedDialog {
 };
 void ScriptFileDialog(const std::string& answer);
 const std::vector<AskedDialog>& AskedDialogs();
+
+// ---- Popup menus ----------------------------------------------------------------------
+struct ShownPopup {
+  int menu = 0;
+  int window = 0;
+  int chosen = 0;
+  bool scripted = false;
+};
+// The next popup menu is answered with `item` (0: dismissed); an item that is not in
+// the menu or is disabled cannot be chosen and counts as a dismissal. With `showMs` > 0
+// the popup is really shown and answered after that many milliseconds (timers keep
+// running meanwhile). Unscripted popups are dismissed at once in headless mode.
+void ScriptPopupMenu(int item, int showMs = 0);
+const std::vector<ShownPopup>& ShownPopups();
+
+// ---- Printing ---------------------------------------------------------------------------
+struct PrintedJob {
+  std::string name;
+  std::string path;
+  int pages = 0;
+  int images = 0;
+  int lines = 0;
+  std::vector<std::string> texts;
+};
+// The default printer becomes one named `name` with a printable page of
+// pageWidth x pageHeight pixels at `dpi`, whose jobs are written to the PDF file
+// `path` (each job replaces the file) and recorded.
+void UsePdfPrinter(const std::string& path, int pageWidth, int pageHeight, int dpi,
+                   const std::string& name = "K29 Test Printer");
+// There is no default printer (the state after ResetHooks: tests never reach a real
+// printer).
+void SetNoDefaultPrinter();
+const std::vector<PrintedJob>& PrintedJobs();
 
 // ---- Host answers -------------------------------------------------------------------
 // Replaces the millisecond clock with a value the test sets; off restores the real one.

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -29,6 +30,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QFrame>
+#include <QCursor>
+#include <QWheelEvent>
 
 #include <deque>
 #include <map>
@@ -131,11 +134,13 @@ class EventFilter : public QObject {
       }
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick: {
+        auto* me = static_cast<QMouseEvent*>(ev);
+        if (me->button() == Qt::LeftButton) S().fakeLeftDown = true;
         const int gadget = GadgetOfWidget(obj);
         if (gadget == 0) break;
-        auto* me = static_cast<QMouseEvent*>(ev);
         GadgetRec* g = FindGadget(gadget);
-        if (!g) break;
+        if (!g || !g->widget->isEnabled()) break;
+        if (g->kind == GadgetKind::Image) QueueRawMouse(gadget, *g, me);
         if (me->button() == Qt::RightButton && ev->type() == QEvent::MouseButtonPress) {
           QueueGadget(gadget, RightClick);
         } else if (me->button() == Qt::LeftButton && ev->type() == QEvent::MouseButtonDblClick &&
@@ -145,6 +150,34 @@ class EventFilter : public QObject {
                    (g->kind == GadgetKind::Image || g->kind == GadgetKind::Text)) {
           QueueGadget(gadget, LeftClick);
         }
+        break;
+      }
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(ev);
+        if (ev->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton)
+          S().fakeLeftDown = false;
+        const int gadget = GadgetOfWidget(obj);
+        if (gadget == 0) break;
+        GadgetRec* g = FindGadget(gadget);
+        if (g && g->kind == GadgetKind::Image && g->widget->isEnabled()) QueueRawMouse(gadget, *g, me);
+        break;
+      }
+      case QEvent::Wheel: {
+        const int gadget = GadgetOfWidget(obj);
+        GadgetRec* g = gadget ? FindGadget(gadget) : nullptr;
+        if (!g || g->kind != GadgetKind::Image || !g->widget->isEnabled()) break;
+        auto* we = static_cast<QWheelEvent*>(ev);
+        const int delta = we->angleDelta().y();
+        if (delta == 0) break;
+        QueuedEvent e;
+        e.number = MouseWheelMessage;
+        e.window = g->window;
+        e.gadget = gadget;
+        e.x = static_cast<int>(we->position().x());
+        e.y = static_cast<int>(we->position().y());
+        e.wheel = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : -1);
+        Queue(e);
         break;
       }
       case QEvent::FocusIn: {
@@ -163,6 +196,44 @@ class EventFilter : public QObject {
         break;
     }
     return QObject::eventFilter(obj, ev);
+  }
+
+ private:
+  // The raw message of a mouse event on an image gadget, in gadget coordinates.
+  static void QueueRawMouse(int gadget, const GadgetRec& g, const QMouseEvent* me) {
+    int message = 0;
+    switch (me->type()) {
+      case QEvent::MouseButtonPress:
+        if (me->button() == Qt::LeftButton) message = LeftButtonDownMessage;
+        else if (me->button() == Qt::RightButton) message = RightButtonDownMessage;
+        break;
+      case QEvent::MouseButtonDblClick:
+        if (me->button() == Qt::LeftButton) message = LeftDoubleClickMessage;
+        else if (me->button() == Qt::RightButton) message = RightButtonDownMessage;
+        break;
+      case QEvent::MouseButtonRelease:
+        if (me->button() == Qt::LeftButton) message = LeftButtonUpMessage;
+        else if (me->button() == Qt::RightButton) message = RightButtonUpMessage;
+        break;
+      case QEvent::MouseMove: message = MouseMoveMessage; break;
+      default: break;
+    }
+    if (message == 0) return;
+    QueuedEvent e;
+    e.number = message;
+    e.window = g.window;
+    e.gadget = gadget;
+    e.x = static_cast<int>(me->position().x());
+    e.y = static_cast<int>(me->position().y());
+    // A run of moves over one gadget only needs its latest position.
+    if (message == MouseMoveMessage && !S().queue.empty()) {
+      QueuedEvent& tail = S().queue.back();
+      if (tail.number == MouseMoveMessage && tail.gadget == gadget) {
+        tail = e;
+        return;
+      }
+    }
+    Queue(e);
   }
 };
 
@@ -191,10 +262,16 @@ void ApplyColour(int gadget) {
   w->setPalette(pal);
 }
 
+}  // namespace
+
+namespace detail {
+
 QWidget* GadgetParent() {
   WindowRec* win = FindWindow(S().gadgetListWindow);
   if (!win) return nullptr;
-  if (S().gadgetListParent) return S().gadgetListParent;
+  auto& lists = S().gadgetLists;
+  while (!lists.empty() && !lists.back().parent) lists.pop_back();
+  if (!lists.empty()) return lists.back().parent;
   return win->client;
 }
 
@@ -209,19 +286,20 @@ bool Register(int number, QWidget* w, GadgetKind kind) {
   rec.kind = kind;
   rec.window = S().gadgetListWindow;
   w->setProperty("k29gadget", number);
+  // A click belongs to the gadget it lands on, never also to the container or panel
+  // around it.
+  w->setAttribute(Qt::WA_NoMousePropagation);
   S().gadgets[number] = rec;
   ApplyColour(number);
   w->show();
   return true;
 }
 
-template <typename T>
-T* NewGadget(int x, int y, int w, int h) {
-  QWidget* parent = GadgetParent();
-  if (!parent) return nullptr;
-  auto* widget = new T(parent);
-  widget->setGeometry(x, y, w, h);
-  return widget;
+void PurgeDeadGadgets() {
+  for (auto it = S().gadgets.begin(); it != S().gadgets.end();) {
+    if (!it->second.widget) it = S().gadgets.erase(it);
+    else ++it;
+  }
 }
 
 Qt::Alignment AlignmentOf(int flags) {
@@ -238,7 +316,21 @@ void ShowImageIn(GadgetRec& g) {
     label->clear();
     return;
   }
+  SettleImage(g.image);
   label->setPixmap(QPixmap::fromImage(it->second));
+}
+
+}  // namespace detail
+
+namespace {
+
+template <typename T>
+T* NewGadget(int x, int y, int w, int h) {
+  QWidget* parent = GadgetParent();
+  if (!parent) return nullptr;
+  auto* widget = new T(parent);
+  widget->setGeometry(x, y, w, h);
+  return widget;
 }
 
 }  // namespace
@@ -338,6 +430,9 @@ void InitToolkit(int& argc, char** argv) {
 bool ToolkitReady() { return S().ready; }
 
 void ShutdownToolkit() {
+  StopAllDrawing();
+  ResetPrinting();
+  ResetMenus();
   std::vector<int> numbers;
   for (auto& [n, rec] : S().windows) numbers.push_back(n);
   for (int n : numbers) CloseWindow(n);
@@ -354,7 +449,9 @@ void ShutdownToolkit() {
   S().statusBars.clear();
   S().activeWindow = 0;
   S().gadgetListWindow = 0;
-  S().gadgetListParent = nullptr;
+  S().gadgetLists.clear();
+  S().fakeMouse = false;
+  S().fakeLeftDown = false;
 }
 
 // ---- Events ---------------------------------------------------------------------
@@ -426,7 +523,7 @@ intptr_t OpenWindow(int number, int x, int y, int w, int h, const std::string& t
   rec.client = client;
   S().windows[number] = rec;
   S().gadgetListWindow = number;
-  S().gadgetListParent = nullptr;
+  S().gadgetLists.clear();
   if (!(flags & WindowInvisible)) ShowWindow(number);
   return reinterpret_cast<intptr_t>(widget);
 }
@@ -448,14 +545,26 @@ void CloseWindow(int number) {
     if (b->second.window == number) b = S().statusBars.erase(b);
     else ++b;
   }
+  // A menu bar goes with its window; popup menus belong to no window and stay.
+  for (auto m = S().menus.begin(); m != S().menus.end();) {
+    if (m->second.bar && m->second.window == number) {
+      if (S().buildingMenu == m->first) S().buildingMenu = 0;
+      m = S().menus.erase(m);
+    } else {
+      ++m;
+    }
+  }
   QPointer<QWidget> widget = it->second.widget;
   S().windows.erase(it);
   if (S().activeWindow == number) S().activeWindow = 0;
   if (S().gadgetListWindow == number) {
     S().gadgetListWindow = 0;
-    S().gadgetListParent = nullptr;
+    S().gadgetLists.clear();
   }
   if (widget) {
+    // Whatever the toolkit reports while the window goes (focus moving, current
+    // items changing) is no user action.
+    ProgramWrite guard;
     widget->hide();
     delete widget.data();
   }
@@ -495,12 +604,19 @@ std::string GetWindowTitle(int number) {
   return win ? win->widget->windowTitle().toStdString() : std::string();
 }
 
-namespace {
+namespace detail {
 
+// Stacks menu bar, client area and status bars; the client keeps its size.
 void LayoutWindow(WindowRec& win, int number) {
   const int w = win.client->width();
   const int h = win.client->height();
-  int y = h;
+  int top = 0;
+  if (win.menuBar) {
+    top = win.menuBar->sizeHint().height();
+    win.menuBar->setGeometry(0, 0, w, top);
+  }
+  win.client->move(0, top);
+  int y = top + h;
   for (auto& [n, bar] : S().statusBars) {
     if (bar.window == number && bar.bar) {
       bar.bar->setGeometry(0, y, w, bar.bar->height());
@@ -511,7 +627,7 @@ void LayoutWindow(WindowRec& win, int number) {
   else win.widget->resize(w, y);
 }
 
-}  // namespace
+}  // namespace detail
 
 void ResizeWindow(int number, int w, int h) {
   WindowRec* win = FindWindow(number);
@@ -556,7 +672,8 @@ void SetWindowColour(int number, uint32_t colour) {
 uint32_t WindowPixelColour(int number, int x, int y) {
   WindowRec* win = FindWindow(number);
   if (!win) return 0;
-  const QImage image = win->widget->grab(QRect(x, y, 1, 1)).toImage();
+  const QPoint at = win->client->pos() + QPoint(x, y);
+  const QImage image = win->widget->grab(QRect(at, QSize(1, 1))).toImage();
   if (image.isNull()) return 0;
   return FromQColor(image.pixelColor(0, 0));
 }
@@ -575,7 +692,44 @@ bool SaveWindowPng(int number, const std::string& path) {
 void UseGadgetList(int window) {
   if (!FindWindow(window)) return;
   S().gadgetListWindow = window;
-  S().gadgetListParent = nullptr;
+  S().gadgetLists.clear();
+}
+
+// ---- The mouse -------------------------------------------------------------------
+
+namespace {
+
+QPoint PointerGlobal() { return S().fakeMouse ? S().fakeMousePos : QCursor::pos(); }
+
+}  // namespace
+
+bool IsLeftButtonDown() {
+  if (S().fakeMouse) return S().fakeLeftDown;
+  return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
+}
+
+int WindowMouseX(int window) {
+  WindowRec* win = FindWindow(window);
+  if (!win) return -1;
+  const QPoint p = win->client->mapFromGlobal(PointerGlobal());
+  return win->client->rect().contains(p) ? p.x() : -1;
+}
+
+int WindowMouseY(int window) {
+  WindowRec* win = FindWindow(window);
+  if (!win) return -1;
+  const QPoint p = win->client->mapFromGlobal(PointerGlobal());
+  return win->client->rect().contains(p) ? p.y() : -1;
+}
+
+int GadgetMouseX(int gadget) {
+  GadgetRec* g = FindGadget(gadget);
+  return g ? g->widget->mapFromGlobal(PointerGlobal()).x() : 0;
+}
+
+int GadgetMouseY(int gadget) {
+  GadgetRec* g = FindGadget(gadget);
+  return g ? g->widget->mapFromGlobal(PointerGlobal()).y() : 0;
 }
 
 // ---- Gadgets -------------------------------------------------------------------
@@ -649,6 +803,8 @@ bool ImageGadget(int number, int x, int y, int w, int h, int image, int flags) {
   if (!l) return false;
   l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   if (flags & Border) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  // Moves without a button held are passed on as raw messages too.
+  l->setMouseTracking(true);
   if (!Register(number, l, GadgetKind::Image)) return false;
   GadgetRec* g = FindGadget(number);
   g->image = image;
@@ -706,7 +862,38 @@ bool CreateGadgets(std::span<const GadgetDef> table) {
       case GadgetKind::ProgressBar:
         made = ProgressBarGadget(d.number, d.x, d.y, d.w, d.h, 0, d.value > 0 ? d.value : 100, d.flags);
         break;
+      case GadgetKind::Panel: made = PanelGadget(d.number, d.x, d.y, d.w, d.h, d.flags); break;
+      case GadgetKind::Tab:
+        made = IsGadget(d.number) && FindGadget(d.number)->kind == GadgetKind::Panel;
+        if (made) {
+          // With the panel's list open the new page replaces the previous one on it;
+          // otherwise the list of the new page is opened.
+          const bool open = !S().gadgetLists.empty() && S().gadgetLists.back().gadget == d.number;
+          AddGadgetItem(d.number, -1, text);
+          if (!open) OpenGadgetList(d.number, -1);
+        }
+        break;
+      case GadgetKind::Container: made = ContainerGadget(d.number, d.x, d.y, d.w, d.h, d.flags); break;
+      case GadgetKind::CloseList:
+        CloseGadgetList();
+        made = true;
+        break;
+      case GadgetKind::Spin:
+        made = SpinGadget(d.number, d.x, d.y, d.w, d.h, d.minimum, d.maximum, d.flags);
+        break;
+      case GadgetKind::TrackBar:
+        made = TrackBarGadget(d.number, d.x, d.y, d.w, d.h, d.minimum, d.maximum, d.flags);
+        break;
+      case GadgetKind::ScrollBar:
+        made = ScrollBarGadget(d.number, d.x, d.y, d.w, d.h, d.minimum, d.maximum,
+                               d.value > 0 ? d.value : 1, d.flags);
+        break;
+      case GadgetKind::ComboBox: made = ComboBoxGadget(d.number, d.x, d.y, d.w, d.h, d.flags); break;
+      case GadgetKind::List: made = ListGadget(d.number, d.x, d.y, d.w, d.h, d.flags); break;
+      case GadgetKind::Editor: made = EditorGadget(d.number, d.x, d.y, d.w, d.h, d.flags); break;
     }
+    if (made && !text.empty() && (d.kind == GadgetKind::Spin || d.kind == GadgetKind::Editor))
+      SetGadgetText(d.number, text);
     if (made && d.font != 0) SetGadgetFont(d.number, d.font);
     ok = ok && made;
   }
@@ -725,23 +912,20 @@ void FreeGadget(int number) {
   if (it == S().gadgets.end()) return;
   QPointer<QWidget> w = it->second.widget;
   S().gadgets.erase(it);
-  if (w) delete w.data();
+  if (w) {
+    ProgramWrite guard;
+    delete w.data();
+  }
+  // Gadgets on a freed panel or container go with it.
+  PurgeDeadGadgets();
 }
-
-namespace {
-
-struct ProgramWrite {
-  ProgramWrite() { ++S().programWrite; }
-  ~ProgramWrite() { --S().programWrite; }
-};
-
-}  // namespace
 
 void SetGadgetText(int number, const std::string& text) {
   GadgetRec* g = FindGadget(number);
   if (!g) return;
   ProgramWrite guard;
   const QString t = QString::fromStdString(text);
+  if (SetExtraGadgetText(*g, t)) return;
   QWidget* w = g->widget;
   if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
   else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
@@ -755,6 +939,8 @@ void SetGadgetText(int number, const std::string& text) {
 std::string GetGadgetText(int number) {
   GadgetRec* g = FindGadget(number);
   if (!g) return std::string();
+  std::string extra;
+  if (GetExtraGadgetText(*g, &extra)) return extra;
   QWidget* w = g->widget;
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text().toStdString();
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text().toStdString();
@@ -771,6 +957,7 @@ void SetGadgetState(int number, int state) {
   GadgetRec* g = FindGadget(number);
   if (!g) return;
   ProgramWrite guard;
+  if (SetExtraGadgetState(*g, number, state)) return;
   QWidget* w = g->widget;
   switch (g->kind) {
     case GadgetKind::Option: {
@@ -811,6 +998,8 @@ void SetGadgetState(int number, int state) {
 int GetGadgetState(int number) {
   GadgetRec* g = FindGadget(number);
   if (!g) return 0;
+  int extra = 0;
+  if (GetExtraGadgetState(*g, &extra)) return extra;
   QWidget* w = g->widget;
   switch (g->kind) {
     case GadgetKind::Option: return qobject_cast<QRadioButton*>(w)->isChecked() ? 1 : 0;
@@ -882,6 +1071,11 @@ void SetGadgetToolTip(int number, const std::string& text) {
   if (GadgetRec* g = FindGadget(number)) g->widget->setToolTip(QString::fromStdString(text));
 }
 
+std::string GetGadgetToolTip(int number) {
+  GadgetRec* g = FindGadget(number);
+  return g ? g->widget->toolTip().toStdString() : std::string();
+}
+
 // ---- Control colours -------------------------------------------------------------
 
 void SetControlColour(int gadget, uint32_t textColour, int32_t backColour) {
@@ -916,18 +1110,24 @@ bool CreateImage(int number, int w, int h, uint32_t fill) {
   QImage image(w, h, QImage::Format_RGB32);
   if (image.isNull()) return false;
   image.fill(ToQColor(fill));
+  ReleaseDrawingOn(number);
   S().images[number] = std::move(image);
   return true;
 }
 
 bool IsImage(int number) { return S().images.count(number) != 0; }
 
-void FreeImage(int number) { S().images.erase(number); }
+void FreeImage(int number) {
+  ReleaseDrawingOn(number);
+  S().images.erase(number);
+}
 
 bool CopyImage(int source, int target) {
   auto it = S().images.find(source);
   if (it == S().images.end() || target <= 0) return false;
+  SettleImage(source);
   QImage copy = it->second.copy();
+  ReleaseDrawingOn(target);
   S().images[target] = std::move(copy);
   return true;
 }
@@ -945,6 +1145,7 @@ int ImageHeight(int number) {
 bool SetImagePixels(int number, std::span<const uint32_t> pixels) {
   auto it = S().images.find(number);
   if (it == S().images.end()) return false;
+  SettleImage(number);
   QImage& image = it->second;
   const size_t needed = static_cast<size_t>(image.width()) * static_cast<size_t>(image.height());
   if (pixels.size() < needed) return false;
@@ -961,24 +1162,29 @@ bool SetImagePixels(int number, std::span<const uint32_t> pixels) {
 uint32_t ImagePixel(int number, int x, int y) {
   auto it = S().images.find(number);
   if (it == S().images.end() || !it->second.valid(x, y)) return 0;
+  SettleImage(number);
   return FromQColor(it->second.pixelColor(x, y));
 }
 
 bool SaveImageBmp(int number, const std::string& path) {
   auto it = S().images.find(number);
   if (it == S().images.end()) return false;
+  SettleImage(number);
+  // 24 bits per pixel, as the original screen bitmaps.
   return it->second.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(path), "BMP");
 }
 
 bool SaveImagePng(int number, const std::string& path) {
   auto it = S().images.find(number);
   if (it == S().images.end()) return false;
+  SettleImage(number);
   return it->second.save(QString::fromStdString(path), "PNG");
 }
 
 bool LoadImageFile(int number, const std::string& path) {
   QImage image(QString::fromStdString(path));
   if (image.isNull() || number <= 0) return false;
+  ReleaseDrawingOn(number);
   S().images[number] = image.convertToFormat(QImage::Format_RGB32);
   return true;
 }

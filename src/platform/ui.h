@@ -1,7 +1,8 @@
 // The windowing layer: numbered windows and gadgets, one program-wide event queue
-// with a blocking wait, keyboard shortcuts, window timers, fonts, images, status
-// bars, message boxes and file dialogs. Everything is named by the numbers the
-// program chooses; an operation on a number that does not exist does nothing.
+// with a blocking wait, keyboard shortcuts, window timers, menus, fonts, images and
+// drawing on them, status bars, printing, message boxes and file dialogs. Everything
+// is named by the numbers the program chooses; an operation on a number that does
+// not exist does nothing.
 // Writes by the program to a gadget never raise an event; only the user does.
 #pragma once
 
@@ -35,7 +36,9 @@ constexpr int RightButtonDownMessage = 516;
 constexpr int RightButtonUpMessage = 517;
 constexpr int MouseWheelMessage = 522;
 
-// Gadget event types.
+// Gadget event types. A user's change of a string field, editor, spin, track bar,
+// scroll bar, combo box or list arrives as FieldChange; a user's choice of a panel
+// tab as LeftClick.
 constexpr int LeftClick = 0;
 constexpr int RightClick = 1;
 constexpr int LeftDoubleClick = 2;
@@ -53,6 +56,11 @@ int EventWindow();
 int EventGadget();
 int EventType();
 int EventMenu();
+// Image gadgets pass the raw mouse messages (moves, left and right button down
+// and up, left double click, wheel) with EventWindow and EventGadget set and the
+// position relative to the gadget, besides their gadget events (LeftClick and
+// RightClick on a press, LeftDoubleClick). Consecutive moves over one gadget are
+// merged into the latest.
 int EventMouseX();   // relative to the gadget for gadget mouse messages
 int EventMouseY();
 int EventWheel();    // wheel steps, positive away from the user
@@ -94,8 +102,22 @@ void DisableWindow(int number, bool disabled);
 // Renders the window's client area into a PNG file (for looking at it).
 bool SaveWindowPng(int number, const std::string& path);
 
-// Gadgets created next go onto this window's client area (or, later, a panel page).
+// Gadgets created next go onto this window's client area. Containers and panels
+// open gadget lists of their own on top of it (see below).
 void UseGadgetList(int window);
+
+// ---- The mouse ---------------------------------------------------------------------
+// Whether the left button is held now; a drag loop asks it so that it ends even
+// when the button was released where no message reached the program.
+bool IsLeftButtonDown();
+// The pointer in a window's client coordinates, -1 (each) outside the client area
+// or for a closed window.
+int WindowMouseX(int window);
+int WindowMouseY(int window);
+// The pointer relative to a gadget's top left corner, also outside the gadget
+// (0 for an unknown gadget).
+int GadgetMouseX(int gadget);
+int GadgetMouseY(int gadget);
 
 // ---- Gadgets ---------------------------------------------------------------------
 enum GadgetFlag : int {
@@ -110,6 +132,7 @@ enum GadgetFlag : int {
   Toggle = 128,        // buttons that stay pressed
   Smooth = 256,        // progress bars
   Vertical = 512,      // progress bars, track bars, scroll bars
+  Ticks = 1024,        // track bars: a tick mark at every position
 };
 
 enum class GadgetKind {
@@ -121,6 +144,17 @@ enum class GadgetKind {
   Option,
   CheckBox,
   ProgressBar,
+  Panel,       // opens its gadget list; Tab rows add its pages
+  Tab,         // a table row only: adds tab `text` to panel `number`; rows that
+               // follow go onto that page
+  Container,   // opens its gadget list
+  CloseList,   // a table row only: closes the gadget list opened last
+  Spin,        // range `minimum`..`maximum`
+  TrackBar,    // range `minimum`..`maximum`
+  ScrollBar,   // range `minimum`..`maximum`, page length `value` (1 when 0)
+  ComboBox,
+  List,
+  Editor,
 };
 
 bool ButtonGadget(int number, int x, int y, int w, int h, const std::string& text, int flags = 0);
@@ -133,9 +167,43 @@ bool OptionGadget(int number, int x, int y, int w, int h, const std::string& tex
 bool CheckBoxGadget(int number, int x, int y, int w, int h, const std::string& text, int flags = 0);
 bool ProgressBarGadget(int number, int x, int y, int w, int h, int minimum, int maximum, int flags = 0);
 
+// A panel of tabs. It opens its gadget list: each AddGadgetItem on it adds a tab at
+// the end and makes that tab's page the place of the gadgets created next, until
+// CloseGadgetList. State: the index of the tab shown (setting it raises no event);
+// the user's choice of a tab raises a LeftClick gadget event. RemoveGadgetItem
+// removes a tab together with every gadget on its page; their numbers are then
+// unknown.
+bool PanelGadget(int number, int x, int y, int w, int h, int flags = 0);
+// A plain area that holds gadgets; it opens its gadget list. Border: a sunken frame.
+bool ContainerGadget(int number, int x, int y, int w, int h, int flags = 0);
+// Gadgets created next go onto the container, or onto tab `item` of the panel (the
+// last tab when `item` is -1), until CloseGadgetList.
+void OpenGadgetList(int gadget, int item = -1);
+// Back to the gadget list that was in use before the last opened one.
+void CloseGadgetList();
+// An edit field with up/down arrows. The position (state) and the text are kept
+// apart: the program writes both, neither changes the other, and a position outside
+// the range is kept as written. Only the user's arrows raise an event (FieldChange):
+// they step the position by one, brought into the range.
+bool SpinGadget(int number, int x, int y, int w, int h, int minimum, int maximum, int flags = 0);
+// A slider; state is the position (kept within the range).
+bool TrackBarGadget(int number, int x, int y, int w, int h, int minimum, int maximum, int flags = 0);
+// A scroll bar over minimum..maximum showing `page` of it at a time: the position
+// runs from minimum to maximum - page + 1.
+bool ScrollBarGadget(int number, int x, int y, int w, int h, int minimum, int maximum, int page,
+                     int flags = 0);
+// A drop-down list of texts; state is the selected item, -1 for none.
+bool ComboBoxGadget(int number, int x, int y, int w, int h, int flags = 0);
+// A list of texts; state is the selected item, -1 for none.
+bool ListGadget(int number, int x, int y, int w, int h, int flags = 0);
+// A multi-line text editor (ReadOnly allowed); its items are its lines.
+bool EditorGadget(int number, int x, int y, int w, int h, int flags = 0);
+
 // One row of a window's gadget table. For image gadgets `value` is the image, for
-// option buttons the group, for progress bars the maximum (minimum 0). A `font`
-// other than 0 is a font number already loaded.
+// option buttons the group, for progress bars the maximum (minimum 0), for scroll
+// bars the page length. Spins, track bars and scroll bars take `minimum` and
+// `maximum`; spins and editors show `text`. A `font` other than 0 is a font number
+// already loaded.
 struct GadgetDef {
   GadgetKind kind;
   int number;
@@ -144,8 +212,11 @@ struct GadgetDef {
   int flags = 0;
   int value = 0;
   int font = 0;
+  int minimum = 0;
+  int maximum = 0;
 };
-// Creates every gadget of the table on the current gadget list; false when any
+// Creates every gadget of the table on the current gadget list, opening and closing
+// gadget lists as its Panel, Tab, Container and CloseList rows say; false when any
 // gadget could not be created.
 bool CreateGadgets(std::span<const GadgetDef> table);
 
@@ -154,9 +225,23 @@ int GadgetWindow(int number);   // 0 for an unknown gadget
 void FreeGadget(int number);
 void SetGadgetText(int number, const std::string& text);
 std::string GetGadgetText(int number);
-// Check box and option: 0/1; progress bar: position; image gadget: image number.
+// Check box and option: 0/1; progress bar, spin, track bar, scroll bar: position;
+// image gadget: image number; panel: tab shown; combo box and list: selected item.
+// No write raises an event.
 void SetGadgetState(int number, int state);
 int GetGadgetState(int number);
+
+// Items of panels (tabs), combo boxes, lists and editors (lines). `position` -1
+// appends; 0 inserts at the top. Unknown gadgets and positions do nothing.
+void AddGadgetItem(int number, int position, const std::string& text);
+void RemoveGadgetItem(int number, int position);
+void ClearGadgetItems(int number);
+int CountGadgetItems(int number);
+std::string GetGadgetItemText(int number, int position);
+void SetGadgetItemText(int number, int position, const std::string& text);
+// Editors: keep at most `lines` lines (0: no limit). Inserting at the top drops lines
+// from the bottom, appending drops them from the top.
+void SetEditorLineLimit(int number, int lines);
 void DisableGadget(int number, bool disabled);
 bool IsGadgetDisabled(int number);
 void HideGadget(int number, bool hidden);
@@ -169,6 +254,7 @@ int GadgetHeight(int number);
 void SetActiveGadget(int number);
 void SetGadgetFont(int number, int font);
 void SetGadgetToolTip(int number, const std::string& text);
+std::string GetGadgetToolTip(int number);
 
 // ---- Control colours ---------------------------------------------------------------
 // Registers (or replaces) the text and back colour of one gadget: back colour > 0
@@ -202,6 +288,59 @@ bool LoadImageFile(int number, const std::string& path);
 // Shows the current content of image `image` in image gadget `gadget` again (after
 // the program drew on it).
 void RefreshImageGadget(int gadget);
+// Fills the whole image with one colour.
+bool FillImage(int number, uint32_t colour);
+// Makes image `target` (replacing it) a copy of the w x h area at (x, y) of `source`;
+// parts outside the source come out black.
+bool GrabImage(int source, int target, int x, int y, int w, int h);
+// Makes image `image` (replacing it) a copy of the window as it renders now: menu
+// bar, client area and status bars.
+bool GrabWindowImage(int window, int image);
+
+// ---- Drawing --------------------------------------------------------------------------
+// Drawing goes to one output at a time, from a Start...Drawing to StopDrawing, with
+// antialiasing off. Colours are 0x00BBGGRR. Starting another output stops the one
+// before. Operations without an output do nothing.
+bool StartImageDrawing(int image);
+// Draws over what image gadget `gadget` shows now (a copy of its image), in gadget
+// coordinates; StopDrawing shows the result. The image itself is not changed. This
+// is the program's way of drawing "on the window" over a gadget.
+bool StartGadgetDrawing(int gadget);
+// Draws on the page of the running print job (see Printing), in printer pixels.
+bool StartPrinterDrawing();
+void StopDrawing();
+bool IsDrawing();
+// The font of the texts drawn next on the current output (a loaded font number; 0
+// the default font; every output starts with the default). On the printer a font's
+// size in points becomes that many printer pixels times the display's pixels per
+// point, as on the screen.
+void SetDrawingFont(int font);
+void DrawPixel(int x, int y, uint32_t colour);
+// Colour of a pixel of the output; 0 outside it or on the printer.
+uint32_t DrawingPixel(int x, int y);
+// A line from (x1, y1) to (x2, y2) without its end pixel. Wider pens (3, 5 ...) draw
+// round-ended lines that include both ends.
+void DrawLine(int x1, int y1, int x2, int y2, uint32_t colour, int width = 1);
+// Boxes cover x..x+w-1 by y..y+h-1; a negative width or height extends the box left
+// or up from (x, y).
+void DrawBox(int x, int y, int w, int h, uint32_t colour);
+void DrawBoxOutline(int x, int y, int w, int h, uint32_t colour);
+void DrawCircle(int x, int y, int radius, uint32_t colour);          // filled
+void DrawCircleOutline(int x, int y, int radius, uint32_t colour);
+// An arc of the circle around (x, y), from `startDeg` over `spanDeg` degrees,
+// counter-clockwise from 3 o'clock for positive spans.
+void DrawArc(int x, int y, int radius, int startDeg, int spanDeg, uint32_t colour);
+// Text with its top left corner at (x, y), on a transparent background unless a
+// back colour >= 0 is given.
+void DrawText(int x, int y, const std::string& text, uint32_t colour, int32_t backColour = -1);
+int TextWidth(const std::string& text);
+int TextHeight();
+// Border fill: from (x, y) over every 4-connected pixel that is not `borderColour`.
+// Nothing happens when the seed is outside or on the border colour.
+void FloodFill(int x, int y, uint32_t fillColour, uint32_t borderColour);
+// Draws image `image` with its top left corner at (x, y), stretched to w x h when
+// both are given.
+void DrawImage(int image, int x, int y, int w = -1, int h = -1);
 
 // ---- Status bars --------------------------------------------------------------------
 bool CreateStatusBar(int number, int window);
@@ -242,6 +381,54 @@ void AddWindowTimer(int window, int id, int periodMs, TimerCallback callback);
 // Stops the timer; a tick of it that is still pending is dropped.
 void RemoveWindowTimer(int window, int id);
 bool IsWindowTimer(int window, int id);
+
+// ---- Menus ------------------------------------------------------------------------
+// Menu numbers and item numbers are the program's. Items are addressed by the menu
+// and the item number; an item number may stand in several menus. A chosen item
+// arrives as a MenuEvent with that number at the next wait; check marks change only
+// when the program sets them.
+//
+// Menu bar: CreateMenuBar, then AddMenuTitle / AddMenuItem / AddMenuSeparator in
+// order. The window's client area keeps its size below the bar.
+bool CreateMenuBar(int menu, int window);
+// A popup menu (replacing one of the same number), filled with AddMenuItem and
+// AddMenuSeparator.
+bool CreatePopupMenu(int menu);
+bool IsMenu(int menu);
+void FreeMenu(int menu);
+void AddMenuTitle(const std::string& title);
+void AddMenuItem(int item, const std::string& text);
+void AddMenuSeparator();
+void SetMenuItemChecked(int menu, int item, bool checked);
+bool IsMenuItemChecked(int menu, int item);
+void DisableMenuItem(int menu, int item, bool disabled);
+bool IsMenuItemDisabled(int menu, int item);
+std::string GetMenuItemText(int menu, int item);
+// Shows popup `menu` at the mouse over `window` and returns when it closes; timers
+// keep ticking meanwhile. A chosen item is queued as a MenuEvent of `window` and also
+// returned; a dismissal returns 0 and queues nothing.
+int DisplayPopupMenu(int menu, int window);
+
+// ---- Printing ---------------------------------------------------------------------
+// The default printer: its name ("" when there is none), the printable page in
+// printer pixels and its resolution in dots per inch (0 without a printer).
+std::string DefaultPrinterName();
+int PrinterPageWidth();
+int PrinterPageHeight();
+int PrinterResolution();
+// Starts a one-page job named `jobName` on the default printer; false without a
+// printer. Draw on the page between StartPrinterDrawing and StopDrawing (drawing may
+// start again on the same page), then end the job with StopPrinting, which sends it.
+// A job whose page was never started prints nothing.
+bool StartPrinting(const std::string& jobName);
+void StopPrinting();
+
+// ---- Help ---------------------------------------------------------------------------
+// Opens `topic` (a page name such as "Acc.htm") of the HTML help `helpFile` with the
+// platform's viewer: the page when it lies beside the help file or in a folder named
+// after it, else the help file itself. No shell is involved. Documents such as the
+// PDF manual open with OpenDocument (host.h).
+bool OpenHelpTopic(const std::string& helpFile, const std::string& topic);
 
 // ---- Message boxes and file dialogs ------------------------------------------------
 constexpr int BoxOk = 0;

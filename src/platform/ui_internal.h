@@ -1,6 +1,7 @@
 // The layer's own state, shared by its source files (not part of the layer's API).
 #pragma once
 
+#include <QAction>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -18,6 +19,8 @@
 
 class QKeyEvent;
 class QLabel;
+class QMenu;
+class QPainter;
 class QStatusBar;
 class QTimer;
 
@@ -39,6 +42,7 @@ struct QueuedEvent {
 struct WindowRec {
   QPointer<QWidget> widget;
   QWidget* client = nullptr;
+  QPointer<QWidget> menuBar;      // a QMenuBar above the client area, if any
   std::map<int, int> shortcuts;   // key -> event number
 };
 
@@ -48,7 +52,25 @@ struct GadgetRec {
   int window = 0;
   int image = 0;
   int group = 0;
-  int state = 0;
+  int state = 0;        // progress bar and spin positions
+  int minimum = 0;      // spin range
+  int maximum = 0;
+  int lineLimit = 0;    // editors: most lines kept, 0 = no limit
+};
+
+// One level of the gadget list stack: the widget new gadgets go onto, and the
+// container or panel gadget that opened it (0 for a window's client area).
+struct ListLevel {
+  QPointer<QWidget> parent;
+  int gadget = 0;
+};
+
+struct MenuRec {
+  QPointer<QWidget> bar;      // a QMenuBar, for menu bars
+  QPointer<QWidget> popup;    // a QMenu, for popup menus
+  int window = 0;             // the window of a menu bar
+  std::map<int, QPointer<QAction>> items;
+  std::map<int, bool> checked;
 };
 
 struct ColourRec {
@@ -91,11 +113,19 @@ struct State {
   std::map<std::pair<int, int>, std::shared_ptr<TimerRec>> timers;
   std::vector<std::shared_ptr<TimerRec>> retiredTimers;
   std::vector<WaitHook> waitHooks;
+  std::map<int, MenuRec> menus;
+  int buildingMenu = 0;             // the menu AddMenuItem fills
+  QPointer<QWidget> buildingTitle;  // the menu-bar title being filled (a QMenu)
   int activeWindow = 0;
   int gadgetListWindow = 0;
-  QWidget* gadgetListParent = nullptr;
+  std::vector<ListLevel> gadgetLists;   // opened on top of the window's client area
   int programWrite = 0;
   int programFocus = 0;
+  // Mouse state as tests drive it (synthetic events do not reach the platform's own
+  // pointer state).
+  bool fakeMouse = false;
+  bool fakeLeftDown = false;
+  QPoint fakeMousePos;              // global coordinates
 };
 
 State& S();
@@ -110,5 +140,39 @@ int GadgetOfWidget(const QObject* o);
 int KeyCodeOf(const QKeyEvent* ke);
 bool DeliverShortcut(int window, int key);
 void RunWaitHooks();
+
+// Shared by the layer's gadget sources.
+struct ProgramWrite {
+  ProgramWrite() { ++S().programWrite; }
+  ~ProgramWrite() { --S().programWrite; }
+};
+QWidget* GadgetParent();
+bool Register(int number, QWidget* w, GadgetKind kind);
+// Drops the records of gadgets whose widgets went with a deleted parent.
+void PurgeDeadGadgets();
+Qt::Alignment AlignmentOf(int flags);
+void ShowImageIn(GadgetRec& g);
+void LayoutWindow(WindowRec& win, int number);
+// Gadget kinds of gadgets.cpp: their part of the generic gadget operations. Each
+// returns true when it handled the gadget.
+bool SetExtraGadgetState(GadgetRec& g, int number, int state);
+bool GetExtraGadgetState(const GadgetRec& g, int* state);
+bool SetExtraGadgetText(GadgetRec& g, const QString& text);
+bool GetExtraGadgetText(const GadgetRec& g, std::string* text);
+// User actions on those gadgets, for the test hooks.
+void UserChangeGadgetState(int number, int state);
+void UserClickSpinArrow(int number, bool up);
+// Drawing and printing state that other parts must release.
+void ReleaseDrawingOn(int image);   // stops drawing when it goes to this image
+void SettleImage(int image);        // ends painting on it before its pixels are read
+void StopAllDrawing();
+// The printer page as the drawing output; the painter is active on the job's printer.
+bool BeginPrinterOutput(std::unique_ptr<QPainter> painter);
+bool DrawingOnPrinter();
+// The page's painter when drawing on it stops: it stays with the job until the job
+// ends (ending it sends the job).
+void ParkPrinterPainter(std::unique_ptr<QPainter> painter);
+void ResetMenus();
+void ResetPrinting();
 
 }  // namespace plat::detail

@@ -1,0 +1,27 @@
+// The life of the process: start-up, the launcher's main loop and shut-down.
+#pragma once
+
+namespace k29 {
+
+// The whole run: start-up, main loop, shut-down. Returns the process exit code (0).
+int RunMainProgram();
+// Start-up steps in their order, up to the first connection to the ECU. False when the
+// failure exit was taken (the launcher could not open, the clock library is missing
+// or the system is not one the program accepts).
+bool StartUp();
+void StartupFailureExit();
+// The launcher's loop: every gadget and key goes to the launcher's action table.
+void RunMainLoop();
+// The save question, the stop of the live stream and the ConnectionTimer, the
+// settings file.
+void ShutDown();
+
+// -sin(d) and cos(d) for whole degrees 0..360.
+void FillSinTable();
+
+void StartConnectionTimer();
+void StopConnectionTimer();
+
+// Asks for a file name and writes the MAP file there.
+void SaveMapFileAs();
+}  // namespace k29

@@ -1,0 +1,363 @@
+#include "ecu_link/receiver.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "core/number_reader.h"
+#include "core/window_loop.h"
+#include "ecu_link/calibration_lines.h"
+#include "ecu_link/link_state.h"
+#include "ecu_link/live_lines.h"
+#include "ecu_link/senders.h"
+#include "ecu_link/serial_port.h"
+#include "ecu_link/statistics_lines.h"
+#include "live/live_state.h"
+#include "platform/host.h"
+#include "platform/ui.h"
+#include "tuning/tuning_state.h"
+
+namespace k29 {
+
+std::string EcuLineBuffer;
+void (*RunEcuLoadProgressWindowHook)(int returnWindow) = nullptr;
+
+namespace {
+
+int32_t PortInputCount() { return SerialInputCount(EcuPortHandle); }
+int32_t PortRead(uint8_t* buffer, int32_t count) { return SerialRead(EcuPortHandle, buffer, count); }
+
+// Bytes taken from the source and not yet assembled. Program-wide rather than local to a
+// call: a line may run a nested window loop whose timer ticks receive the following bytes,
+// and they must take them in order after whatever the outer call had already read.
+struct PendingInput {
+  std::array<uint8_t, 256> bytes{};
+  int32_t next = 0;
+  int32_t end = 0;
+  int32_t Left() const { return end - next; }
+};
+PendingInput Pending;
+
+// The rest of a line beyond kMaxEcuLineLength is being dropped.
+bool LineTooLong = false;
+
+// ---- Status replies -------------------------------------------------------------------------
+
+void PlayChime() {
+  plat::PlaySound(ChimeSound);
+  ChimePlayed = 1;
+}
+
+// "get data" LF CR, written directly (no run of CR bytes).
+void WriteGetDataReply() { SendEcuCommand(EcuCommand::GetDataReply); }
+
+void OnReady() { PlayChime(); }
+
+void MarkStarted(int32_t hasClock) {
+  PlayChime();
+  EcuConnected = 1;
+  WaitingForEcu = 1;
+  EcuHasClock = hasClock;
+}
+void OnStart() { MarkStarted(0); }
+void OnRtcStart() { MarkStarted(1); }
+
+void MarkOnAndRequestRead(int32_t hasClock) {
+  WriteGetDataReply();
+  EcuConnected = 1;
+  WaitingForEcu = 1;
+  PlayChime();
+  EcuHasClock = hasClock;
+}
+void OnOn() { MarkOnAndRequestRead(0); }
+void OnRtcOn() { MarkOnAndRequestRead(1); }
+
+void OnSendStart() {
+  TransferErrorCount = 0;
+  if (ChimePlayed == 0) plat::PlaySound(ChimeSound);
+  if (EcuLoadWindowOpen != 0) return;
+  // The ECU starts a full read that no load window awaits: the same resets as a
+  // connection started by the program, then the window of its own.
+  WaitingForEcu = 1;
+  EcuConnected = 0;
+  NoAnswerTimer = 0;
+  FullReadComplete = 0;
+  ProgressCount = 0;
+  ReconnectPending = 0;
+  if (RunEcuLoadProgressWindowHook != nullptr) RunEcuLoadProgressWindowHook(CurrentWindow);
+}
+
+void AskRetry() {
+  const int answer = plat::MessageBox(std::to_string(TransferErrorCount) + " COM-Error",
+                                      "Data Transfer Error, try again ?", plat::BoxYesNoCancel);
+  if (answer == plat::AnswerYes) {
+    TransferErrorCount = 0;
+    SendGetDataRequest();
+  } else if (answer == plat::AnswerNo) {
+    plat::MessageBox("Error", "Data Transfer work not correct, do not send Data to ECU",
+                     plat::BoxOk);
+  }
+}
+
+void OnSendAll() {
+  plat::PlaySound(ChimeSound);
+  FullReadComplete = 1;
+  SetupReloadRequest = 1;
+  ChimePlayed = 1;
+  EcuConnected = 1;
+  if (TransferErrorCount > 0) AskRetry();
+}
+
+struct StatusReply {
+  std::string_view text;
+  void (*effect)();
+};
+// In the order they are looked for: the first whose text stands in the line wins.
+constexpr StatusReply kStatusReplies[] = {
+    {"K29 ready", OnReady},   {"K29 start", OnStart},     {"K29_RTC start", OnRtcStart},
+    {"K29 on", OnOn},         {"K29_RTC on", OnRtcOn},    {"send start", OnSendStart},
+    {"send all", OnSendAll},
+};
+
+bool DispatchStatusReply(std::string_view line) {
+  // Every reply text holds one of these two; most lines hold neither.
+  if (line.find("K29") == std::string_view::npos && line.find("send ") == std::string_view::npos) {
+    return false;
+  }
+  for (const StatusReply& reply : kStatusReplies) {
+    if (line.find(reply.text) != std::string_view::npos) {
+      reply.effect();
+      return true;
+    }
+  }
+  return false;
+}
+
+// The link was lost and a line arrives: ask for a new full read. True when the rule took
+// the line.
+bool ApplyReconnectRule() {
+  if (EcuConnected != 0 || ReconnectPending != 1) return false;
+  WriteGetDataReply();
+  EcuConnected = 1;
+  WaitingForEcu = 1;
+  ReconnectPending = 0;
+  PlayChime();
+  return true;
+}
+
+void ApplyLinkLostRule() {
+  if (EcuConnected == 1 && LinkSilenceTimer > LinkLostTimeoutMs) {
+    EcuConnected = 0;
+    ReconnectPending = 1;
+    plat::PlaySound(DingSound);
+  }
+}
+
+// ---- The dispatch table ----------------------------------------------------------------------
+// Open addressing over the three tag bytes; built once from the tables of the line kinds.
+constexpr std::size_t kDispatchSlots = 1024;  // a power of two, well above the tag count
+
+constexpr uint32_t TagKey(std::string_view tag) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(tag[0])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(tag[1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(tag[2])) << 16 | 1u << 24;
+}
+
+constexpr std::size_t SlotOf(uint32_t key) {
+  return static_cast<std::size_t>((key * 2654435761u) >> 22) & (kDispatchSlots - 1);
+}
+
+struct DispatchTable {
+  std::array<uint32_t, kDispatchSlots> keys{};  // 0 = empty slot
+  std::array<const LineHandler*, kDispatchSlots> handlers{};
+  std::size_t count = 0;
+
+  void Add(const LineHandler& handler) {
+    if (handler.prefix.size() < 3 || count + 1 >= kDispatchSlots / 2) return;
+    const uint32_t key = TagKey(handler.prefix);
+    for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & (kDispatchSlots - 1)) {
+      if (keys[slot] == key) return;  // the first kind of a tag wins
+      if (keys[slot] == 0) {
+        keys[slot] = key;
+        handlers[slot] = &handler;
+        ++count;
+        return;
+      }
+    }
+  }
+
+  const LineHandler* Find(std::string_view line) const {
+    if (line.size() < 3) return nullptr;
+    const uint32_t key = TagKey(line);
+    for (std::size_t slot = SlotOf(key); keys[slot] != 0;
+         slot = (slot + 1) & (kDispatchSlots - 1)) {
+      if (keys[slot] == key) return handlers[slot];
+    }
+    return nullptr;
+  }
+};
+
+const DispatchTable& Dispatch() {
+  static const DispatchTable table = [] {
+    DispatchTable t;
+    for (const LineHandler& h : StatisticsLineHandlers()) t.Add(h);
+    for (const LineHandler& h : LiveLineHandlers()) t.Add(h);
+    for (const LineHandler& h : CalibrationLineHandlers()) t.Add(h);
+    return t;
+  }();
+  return table;
+}
+
+// ---- Byte assembly ------------------------------------------------------------------------------
+
+void EndOfLine() {
+  if (LineTooLong) {
+    LineTooLong = false;
+    EcuLineBuffer.clear();
+    CountOne(TransferErrorCount);
+    return;
+  }
+  const std::size_t size = EcuLineBuffer.size();
+  if (size > 3) {
+    // The line leaves the buffer before it is handled: a nested loop started by the line
+    // may receive the next bytes into the buffer, and those stay there for the next line.
+    const std::string line = EcuLineBuffer;
+    EcuLineBuffer.clear();
+    ProcessEcuLine(line);
+  } else if (size >= 2) {
+    CountOne(TransferErrorCount);
+    EcuLineBuffer.clear();
+  }
+  // 0 or 1 character: nothing; a lone character begins the next line.
+}
+
+bool IsLineControl(uint8_t byte) { return byte == '\r' || byte == '\n' || byte == 0; }
+
+// A line end or a NUL byte.
+void TakeLineControl(uint8_t byte) {
+  if (byte != 0) EndOfLine();  // NUL bytes leave no trace
+}
+
+// A run of ordinary characters of the line being assembled.
+void TakeCharacters(const uint8_t* bytes, std::size_t count) {
+  if (LineTooLong) return;  // the rest of an overlong line
+  if (EcuLineBuffer.size() + count > kMaxEcuLineLength) {
+    LineTooLong = true;
+    EcuLineBuffer.clear();
+    return;
+  }
+  EcuLineBuffer.append(reinterpret_cast<const char*>(bytes), count);
+}
+
+int32_t SourceCount() {
+  if (EcuInput.inputCount == nullptr) return 0;
+  return std::max(EcuInput.inputCount(), 0);
+}
+
+}  // namespace
+
+EcuByteSource EcuInput{PortInputCount, PortRead};
+
+void UseEcuPortInput() { EcuInput = EcuByteSource{PortInputCount, PortRead}; }
+
+void ClearEcuLineBuffer() {
+  EcuLineBuffer.clear();
+  LineTooLong = false;
+}
+
+void ResetEcuReceiver() {
+  ClearEcuLineBuffer();
+  Pending.next = Pending.end = 0;
+}
+
+const LineHandler* FindLineHandler(std::string_view line) {
+  const LineHandler* handler = Dispatch().Find(line);
+  if (handler == nullptr || !line.starts_with(handler->prefix)) return nullptr;
+  return handler;
+}
+
+std::size_t DispatchTagCount() { return Dispatch().count; }
+
+std::string_view ValueText(const LineHandler& handler, std::string_view line) {
+  return line.size() > handler.prefix.size() ? line.substr(handler.prefix.size())
+                                             : std::string_view();
+}
+
+bool AcceptLineLength(std::string_view line, std::size_t length) {
+  if (line.size() == length) return true;
+  CountOne(TransferErrorCount);
+  return false;
+}
+
+int32_t FirstField(std::string_view rest, std::size_t n) { return ReadInt32Field(rest, 0, n); }
+
+int32_t LastField(std::string_view rest, std::size_t n) {
+  return ReadInt32(rest.size() > n ? rest.substr(rest.size() - n) : rest);
+}
+
+int32_t FieldAt(std::string_view rest, std::size_t pos, std::size_t n) {
+  return ReadInt32Field(rest, pos, n);
+}
+
+void DispatchEcuLine(std::string_view line) {
+  const LineHandler* handler = FindLineHandler(line);
+  // A free text is the user's: a car named "K29 only" is no status reply.
+  const bool freeText = handler != nullptr && handler->freeText;
+  if (!freeText && DispatchStatusReply(line)) return;
+  if (ApplyReconnectRule()) return;
+  if (handler != nullptr) handler->handle(*handler, line);
+}
+
+void ProcessEcuLine(std::string_view line) {
+  LinkSilenceTimer = 0;
+  CountOne(ReceivedLineCount);
+  if (TerminalEchoOn == 1) {
+    EchoTerminalLine(line);
+  } else if (ErrorListEchoOn == 1 && line.starts_with(kErrorLinePrefix)) {
+    line = ListErrorLine(line);
+  }
+  NoAnswerTimer = 0;
+  DispatchEcuLine(line);
+}
+
+void ReceiveEcuLines() {
+  const int64_t waiting = int64_t{Pending.Left()} + SourceCount();
+  if (waiting <= 0) {
+    ApplyLinkLostRule();
+    return;
+  }
+  // At most what was waiting now: a sender that never stops cannot hold the GUI thread.
+  int32_t budget = static_cast<int32_t>(std::min<int64_t>(waiting, kMaxEcuBytesPerCall));
+  int failures = 0;
+  while (budget > 0) {
+    if (Pending.Left() <= 0) {
+      const int32_t want =
+          std::min({budget, SourceCount(), static_cast<int32_t>(Pending.bytes.size())});
+      if (want <= 0 || EcuInput.read == nullptr) break;
+      const int32_t got = EcuInput.read(Pending.bytes.data(), want);
+      if (got <= 0) {
+        if (++failures >= kEcuReadAttempts) break;
+        continue;
+      }
+      Pending.next = 0;
+      Pending.end = std::min(got, want);
+    }
+    // The ordinary characters up to the next line end go in as one run. The position moves
+    // on before a line is handled, since the handling may receive the following bytes itself.
+    const uint8_t* bytes = Pending.bytes.data() + Pending.next;
+    const int32_t available = std::min(Pending.Left(), budget);
+    int32_t run = 0;
+    while (run < available && !IsLineControl(bytes[run])) ++run;
+    if (run > 0) {
+      Pending.next += run;
+      budget -= run;
+      TakeCharacters(bytes, static_cast<std::size_t>(run));
+    } else {
+      ++Pending.next;
+      --budget;
+      TakeLineControl(bytes[0]);
+    }
+  }
+}
+
+}  // namespace k29

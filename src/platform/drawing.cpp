@@ -1,0 +1,521 @@
+// Drawing on images, on what an image gadget shows, and on the printer page.
+//
+// Pixels, one-pixel lines, boxes, circles and the border fill are drawn straight
+// into the image's memory: their rasterisation is exact and cheap (the graphs, gauges
+// and the 3-D view redraw every 90 ms). Text, arcs and images go through a painter
+// with antialiasing off, made when first needed and ended before the next direct
+// pixel access. On the printer everything goes through the printer's painter.
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/layer_hooks.h"
+#include "platform/ui.h"
+#include "platform/ui_internal.h"
+
+namespace plat {
+
+using namespace detail;
+
+namespace {
+
+enum class OutputKind { None, Image, Gadget, Printer };
+
+struct Output {
+  OutputKind kind = OutputKind::None;
+  int number = 0;                      // image or gadget number
+  QImage canvas;                       // gadget drawing: a copy of what it shows
+  QImage* image = nullptr;             // the raster being drawn, if any
+  std::unique_ptr<QPainter> painter;   // raster: made lazily; printer: the page's
+  int font = 0;
+  // The drawing font and its metrics, made once per font change: graphs measure a
+  // text for every cell.
+  std::unique_ptr<QFont> cachedFont;
+  std::unique_ptr<QFontMetrics> metrics;
+};
+
+Output g_out;
+
+QRgb RgbOf(uint32_t bgr) {
+  return qRgb(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+              static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+uint32_t BgrOf(QRgb rgb) {
+  return static_cast<uint32_t>(qRed(rgb)) | (static_cast<uint32_t>(qGreen(rgb)) << 8) |
+         (static_cast<uint32_t>(qBlue(rgb)) << 16);
+}
+
+// Font sizes are points on the display; a drawing takes them as that many pixels
+// at the display's resolution, on images and on the printer alike.
+QFont MakeDrawingFont() {
+  QFont f;
+  auto it = S().fonts.find(g_out.font);
+  if (it != S().fonts.end()) f = it->second;
+  else f = QGuiApplication::font();
+  if (f.pointSizeF() > 0) {
+    const double dpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchY()
+                                                        : 96.0;
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(f.pointSizeF() * dpi / 72.0))));
+  }
+  if (g_out.kind != OutputKind::Printer) f.setStyleStrategy(QFont::NoAntialias);
+  return f;
+}
+
+const QFont& DrawingFont() {
+  if (!g_out.cachedFont) g_out.cachedFont = std::make_unique<QFont>(MakeDrawingFont());
+  return *g_out.cachedFont;
+}
+
+const QFontMetrics& Metrics() {
+  if (!g_out.metrics) {
+    if (g_out.kind == OutputKind::Printer && g_out.painter)
+      g_out.metrics = std::make_unique<QFontMetrics>(DrawingFont(), g_out.painter->device());
+    else
+      g_out.metrics = std::make_unique<QFontMetrics>(DrawingFont());
+  }
+  return *g_out.metrics;
+}
+
+// The raster for direct pixel access, with any painter on it ended first.
+QImage* Raster() {
+  if (!g_out.image) return nullptr;
+  if (g_out.painter && g_out.painter->isActive()) g_out.painter->end();
+  return g_out.image;
+}
+
+QPainter* Painter() {
+  if (g_out.kind == OutputKind::Printer) return g_out.painter.get();
+  if (!g_out.image) return nullptr;
+  if (!g_out.painter) g_out.painter = std::make_unique<QPainter>();
+  if (!g_out.painter->isActive()) {
+    if (!g_out.painter->begin(g_out.image)) return nullptr;
+    g_out.painter->setRenderHint(QPainter::Antialiasing, false);
+    g_out.painter->setRenderHint(QPainter::TextAntialiasing, false);
+    g_out.painter->setFont(DrawingFont());
+  }
+  return g_out.painter.get();
+}
+
+// Direct raster access in one place: the rows of the image and a clipped plot.
+struct Pixels {
+  explicit Pixels(QImage& img)
+      : bits(img.bits()), bpl(img.bytesPerLine()), w(img.width()), h(img.height()) {}
+  QRgb* Row(int y) const { return reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y) * bpl); }
+  void Plot(int x, int y, QRgb c) const {
+    if (x >= 0 && y >= 0 && x < w && y < h) Row(y)[x] = c;
+  }
+  void Span(int x1, int x2, int y, QRgb c) const {   // x1..x2 inclusive
+    if (y < 0 || y >= h) return;
+    x1 = std::max(x1, 0);
+    x2 = std::min(x2, w - 1);
+    if (x1 > x2) return;
+    std::fill(Row(y) + x1, Row(y) + x2 + 1, c);
+  }
+  uchar* bits;
+  qsizetype bpl;
+  int w;
+  int h;
+};
+
+// A pen of `width` pixels stamped as a disc: width 3 covers a 3 x 3 square, width 5
+// a 21-pixel round.
+void Stamp(const Pixels& px, int x, int y, int width, QRgb c) {
+  const int r = width / 2;
+  for (int dy = -r; dy <= r; ++dy) {
+    for (int dx = -r; dx <= r; ++dx) {
+      if (4 * (dx * dx + dy * dy) <= width * width) px.Plot(x + dx, y + dy, c);
+    }
+  }
+}
+
+// Bresenham from (x1, y1) towards (x2, y2). A one-pixel line leaves out its end
+// pixel; a wider pen covers both ends.
+void RasterLine(const Pixels& px, int x1, int y1, int x2, int y2, QRgb c, int width) {
+  const int dx = std::abs(x2 - x1);
+  const int sx = x1 < x2 ? 1 : -1;
+  const int dy = -std::abs(y2 - y1);
+  const int sy = y1 < y2 ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    const bool end = x1 == x2 && y1 == y2;
+    if (end && width <= 1) return;
+    if (width <= 1) px.Plot(x1, y1, c);
+    else Stamp(px, x1, y1, width, c);
+    if (end) return;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y1 += sy;
+    }
+  }
+}
+
+// The widest x offset of a disc of `radius` on row offset dy: pixels whose distance
+// from the centre is below radius + 1/2, the same cells a midpoint circle bounds.
+int DiscHalfWidth(int radius, int dy) {
+  const int limit = radius * radius + radius - dy * dy;
+  if (limit < 0) return -1;
+  int dx = static_cast<int>(std::sqrt(static_cast<double>(limit)));
+  while ((dx + 1) * (dx + 1) <= limit) ++dx;
+  while (dx * dx > limit) --dx;
+  return dx;
+}
+
+void RasterCircleOutline(const Pixels& px, int cx, int cy, int r, QRgb c) {
+  if (r == 0) {
+    px.Plot(cx, cy, c);
+    return;
+  }
+  // Midpoint circle: an 8-connected ring that a 4-connected fill cannot cross.
+  int x = r;
+  int y = 0;
+  int err = 1 - r;
+  while (x >= y) {
+    const int pts[8][2] = {{x, y}, {y, x}, {-y, x}, {-x, y}, {-x, -y}, {-y, -x}, {y, -x}, {x, -y}};
+    for (const auto& p : pts) px.Plot(cx + p[0], cy + p[1], c);
+    ++y;
+    if (err < 0) {
+      err += 2 * y + 1;
+    } else {
+      --x;
+      err += 2 * (y - x) + 1;
+    }
+  }
+}
+
+// Border fill over 4-connected pixels, row spans at a time. A pixel is taken when it
+// is not the border colour and not yet visited, so a region already in the fill
+// colour is passed through, not mistaken for a border.
+void BorderFill(QImage& img, int sx, int sy, QRgb fill, QRgb border) {
+  const Pixels px(img);
+  if (sx < 0 || sy < 0 || sx >= px.w || sy >= px.h) return;
+  const QRgb borderRgb = border & 0xFFFFFF;
+  auto isBorder = [borderRgb](QRgb p) { return (p & 0xFFFFFF) == borderRgb; };
+  if (isBorder(px.Row(sy)[sx])) return;
+  static std::vector<uint8_t> seen;
+  seen.assign(static_cast<size_t>(px.w) * static_cast<size_t>(px.h), 0);
+  static std::vector<std::pair<int, int>> stack;
+  stack.clear();
+  stack.emplace_back(sx, sy);
+  while (!stack.empty()) {
+    const auto [x, y] = stack.back();
+    stack.pop_back();
+    QRgb* row = px.Row(y);
+    uint8_t* done = &seen[static_cast<size_t>(y) * static_cast<size_t>(px.w)];
+    if (done[x] || isBorder(row[x])) continue;
+    int left = x;
+    while (left > 0 && !done[left - 1] && !isBorder(row[left - 1])) --left;
+    int right = x;
+    while (right < px.w - 1 && !done[right + 1] && !isBorder(row[right + 1])) ++right;
+    for (int i = left; i <= right; ++i) {
+      row[i] = fill;
+      done[i] = 1;
+    }
+    for (int ny : {y - 1, y + 1}) {
+      if (ny < 0 || ny >= px.h) continue;
+      const QRgb* next = px.Row(ny);
+      const uint8_t* nextDone = &seen[static_cast<size_t>(ny) * static_cast<size_t>(px.w)];
+      bool inRun = false;
+      for (int i = left; i <= right; ++i) {
+        const bool open = !nextDone[i] && !isBorder(next[i]);
+        if (open && !inRun) stack.emplace_back(i, ny);
+        inRun = open;
+      }
+    }
+  }
+}
+
+QRect NormalisedBox(int x, int y, int w, int h) {
+  if (w < 0) {
+    x += w;
+    w = -w;
+  }
+  if (h < 0) {
+    y += h;
+    h = -h;
+  }
+  return QRect(x, y, w, h);
+}
+
+// A test's fake printer records what its pages show.
+test::PrintedJob* RecordingJob() {
+  auto& h = LHooks();
+  if (g_out.kind != OutputKind::Printer || !h.printerFake || h.printedJobs.empty()) return nullptr;
+  return &h.printedJobs.back();
+}
+
+QPen PenOf(uint32_t colour, int width) {
+  QPen pen(QColor(RgbOf(colour)));
+  pen.setWidth(std::max(1, width));
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  if (width <= 1) pen.setCosmetic(true);
+  return pen;
+}
+
+// Ends the current output; the next one starts with nothing of it (font included).
+void EndOutput() {
+  if (g_out.kind == OutputKind::None) {
+    g_out = Output{};
+    return;
+  }
+  if (g_out.kind == OutputKind::Printer) {
+    ParkPrinterPainter(std::move(g_out.painter));
+  } else if (g_out.painter && g_out.painter->isActive()) {
+    g_out.painter->end();
+  }
+  if (g_out.kind == OutputKind::Gadget) {
+    // The gadget shows what was drawn over its image.
+    GadgetRec* g = FindGadget(g_out.number);
+    if (g) {
+      if (auto* label = qobject_cast<QLabel*>(g->widget.data()))
+        label->setPixmap(QPixmap::fromImage(g_out.canvas));
+    }
+  }
+  g_out = Output{};
+}
+
+}  // namespace
+
+namespace detail {
+
+void ReleaseDrawingOn(int image) {
+  if (g_out.kind == OutputKind::Image && g_out.number == image) EndOutput();
+}
+
+void SettleImage(int image) {
+  if (g_out.kind == OutputKind::Image && g_out.number == image) Raster();
+}
+
+void StopAllDrawing() { EndOutput(); }
+
+bool BeginPrinterOutput(std::unique_ptr<QPainter> painter) {
+  EndOutput();
+  if (!painter || !painter->isActive()) return false;
+  g_out.kind = OutputKind::Printer;
+  g_out.painter = std::move(painter);
+  g_out.painter->setFont(DrawingFont());
+  return true;
+}
+
+bool DrawingOnPrinter() { return g_out.kind == OutputKind::Printer; }
+
+}  // namespace detail
+
+// ---- Outputs --------------------------------------------------------------------------
+
+bool StartImageDrawing(int image) {
+  EndOutput();
+  auto it = S().images.find(image);
+  if (it == S().images.end()) return false;
+  g_out.kind = OutputKind::Image;
+  g_out.number = image;
+  g_out.image = &it->second;
+  return true;
+}
+
+bool StartGadgetDrawing(int gadget) {
+  EndOutput();
+  GadgetRec* g = FindGadget(gadget);
+  if (!g || g->kind != GadgetKind::Image) return false;
+  auto it = S().images.find(g->image);
+  if (it != S().images.end()) {
+    g_out.canvas = it->second.copy();
+  } else {
+    g_out.canvas = QImage(g->widget->size(), QImage::Format_RGB32);
+    g_out.canvas.fill(g->widget->palette().color(QPalette::Window));
+  }
+  g_out.kind = OutputKind::Gadget;
+  g_out.number = gadget;
+  g_out.image = &g_out.canvas;
+  return true;
+}
+
+void StopDrawing() { EndOutput(); }
+
+bool IsDrawing() { return g_out.kind != OutputKind::None; }
+
+void SetDrawingFont(int font) {
+  g_out.font = font;
+  g_out.cachedFont.reset();
+  g_out.metrics.reset();
+  if (g_out.painter && g_out.painter->isActive()) g_out.painter->setFont(DrawingFont());
+}
+
+// ---- Primitives -------------------------------------------------------------------------
+
+void DrawPixel(int x, int y, uint32_t colour) {
+  if (QImage* img = Raster()) {
+    Pixels(*img).Plot(x, y, RgbOf(colour));
+  } else if (QPainter* p = Painter()) {
+    p->setPen(PenOf(colour, 1));
+    p->drawPoint(x, y);
+  }
+}
+
+uint32_t DrawingPixel(int x, int y) {
+  QImage* img = Raster();
+  if (!img || !img->valid(x, y)) return 0;
+  return BgrOf(Pixels(*img).Row(y)[x]);
+}
+
+void DrawLine(int x1, int y1, int x2, int y2, uint32_t colour, int width) {
+  if (QImage* img = Raster()) {
+    RasterLine(Pixels(*img), x1, y1, x2, y2, RgbOf(colour), std::max(1, width));
+  } else if (QPainter* p = Painter()) {
+    p->setPen(PenOf(colour, width));
+    p->drawLine(x1, y1, x2, y2);
+    if (test::PrintedJob* job = RecordingJob()) ++job->lines;
+  }
+}
+
+void DrawBox(int x, int y, int w, int h, uint32_t colour) {
+  const QRect r = NormalisedBox(x, y, w, h);
+  if (r.isEmpty()) return;
+  if (QImage* img = Raster()) {
+    const Pixels px(*img);
+    for (int row = r.top(); row <= r.bottom(); ++row) px.Span(r.left(), r.right(), row, RgbOf(colour));
+  } else if (QPainter* p = Painter()) {
+    p->fillRect(r, QColor(RgbOf(colour)));
+  }
+}
+
+void DrawBoxOutline(int x, int y, int w, int h, uint32_t colour) {
+  const QRect r = NormalisedBox(x, y, w, h);
+  if (r.isEmpty()) return;
+  if (QImage* img = Raster()) {
+    const Pixels px(*img);
+    const QRgb c = RgbOf(colour);
+    px.Span(r.left(), r.right(), r.top(), c);
+    px.Span(r.left(), r.right(), r.bottom(), c);
+    for (int row = r.top(); row <= r.bottom(); ++row) {
+      px.Plot(r.left(), row, c);
+      px.Plot(r.right(), row, c);
+    }
+  } else if (QPainter* p = Painter()) {
+    p->setPen(PenOf(colour, 1));
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(r.adjusted(0, 0, -1, -1));
+  }
+}
+
+void DrawCircle(int x, int y, int radius, uint32_t colour) {
+  if (radius < 0) return;
+  if (QImage* img = Raster()) {
+    const Pixels px(*img);
+    for (int dy = -radius; dy <= radius; ++dy) {
+      const int half = DiscHalfWidth(radius, dy);
+      if (half >= 0) px.Span(x - half, x + half, y + dy, RgbOf(colour));
+    }
+  } else if (QPainter* p = Painter()) {
+    p->setPen(Qt::NoPen);
+    p->setBrush(QColor(RgbOf(colour)));
+    p->drawEllipse(QPoint(x, y), radius, radius);
+  }
+}
+
+void DrawCircleOutline(int x, int y, int radius, uint32_t colour) {
+  if (radius < 0) return;
+  if (QImage* img = Raster()) {
+    RasterCircleOutline(Pixels(*img), x, y, radius, RgbOf(colour));
+  } else if (QPainter* p = Painter()) {
+    p->setPen(PenOf(colour, 1));
+    p->setBrush(Qt::NoBrush);
+    p->drawEllipse(QPoint(x, y), radius, radius);
+  }
+}
+
+void DrawArc(int x, int y, int radius, int startDeg, int spanDeg, uint32_t colour) {
+  if (radius < 0) return;
+  QPainter* p = Painter();
+  if (!p) return;
+  p->setPen(PenOf(colour, 1));
+  p->setBrush(Qt::NoBrush);
+  p->drawArc(QRect(x - radius, y - radius, 2 * radius, 2 * radius), startDeg * 16, spanDeg * 16);
+}
+
+void DrawText(int x, int y, const std::string& text, uint32_t colour, int32_t backColour) {
+  QPainter* p = Painter();
+  if (!p || text.empty()) return;
+  p->setPen(QColor(RgbOf(colour)));
+  if (backColour >= 0) {
+    p->setBackgroundMode(Qt::OpaqueMode);
+    p->setBackground(QColor(RgbOf(static_cast<uint32_t>(backColour))));
+  } else {
+    p->setBackgroundMode(Qt::TransparentMode);
+  }
+  p->drawText(QPoint(x, y + Metrics().ascent()), QString::fromStdString(text));
+  if (test::PrintedJob* job = RecordingJob()) job->texts.push_back(text);
+}
+
+int TextWidth(const std::string& text) { return Metrics().horizontalAdvance(QString::fromStdString(text)); }
+
+int TextHeight() { return Metrics().height(); }
+
+void FloodFill(int x, int y, uint32_t fillColour, uint32_t borderColour) {
+  if (QImage* img = Raster()) BorderFill(*img, x, y, RgbOf(fillColour), RgbOf(borderColour));
+}
+
+void DrawImage(int image, int x, int y, int w, int h) {
+  auto it = S().images.find(image);
+  if (it == S().images.end()) return;
+  // Drawing an image onto itself draws the picture as it was before.
+  const QImage source = (g_out.image == &it->second) ? it->second.copy() : it->second;
+  QPainter* p = Painter();
+  if (!p) return;
+  if (w > 0 && h > 0) {
+    p->setRenderHint(QPainter::SmoothPixmapTransform, g_out.kind == OutputKind::Printer);
+    p->drawImage(QRect(x, y, w, h), source);
+  } else {
+    p->drawImage(QPoint(x, y), source);
+  }
+  if (test::PrintedJob* job = RecordingJob()) ++job->images;
+}
+
+// ---- Whole images ---------------------------------------------------------------------
+
+bool FillImage(int number, uint32_t colour) {
+  auto it = S().images.find(number);
+  if (it == S().images.end()) return false;
+  SettleImage(number);
+  it->second.fill(QColor(RgbOf(colour)));
+  return true;
+}
+
+bool GrabImage(int source, int target, int x, int y, int w, int h) {
+  auto it = S().images.find(source);
+  if (it == S().images.end() || target <= 0 || w <= 0 || h <= 0) return false;
+  SettleImage(source);
+  // Areas beyond the source come out as 0, black.
+  QImage part = it->second.copy(QRect(x, y, w, h)).convertToFormat(QImage::Format_RGB32);
+  if (part.isNull()) return false;
+  ReleaseDrawingOn(target);
+  S().images[target] = std::move(part);
+  return true;
+}
+
+bool GrabWindowImage(int window, int image) {
+  WindowRec* win = FindWindow(window);
+  if (!win || image <= 0) return false;
+  QImage shot = win->widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  if (shot.isNull()) return false;
+  ReleaseDrawingOn(image);
+  S().images[image] = std::move(shot);
+  return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,35 @@
+// What tests may script or record of menus and printing (layer-internal).
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/test_hooks.h"
+
+namespace plat {
+
+struct ScriptedPopup {
+  int item = 0;      // 0: the user dismisses the popup
+  int showMs = 0;    // > 0: a real popup, answered after that many milliseconds
+};
+
+struct LayerHooks {
+  std::deque<ScriptedPopup> popupAnswers;
+  std::vector<test::ShownPopup> shownPopups;
+  // Printing: with `printerFake` the default printer is the one described here and
+  // its jobs go to `pdfPath` (none when empty); without it the system's default
+  // printer serves, unless `printerBlocked`.
+  bool printerFake = false;
+  bool printerBlocked = false;
+  std::string printerName;
+  int pageWidth = 0;
+  int pageHeight = 0;
+  int dpi = 0;
+  std::string pdfPath;
+  std::vector<test::PrintedJob> printedJobs;
+};
+
+LayerHooks& LHooks();
+
+}  // namespace plat

@@ -1,0 +1,275 @@
+// Start-up, the launcher's main loop, the About window and the shut-down questions,
+// run headless with scripted answers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "core/about_window.h"
+#include "core/calibration.h"
+#include "core/launcher_window.h"
+#include "core/map_file.h"
+#include "core/program_state.h"
+#include "core/settings_file.h"
+#include "core/startup.h"
+#include "core/status_bars.h"
+#include "core/window_loop.h"
+#include "ecu_link/link_state.h"
+#include "logging/logging_state.h"
+#include "platform/host.h"
+#include "platform/test_hooks.h"
+#include "platform/ui.h"
+#include "support/program_fixture.h"
+#include "tuning/tuning_state.h"
+
+namespace k29 {
+namespace {
+
+using testing::ProgramTest;
+
+bool Asked(const std::string& title, const std::string& text) {
+  for (const auto& box : plat::test::AskedBoxes()) {
+    if (box.title == title && box.text == text) return true;
+  }
+  return false;
+}
+
+// No ECU answers: a wait later the fake clock has moved past the 4-second rule, so the
+// first connection ends with the fallback.
+void AdvancePastNoAnswer() { plat::test::AdvanceFakeClock(4500); }
+
+class StartupTest : public ProgramTest {};
+
+TEST_F(StartupTest, WrongSystemVersionShowsItsBoxAndWritesNoSettings) {
+  plat::test::SetOsVersionCode(65);
+  EXPECT_FALSE(StartUp());
+  ASSERT_EQ(plat::test::AskedBoxes().size(), 1u);
+  EXPECT_EQ(plat::test::AskedBoxes()[0].title, "Wrong OS Version");
+  EXPECT_EQ(plat::test::AskedBoxes()[0].text, "OS is not Winows 2000 or Windows XP or Windows Vista");
+  EXPECT_FALSE(std::filesystem::exists(Base() + "K29.ini"));
+  EXPECT_FALSE(plat::IsWindow(LauncherWindowNo));
+  EXPECT_FALSE(plat::IsWindowTimer(LauncherWindowNo, 3));
+}
+
+TEST_F(StartupTest, MissingClockLibraryShowsOnlyItsOwnBox) {
+  plat::test::SetClockLibraryMissing(true);
+  EXPECT_FALSE(StartUp());
+  ASSERT_EQ(plat::test::AskedBoxes().size(), 1u);
+  EXPECT_EQ(plat::test::AskedBoxes()[0].title, "PORT");
+  EXPECT_EQ(plat::test::AskedBoxes()[0].text, "Bibliothek PORT konnte nicht geöffnet werden");
+  EXPECT_FALSE(std::filesystem::exists(Base() + "K29.ini"));
+}
+
+TEST_F(StartupTest, StartsWithoutEcuFallsBackAndEndsOnF10WritingTheSettings) {
+  plat::test::AtWait(0, AdvancePastNoAnswer);
+  ASSERT_TRUE(StartUp());
+  // Without a port the start shows the port error; the 4-second rule ended the wait.
+  EXPECT_TRUE(Asked("Error", "COM_Port Error"));
+  EXPECT_EQ(EcuLoadWindowOpen, 0);
+  EXPECT_FALSE(plat::IsWindow(EcuLoadProgressWindowNo));
+  EXPECT_EQ(CurrentWindow, LauncherWindowNo);
+  EXPECT_TRUE(plat::IsWindowTimer(LauncherWindowNo, 3));
+  // The once-a-second refresh has run during the wait (no car name yet).
+  EXPECT_EQ(plat::GetWindowTitle(LauncherWindowNo), "  ZARN Vuruvo K29 ECU Control  / V3.0 / ");
+  EXPECT_EQ(plat::GetGadgetText(44), "For Audi S2/S4 ABY Engine");
+  EXPECT_EQ(RpmAxisBreakpoints[17], 8000);
+  EXPECT_EQ(RpmAxisBreakpoints[18], 0);
+  EXPECT_EQ(TimerCorrection, 107);
+  EXPECT_NE(WindowBackColour, 0u);
+
+  plat::test::PressKey(LauncherWindowNo, plat::KeyF1 + 9);
+  RunMainLoop();
+  ShutDown();
+  const std::string ini = ReadFile(Base() + "K29.ini");
+  EXPECT_EQ(ini.rfind("; K29 Initialisierungs File\r\n", 0), 0u);
+  EXPECT_NE(ini.find("Timer_Correction = 107\r\n"), std::string::npos);
+  EXPECT_FALSE(plat::IsWindow(LauncherWindowNo));
+}
+
+TEST_F(StartupTest, LauncherAndAboutWindowsLookFinished) {
+  plat::test::AtWait(0, AdvancePastNoAnswer);
+  ASSERT_TRUE(StartUp());
+  const std::string dir = std::filesystem::temp_directory_path() / "k29-shots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(plat::SaveWindowPng(LauncherWindowNo, dir + "/launcher.png"));
+
+  // F1 opens About; its texts come from the start-up measurements; Esc closes it.
+  plat::test::PressKey(LauncherWindowNo, plat::KeyF1);
+  plat::test::AtWait(1, [] {
+    const std::string dir2 = std::filesystem::temp_directory_path() / "k29-shots";
+    EXPECT_TRUE(plat::SaveWindowPng(AboutWindowNo, dir2 + "/about.png"));
+    EXPECT_EQ(plat::GetGadgetText(1553), " OS : Windows Vista ");
+    EXPECT_EQ(plat::GetGadgetText(1555), " CPU : 2000 MHz ");
+    EXPECT_EQ(plat::GetGadgetText(1552), "ZARN Vuruvo ECU Control  ");
+    EXPECT_EQ(CurrentWindow, AboutWindowNo);
+    plat::test::PressKey(AboutWindowNo, plat::KeyEscape);
+  });
+  plat::test::AtWait(4, [] { plat::test::QueueCloseEvent(LauncherWindowNo); });
+  RunMainLoop();
+  EXPECT_FALSE(plat::IsWindow(AboutWindowNo));
+  EXPECT_EQ(CurrentWindow, LauncherWindowNo);
+}
+
+// ---- Shut-down questions -----------------------------------------------------------
+
+struct ShutdownCase {
+  const char* name;
+  int mapChanged;
+  bool fileNamed;
+  int answers[2];          // scripted box answers (0: none)
+  const char* saveDialog;  // scripted save dialog answer (nullptr: none)
+  bool expectWritten;      // the named file (or the dialog's) was written
+  int expectBoxes;
+};
+
+void PrintTo(const ShutdownCase& c, std::ostream* os) { *os << c.name; }
+
+class ShutdownTest : public ProgramTest, public ::testing::WithParamInterface<ShutdownCase> {};
+
+TEST_P(ShutdownTest, QuestionsAndTheSettingsFile) {
+  const ShutdownCase& c = GetParam();
+  BaseFolder = Base();
+  mapFileFolder = Base();
+  mapFileName = c.fileNamed ? "Named.map" : " ";
+  MapChanged = c.mapChanged;
+  plat::OpenWindow(LauncherWindowNo, 0, 0, 100, 100, "launcher");
+  for (int a : c.answers) {
+    if (a) plat::test::ScriptMessageBox(a);
+  }
+  std::string dialogTarget;
+  if (c.saveDialog) {
+    dialogTarget = *c.saveDialog ? Base() + c.saveDialog : "";
+    plat::test::ScriptFileDialog(dialogTarget);
+  }
+  ShutDown();
+  EXPECT_EQ(static_cast<int>(plat::test::AskedBoxes().size()), c.expectBoxes) << c.name;
+  const bool namedWritten = std::filesystem::exists(Base() + "Named.map");
+  const bool dialogWritten = !dialogTarget.empty() && std::filesystem::exists(Base() + "Chosen.map");
+  EXPECT_EQ(namedWritten || dialogWritten, c.expectWritten) << c.name;
+  EXPECT_TRUE(std::filesystem::exists(Base() + "K29.ini")) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flows, ShutdownTest,
+    ::testing::Values(
+        ShutdownCase{"unchanged asks nothing", 0, true, {0, 0}, nullptr, false, 0},
+        ShutdownCase{"yes, no file: save dialog", 1, false, {plat::AnswerYes, 0}, "Chosen", true, 1},
+        ShutdownCase{"yes, named, overwrite yes", 1, true, {plat::AnswerYes, plat::AnswerYes}, nullptr, true, 2},
+        ShutdownCase{"yes, named, overwrite no, dialog", 1, true, {plat::AnswerYes, plat::AnswerNo}, "Chosen",
+                     true, 2},
+        ShutdownCase{"yes, named, overwrite no, cancelled", 1, true, {plat::AnswerYes, plat::AnswerNo}, "",
+                     false, 2},
+        ShutdownCase{"yes, named, overwrite cancel", 1, true, {plat::AnswerYes, plat::AnswerCancel}, nullptr,
+                     false, 2},
+        ShutdownCase{"no", 1, true, {plat::AnswerNo, 0}, nullptr, false, 1},
+        ShutdownCase{"cancel", 1, true, {plat::AnswerCancel, 0}, nullptr, false, 1}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      for (char& ch : n) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return n;
+    });
+
+// ---- The save-as name rule ------------------------------------------------------------
+
+TEST_F(StartupTest, SaveAsNameRule) {
+  struct Case {
+    const char* answer;
+    const char* name;
+    const char* extension;
+    const char* stem;
+  };
+  const Case cases[] = {
+      {"Car.map", "Car.map", "map", "Car"},
+      {"Car.MAP", "Car.MAP.map", "map", "Car.MAP"},
+      {"Car", "Car.map", "map", "Car"},
+      {"Car.txt", "Car.txt.map", "map", "Car.txt"},
+  };
+  BaseFolder = Base();
+  for (const Case& c : cases) {
+    plat::test::ScriptFileDialog(Base() + c.answer);
+    SaveMapFileAs();
+    EXPECT_EQ(mapFileName, c.name);
+    EXPECT_EQ(mapFileExtension, c.extension);
+    EXPECT_EQ(mapFileStem, c.stem);
+    EXPECT_EQ(mapFileFolder, Base());
+    EXPECT_TRUE(std::filesystem::exists(Base() + c.name)) << c.name;
+  }
+  // A cancelled dialog changes no name.
+  plat::test::ScriptFileDialog("");
+  SaveMapFileAs();
+  EXPECT_EQ(mapFileName, "Car.txt.map");
+}
+
+TEST_F(StartupTest, LoadFromDiskReadsTheFileTheUserChose) {
+  BaseFolder = Base();
+  mapFileFolder = Base();
+  mapFileName = "Upper.MAP";
+  carName = "Upper car";
+  ASSERT_TRUE(WriteMapFile());
+  carName = "";
+  plat::test::ScriptFileDialog(Base() + "Upper.MAP");
+  EXPECT_TRUE(LoadMapFileFromDisk());
+  EXPECT_EQ(mapFileName, "Upper.MAP");
+  EXPECT_EQ(carName, "Upper car");
+  EXPECT_EQ(SetupReloadRequest, 1);
+  EXPECT_FALSE(std::filesystem::exists(Base() + "Upper.MAP.map"));
+}
+
+// ---- Tables -------------------------------------------------------------------------
+
+TEST(SinTableTest, EntriesAsTheGaugesUseThem) {
+  FillSinTable();
+  EXPECT_EQ(SinTable[0], -0.0f);
+  EXPECT_EQ(CosTable[0], 1.0f);
+  EXPECT_EQ(SinTable[90], -1.0f);
+  // cos(90 * k) with k = pi/180 held as a float: near 0, not exactly 0.
+  EXPECT_NE(CosTable[90], 0.0f);
+  EXPECT_LT(std::fabs(CosTable[90]), 1e-6f);
+  EXPECT_NEAR(SinTable[30], -0.5f, 1e-6f);
+  EXPECT_NEAR(CosTable[360], 1.0f, 1e-6f);
+}
+
+TEST(StatusBarTest, DateAndTimeRule) {
+  const ClockReading ecu{2, 5, 9, 7, 3, 0};
+  const ClockReading pc{15, 6, 2009, 14, 5, 9};
+  struct Case {
+    bool connected, playing;
+    int32_t firmware;
+    const char* text;
+  };
+  const Case cases[] = {
+      {true, false, 29, " Date: 02:05:2009      Time: 07:03:00"},
+      {false, true, 29, " Date: 02:05:2009      Time: 07:03:00"},
+      {true, false, 0, " Date: 15.06.2009      Time: 14:05:09"},
+      {true, false, 21, " Date: 15.06.2009      Time: 14:05:09"},
+      {false, false, 31, " Date: 15.06.2009      Time: 14:05:09"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatStatusDateTime(c.connected, c.playing, c.firmware, ecu, pc), c.text);
+  }
+  EXPECT_EQ(currentDateText, "15.06.2009");
+  EXPECT_EQ(currentTimeText, "14:05:09");
+}
+
+TEST(StatusBarTest, FileAndTimeTexts) {
+  mapFileName = " ";
+  EXPECT_EQ(StatusMapFileText(), " Map File: ");
+  mapFileName = "a.map";
+  EXPECT_EQ(StatusMapFileText(), " Map File: a.map");
+  logTimeMs = 12345;
+  EXPECT_EQ(StatusLogTimeText(), "Time: 12.3 sec");
+  EcuConnected = 0;
+  EXPECT_EQ(StatusConnectionText(), " Status: ECU not connect");
+}
+
+TEST(AboutTest, SystemVersionTexts) {
+  EXPECT_EQ(OsVersionText(60), " OS : Windows XP ");
+  EXPECT_EQ(OsVersionText(65), " OS : 65");
+  EXPECT_EQ(OsVersionText(100), " OS : 100");
+}
+
+}  // namespace
+}  // namespace k29

@@ -1,0 +1,506 @@
+// The line receiver: byte assembly into lines, the status replies and the full read's
+// bookkeeping, the retry question, the link-lost and reconnect rules, re-entry from a
+// nested load window, and the dispatch by tag.
+#include "ecu_link/receiver.h"
+
+#include <chrono>
+#include <climits>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ecu_link/calibration_lines.h"
+#include "ecu_link/live_lines.h"
+#include "ecu_link/serial_port.h"
+#include "ecu_link/statistics_lines.h"
+#include "ecu_link/receiver_test_support.h"
+#include "platform/ui.h"
+#include "support/pty_fixture.h"
+
+namespace k29 {
+namespace {
+
+using test::FakeInput;
+using test::ReceiverTest;
+
+const std::string kRpmLine = "r01030000900";  // engineRpm 3000, targetRpm 900
+
+// ---- Byte assembly ------------------------------------------------------------------------
+
+TEST_F(ReceiverTest, AssemblesBytesIntoLines) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int32_t lines;        // complete lines processed
+    int32_t errors;       // TransferErrorCount
+    std::string rest;     // left in EcuLineBuffer
+    int32_t rpm;          // engineRpm afterwards
+  };
+  const std::string longLine(kMaxEcuLineLength, 'x');
+  const Case cases[] = {
+      {"CR ends a line", kRpmLine + "\r", 1, 0, "", 3000},
+      {"LF ends a line", kRpmLine + "\n", 1, 0, "", 3000},
+      {"CR LF gives one line", kRpmLine + "\r\n", 1, 0, "", 3000},
+      {"LF CR gives one line", kRpmLine + "\n\r", 1, 0, "", 3000},
+      {"a line without its end waits", kRpmLine, 0, 0, kRpmLine, 0},
+      {"four characters are a line", "abcd\r", 1, 0, "", 0},
+      {"three characters are an error", "abc\r\n", 0, 1, "", 0},
+      {"two characters are an error", "ab\n", 0, 1, "", 0},
+      {"one character stays", "a\r", 0, 0, "a", 0},
+      {"a lone character starts the next line", "a\r" + kRpmLine + "\r", 1, 0, "", 0},
+      {"empty lines are nothing", "\r\n\r\n\n\n", 0, 0, "", 0},
+      {"NUL bytes leave no trace", std::string("r010\0" "3000\0" "0900\r", 15), 1, 0, "", 3000},
+      {"a line of the longest length", longLine + "\r", 1, 0, "", 0},
+      {"a longer line is dropped and counted", longLine + "y\r", 0, 1, "", 0},
+      {"the rest of a long line is dropped up to its end",
+       longLine + "yyy" + kRpmLine + "\r" + kRpmLine + "\r", 1, 1, "", 3000},
+      {"two lines in one read", "abcd\r" + kRpmLine + "\r", 2, 0, "", 3000},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Feed(c.bytes);
+    EXPECT_EQ(ReceivedLineCount, c.lines) << c.what;
+    EXPECT_EQ(TransferErrorCount, c.errors) << c.what;
+    EXPECT_EQ(EcuLineBuffer, c.rest) << c.what;
+    EXPECT_EQ(Live.engineRpm, c.rpm) << c.what;
+  }
+}
+
+TEST_F(ReceiverTest, LineSplitOverSeveralCallsIsJoined) {
+  Feed("r0103");
+  EXPECT_EQ(Live.engineRpm, 0);
+  Feed("000");
+  Feed("0900\r");
+  EXPECT_EQ(Live.engineRpm, 3000);
+  EXPECT_EQ(Live.targetRpm, 900);
+}
+
+TEST_F(ReceiverTest, ClearingTheBufferEmptiesIt) {
+  Feed("ab");
+  ClearEcuLineBuffer();
+  EXPECT_EQ(EcuLineBuffer, "");
+  // Nothing is left that a line end could count as a short line.
+  Feed("\r");
+  EXPECT_EQ(TransferErrorCount, 0);
+  Feed(kRpmLine + "\r");
+  EXPECT_EQ(Live.engineRpm, 3000);
+}
+
+TEST_F(ReceiverTest, ClearingDuringALongLineEndsItsDropping) {
+  Feed(std::string(kMaxEcuLineLength + 5, 'x'));
+  ClearEcuLineBuffer();
+  Feed(kRpmLine + "\r");
+  EXPECT_EQ(Live.engineRpm, 3000);
+  EXPECT_EQ(TransferErrorCount, 0);
+}
+
+// A device that never stops: whatever is read, as much again is waiting.
+int32_t EndlessBytesRead = 0;
+int32_t EndlessWaiting = 100;
+int32_t EndlessCount() { return EndlessWaiting; }
+int32_t EndlessRead(uint8_t* buffer, int32_t count) {
+  const std::string line = kRpmLine + "\r";
+  for (int32_t i = 0; i < count; ++i) {
+    buffer[i] = static_cast<uint8_t>(line[static_cast<std::size_t>(EndlessBytesRead + i) % line.size()]);
+  }
+  EndlessBytesRead += count;
+  return count;
+}
+
+TEST_F(ReceiverTest, OneCallReadsAtMostWhatWasWaitingWhenItStarted) {
+  EndlessBytesRead = 0;
+  EndlessWaiting = 100;
+  EcuInput = EcuByteSource{EndlessCount, EndlessRead};
+  ReceiveEcuLines();
+  EXPECT_EQ(EndlessBytesRead, 100);
+  ReceiveEcuLines();
+  EXPECT_EQ(EndlessBytesRead, 200);
+}
+
+TEST_F(ReceiverTest, OneCallReadsNoMoreThanItsBoundWhateverThePortClaims) {
+  EndlessBytesRead = 0;
+  EndlessWaiting = INT32_MAX;
+  EcuInput = EcuByteSource{EndlessCount, EndlessRead};
+  ReceiveEcuLines();
+  EndlessWaiting = 100;
+  EXPECT_EQ(EndlessBytesRead, kMaxEcuBytesPerCall);
+  EXPECT_GT(Live.engineRpm, 0);
+}
+
+TEST_F(ReceiverTest, FailedReadsAreRetriedAFewTimesThenLeftForTheNextCall) {
+  FakeInput().failuresLeft = kEcuReadAttempts - 1;
+  Feed(kRpmLine + "\r");
+  EXPECT_EQ(Live.engineRpm, 3000);
+
+  SetUp();
+  FakeInput().failuresLeft = kEcuReadAttempts;
+  Feed(kRpmLine + "\r");
+  EXPECT_EQ(FakeInput().reads, kEcuReadAttempts);
+  EXPECT_EQ(Live.engineRpm, 0);
+  ReceiveEcuLines();  // the bytes are still waiting
+  EXPECT_EQ(Live.engineRpm, 3000);
+}
+
+TEST_F(ReceiverTest, CompleteLineResetsTheLinkTimers) {
+  LinkSilenceTimer = 5000;
+  NoAnswerTimer = 3000;
+  Feed("abc\r");  // a short line is no complete line
+  EXPECT_EQ(LinkSilenceTimer, 5000);
+  EXPECT_EQ(NoAnswerTimer, 3000);
+  Feed("zzzz\r");  // an unknown line is
+  EXPECT_EQ(LinkSilenceTimer, 0);
+  EXPECT_EQ(NoAnswerTimer, 0);
+  EXPECT_EQ(ReceivedLineCount, 1);
+  EXPECT_EQ(ProgressCount, 0);
+  EXPECT_EQ(TransferErrorCount, 1);
+}
+
+TEST_F(ReceiverTest, CountsStopAtTheirLargestValue) {
+  TransferErrorCount = INT32_MAX;
+  ReceivedLineCount = INT32_MAX;
+  Feed("ab\rzzzz\r");
+  EXPECT_EQ(TransferErrorCount, INT32_MAX);
+  EXPECT_EQ(ReceivedLineCount, INT32_MAX);
+}
+
+// ---- Status replies -------------------------------------------------------------------------
+
+struct Flags {
+  int32_t connected, waiting, clock, chime, complete, reload;
+  bool operator==(const Flags&) const = default;
+};
+Flags CurrentFlags() {
+  return {EcuConnected, WaitingForEcu, EcuHasClock, ChimePlayed, FullReadComplete,
+          SetupReloadRequest};
+}
+
+TEST_F(ReceiverTest, StatusRepliesSetTheLinkFlags) {
+  struct Case {
+    std::string line;
+    int32_t clockBefore;
+    Flags after;
+    std::vector<int> sounds;
+  };
+  const Case cases[] = {
+      {"K29 ready", 1, {0, 0, 1, 1, 0, 0}, {1}},
+      {"K29 start", 1, {1, 1, 0, 1, 0, 0}, {1}},
+      {"K29_RTC start", 0, {1, 1, 1, 1, 0, 0}, {1}},
+      {"K29 on", 1, {1, 1, 0, 1, 0, 0}, {1}},
+      {"K29_RTC on", 0, {1, 1, 1, 1, 0, 0}, {1}},
+      {"send all", 0, {1, 0, 0, 1, 1, 1}, {1}},
+      // Anywhere in the line.
+      {"xx send all yy", 0, {1, 0, 0, 1, 1, 1}, {1}},
+      {">>K29 start<<", 0, {1, 1, 0, 1, 0, 0}, {1}},
+      // The first reply of the table wins.
+      {"K29 start send all", 0, {1, 1, 0, 1, 0, 0}, {1}},
+      // Case matters.
+      {"k29 start", 0, {0, 0, 0, 0, 0, 0}, {}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    EcuHasClock = c.clockBefore;
+    FeedLine(c.line);
+    EXPECT_EQ(CurrentFlags(), c.after) << c.line;
+    EXPECT_EQ(Sounds(), c.sounds) << c.line;
+    EXPECT_EQ(ProgressCount, 0) << c.line;
+  }
+}
+
+TEST_F(ReceiverTest, UnrequestedSendStartResetsAndRunsTheLoadWindow) {
+  static std::vector<int> windows;
+  windows.clear();
+  RunEcuLoadProgressWindowHook = [](int returnWindow) {
+    windows.push_back(returnWindow);
+    EXPECT_EQ(WaitingForEcu, 1);
+    EXPECT_EQ(EcuConnected, 0);
+  };
+  CurrentWindow = TuningWindowNo;
+  EcuConnected = 1;
+  ReconnectPending = 1;
+  FullReadComplete = 1;
+  ProgressCount = 77;
+  NoAnswerTimer = 1234;
+  TransferErrorCount = 5;
+  FeedLine("send start");
+  EXPECT_EQ(windows, std::vector<int>{TuningWindowNo});
+  EXPECT_EQ(TransferErrorCount, 0);
+  EXPECT_EQ(ProgressCount, 0);
+  EXPECT_EQ(FullReadComplete, 0);
+  EXPECT_EQ(ReconnectPending, 0);
+  EXPECT_EQ(NoAnswerTimer, 0);
+  EXPECT_EQ(Sounds(), std::vector<int>{ChimeSound});
+  EXPECT_EQ(ChimePlayed, 0);  // not changed by "send start"
+}
+
+TEST_F(ReceiverTest, SendStartAwaitedByTheLoadWindowOnlyClearsTheErrors) {
+  static int runs = 0;
+  runs = 0;
+  RunEcuLoadProgressWindowHook = [](int) { ++runs; };
+  EcuLoadWindowOpen = 1;
+  EcuConnected = 1;
+  ProgressCount = 10;
+  TransferErrorCount = 3;
+  FeedLine("send start");
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(TransferErrorCount, 0);
+  EXPECT_EQ(ProgressCount, 10);
+  EXPECT_EQ(EcuConnected, 1);
+}
+
+TEST_F(ReceiverTest, SendStartRightAfterK29OnPlaysNoSecondChime) {
+  EcuLoadWindowOpen = 1;
+  Feed("K29 on\rsend start\r");
+  EXPECT_EQ(Sounds(), std::vector<int>{ChimeSound});
+}
+
+// The load window's loop runs timer ticks, and with them the receiver, which must take the
+// bytes the outer call had already read before the ones that arrive later.
+TEST_F(ReceiverTest, NestedLoadWindowReceivesTheRestOfTheReadInOrder) {
+  static int32_t weightSeenInWindow = -1;
+  static int runs = 0;
+  runs = 0;
+  RunEcuLoadProgressWindowHook = [](int) {
+    ++runs;
+    EcuLoadWindowOpen = 1;
+    FakeInput().bytes.append("cwg1500\rsend all\r");
+    ReceiveEcuLines();  // one tick inside the window
+    weightSeenInWindow = carWeightKg;
+    EcuLoadWindowOpen = 0;
+  };
+  Feed("send start\rcwg1450\r");
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(weightSeenInWindow, 1500);
+  EXPECT_EQ(carWeightKg, 1500);
+  EXPECT_EQ(FullReadComplete, 1);
+  EXPECT_EQ(EcuConnected, 1);
+  EXPECT_EQ(ProgressCount, 2);
+  EXPECT_EQ(plat::test::AskedBoxes().size(), 0u);
+}
+
+TEST_F(ReceiverTest, PartLineLeftByTheNestedCallsIsCompletedAfterwards) {
+  RunEcuLoadProgressWindowHook = [](int) {
+    ReceiveEcuLines();  // takes the rest of the bytes, ending in half a line
+  };
+  Feed("send start\rcwg1450\rr0103");
+  EXPECT_EQ(carWeightKg, 1450);
+  EXPECT_EQ(EcuLineBuffer, "r0103");
+  Feed("0000900\r");
+  EXPECT_EQ(Live.engineRpm, 3000);
+}
+
+// ---- Free texts --------------------------------------------------------------------------------
+
+TEST_F(ReceiverTest, StatusTextsInsideFreeTextsAreNoReplies) {
+  const char* lines[] = {
+      "cadK29 only",          "madsend all.map", "mdaK29_RTC on",
+      "mtisend start",        "Firmware K29 start V2.9",
+  };
+  for (const char* line : lines) {
+    SetUp();
+    static int runs = 0;
+    runs = 0;
+    RunEcuLoadProgressWindowHook = [](int) { ++runs; };
+    FeedLine(line);
+    EXPECT_EQ(CurrentFlags(), (Flags{0, 0, 0, 0, 0, 0})) << line;
+    EXPECT_EQ(Sounds(), std::vector<int>{}) << line;
+    EXPECT_EQ(runs, 0) << line;
+    EXPECT_EQ(ProgressCount, 1) << line;  // stored and counted as the text it is
+  }
+  EXPECT_EQ(firmwareText, "K29 start V2.9");
+}
+
+TEST_F(ReceiverTest, FreeTextKindIsRecognisedOnlyAtTheLineStart) {
+  FeedLine("xcadK29 on");
+  EXPECT_EQ(EcuConnected, 1);
+  EXPECT_EQ(carName, "");
+}
+
+// ---- Retry question -----------------------------------------------------------------------------
+
+TEST_F(ReceiverTest, TransferErrorsAtSendAllAskForARetry) {
+  struct Case {
+    int answer;
+    int32_t errorsAfter;
+    std::vector<std::string> boxTitles;
+  };
+  const Case cases[] = {
+      {plat::AnswerYes, 0, {"3 COM-Error"}},
+      {plat::AnswerNo, 3, {"3 COM-Error", "Error"}},
+      {plat::AnswerCancel, 3, {"3 COM-Error"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Feed("send start\rabc\rxy\rinj01+005\r");  // three malformed lines
+    ASSERT_EQ(TransferErrorCount, 3);
+    plat::test::ScriptMessageBox(c.answer);
+    FeedLine("send all");
+    const auto& boxes = plat::test::AskedBoxes();
+    ASSERT_EQ(boxes.size(), c.boxTitles.size()) << c.answer;
+    EXPECT_EQ(boxes[0].text, "Data Transfer Error, try again ?");
+    EXPECT_EQ(boxes[0].buttons, plat::BoxYesNoCancel);
+    for (std::size_t i = 0; i < boxes.size(); ++i) EXPECT_EQ(boxes[i].title, c.boxTitles[i]);
+    if (boxes.size() > 1) {
+      EXPECT_EQ(boxes[1].text, "Data Transfer work not correct, do not send Data to ECU");
+      EXPECT_EQ(boxes[1].buttons, plat::BoxOk);
+    }
+    EXPECT_EQ(TransferErrorCount, c.errorsAfter) << c.answer;
+    EXPECT_EQ(FullReadComplete, 1) << c.answer;
+  }
+}
+
+TEST_F(ReceiverTest, CleanReadAsksNothing) {
+  Feed("send start\rcwg1450\rsend all\r");
+  EXPECT_TRUE(plat::test::AskedBoxes().empty());
+  EXPECT_EQ(FullReadComplete, 1);
+}
+
+// ---- Link lost and reconnect ----------------------------------------------------------------------
+
+TEST_F(ReceiverTest, SilentLinkIsLostOnlyAfterMoreThanSixSeconds) {
+  EcuConnected = 1;
+  LinkSilenceTimer = LinkLostTimeoutMs;
+  ReceiveEcuLines();
+  EXPECT_EQ(EcuConnected, 1);
+  LinkSilenceTimer = LinkLostTimeoutMs + 1;
+  ReceiveEcuLines();
+  EXPECT_EQ(EcuConnected, 0);
+  EXPECT_EQ(ReconnectPending, 1);
+  EXPECT_EQ(Sounds(), std::vector<int>{DingSound});
+}
+
+TEST_F(ReceiverTest, CallThatDrainsBytesDoesNotJudgeTheLink) {
+  EcuConnected = 1;
+  LinkSilenceTimer = 10000;
+  Feed("ab");  // bytes, but no complete line
+  EXPECT_EQ(EcuConnected, 1);
+  EXPECT_EQ(ReconnectPending, 0);
+}
+
+TEST_F(ReceiverTest, FirstLineAfterALostLinkAsksForAFullRead) {
+  ReconnectPending = 1;
+  FeedLine(kRpmLine);
+  EXPECT_EQ(Live.engineRpm, 0);  // the line that triggered the rule is not stored
+  EXPECT_EQ(EcuConnected, 1);
+  EXPECT_EQ(WaitingForEcu, 1);
+  EXPECT_EQ(ReconnectPending, 0);
+  EXPECT_EQ(ChimePlayed, 1);
+  EXPECT_EQ(Sounds(), std::vector<int>{ChimeSound});
+  FeedLine(kRpmLine);
+  EXPECT_EQ(Live.engineRpm, 3000);
+}
+
+TEST_F(ReceiverTest, StatusReplyAfterALostLinkIsTakenAsTheReply) {
+  ReconnectPending = 1;
+  FeedLine("K29 start");
+  EXPECT_EQ(ReconnectPending, 1);
+  EXPECT_EQ(EcuConnected, 1);
+}
+
+// ---- Dispatch ----------------------------------------------------------------------------------------
+
+TEST(LineDispatch, KnowsEveryTagOnce) {
+  // Every data tag the ECU sends.
+  const char* tags[] = {
+      "rr1", "rr2", "br1", "br2", "kr1", "kr2", "gr1", "gr2",
+      "zyd", "i01", "i02", "i03", "i04", "i05", "i06", "i07", "i08", "i09", "u01", "u02",
+      "g01", "g02", "g04", "g05", "g06", "g07", "g08", "g09", "g10", "g11", "g12", "b01",
+      "b02", "b04", "b05", "c20", "c21", "c22", "c23", "c24", "c25", "ad0", "ad1", "ad3",
+      "ad4", "ad6", "ad7", "e01", "e02", "l01", "l02", "k01", "k02", "p01", "r01", "r02",
+      "a02", "a03", "v01", "v02", "v03", "f01", "f02", "f03", "f04", "f05", "rt0", "rt1",
+      "rt2", "sno", "aux", "ser",
+      "cad", "mad", "mda", "mti", "cwg", "cda", "atp", "arp", "awt", "aex", "ati", "ain",
+      "aig", "aid", "apl", "apf", "al2", "af2", "ilv", "ili", "lvm", "lim", "ivc", "iic",
+      "lmo", "int", "icr", "mpf", "gcr", "fue", "knc", "lfh", "lfm", "lfs", "lf1", "ktl",
+      "kti", "kfr", "kws", "kwl", "rhi", "ipm", "ipa", "ipw", "act", "acr", "enl", "enr",
+      "ene", "gdc", "idm", "rfl", "rfh", "fct", "ida", "lcr", "lcs", "lct", "lca", "lls",
+      "bcr", "bcs", "bct", "bp1", "bp2", "bp3", "bp4", "bp5", "bp6", "bts", "ivs", "ivt",
+      "ima", "imi", "kcp", "kia", "itp", "wlo", "wtp", "rsg", "ssg",
+      "inj", "apw", "ap2", "wci", "exi", "ign", "wcg", "bcg", "acg", "abt", "pwm", "btp",
+      "wcb", "lab", "ini", "igi", "ilm", "inw", "idr", "idp", "ldc", "jwt", "gwt", "iem",
+      "acc", "acx", "acm", "acs", "aco", "ips", "sws", "sw2", "sw3",
+      "ofc", "mia", "mir", "mrv", "syo", "mal", "mil", "f1f", "f1o", "f2f", "f2o", "wio",
+      "mab", "obt", "mat", "mar", "abc", "ibc", "acb", "cyn", "env", "isz", "iot", "fpr",
+      "eld", "cth", "mth", "str", "con", "dwt", "igo", "bso", "lar", "lat", "lbs", "lak",
+      "lap", "las", "trd", "tri", "trb", "trp", "trs", "ga1", "ga2", "ga3", "ga4", "ga5",
+      "ga6", "tpi", "mpi", "in1", "in2", "in3", "in4", "in5", "sps", "spc",
+      "wc1", "wc2", "ac1", "ac2", "bc1", "bc2", "tc1", "tc2", "ec1", "ec2", "at1", "at2",
+      "it1", "it2",
+  };
+  std::set<std::string> expected;
+  for (const char* tag : tags) {
+    expected.insert(tag);
+    EXPECT_NE(FindLineHandler(std::string(tag) + "0000"), nullptr) << tag;
+  }
+  EXPECT_NE(FindLineHandler("Firmware x"), nullptr);
+  EXPECT_EQ(FindLineHandler("Firmwarex"), nullptr);
+  EXPECT_EQ(FindLineHandler("get data"), nullptr);
+  EXPECT_EQ(FindLineHandler("err0000"), nullptr);
+
+  // No tag is registered twice (the dispatch would silently take only the first).
+  const std::size_t registered = CalibrationLineHandlers().size() + LiveLineHandlers().size() +
+                                 StatisticsLineHandlers().size();
+  EXPECT_EQ(DispatchTagCount(), registered);
+  EXPECT_EQ(DispatchTagCount(), expected.size() + 1);  // and "Firmware "
+}
+
+// ---- Through the real port ------------------------------------------------------------------------------
+
+class ReceiverPortTest : public test::PtyTest {
+ protected:
+  void SetUp() override {
+    test::PtyTest::SetUp();
+    if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
+    ComPortNumber = 1;
+    EcuBaudRate = 115200;
+    ASSERT_EQ(OpenEcuPort(), 1);
+    test::ResetLinkState();
+    Live = LiveValues{};
+    ClearCalibration();
+    for (const RecordDescriptor& d : MapCatalogue()) std::ranges::fill(RecordValues(d), 0);
+    UseEcuPortInput();
+    ResetEcuReceiver();
+    plat::test::ResetHooks();
+  }
+  void TearDown() override {
+    SerialClose(EcuPortHandle);
+    ResetEcuReceiver();
+  }
+  // Runs the receiver as the ConnectionTimer would until `done` or a second has passed.
+  template <typename Done>
+  bool ReceiveUntil(Done done) {
+    for (int tick = 0; tick < 100 && !done(); ++tick) {
+      ReceiveEcuLines();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  }
+};
+
+TEST_F(ReceiverPortTest, StoresLinesWrittenAtTheFarEnd) {
+  ASSERT_TRUE(pty.WriteFarEnd("K29 on\r\n" + kRpmLine + "\r\ncwg1450\r\ninj037+105\r\n"));
+  ASSERT_TRUE(ReceiveUntil([] { return injectionMap.values[37] == 105; }));
+  EXPECT_EQ(EcuConnected, 1);
+  EXPECT_EQ(Live.engineRpm, 3000);
+  EXPECT_EQ(carWeightKg, 1450);
+  EXPECT_EQ(ReceivedLineCount, 4);
+  EXPECT_EQ(TransferErrorCount, 0);
+  // "K29 on" is answered directly, without the run of CR bytes.
+  EXPECT_EQ(pty.ReadFor(100), "get data\n\r");
+}
+
+TEST_F(ReceiverPortTest, LinkLostRuleRunsWhenThePortIsQuiet) {
+  EcuConnected = 1;
+  LinkSilenceTimer = LinkLostTimeoutMs + 1;
+  ReceiveEcuLines();
+  EXPECT_EQ(EcuConnected, 0);
+  // The next line brings the link back with a request for a full read.
+  ASSERT_TRUE(pty.WriteFarEnd(kRpmLine + "\r"));
+  ASSERT_TRUE(ReceiveUntil([] { return EcuConnected == 1; }));
+  EXPECT_EQ(pty.ReadFor(100), "get data\n\r");
+}
+
+}  // namespace
+}  // namespace k29
