@@ -1,0 +1,228 @@
+#include "ecu_link/upload.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "core/calibration.h"
+#include "core/map_catalogue.h"
+#include "core/window_loop.h"
+#include "ecu_link/connection_supervisor.h"
+#include "ecu_link/link_state.h"
+#include "ecu_link/senders.h"
+#include "ecu_link/serial_port.h"
+#include "ecu_link/switch_words.h"
+#include "platform/ui.h"
+
+namespace k29 {
+
+namespace {
+
+using L = UploadScalarList;
+using U = UsbMapForm;
+
+// The scalars in upload order. usb.map writes the same values in the same order, but
+// leaves out the two sensor gains and swaps the forms of "kfr" and "kws".
+constexpr UploadScalarRow kScalars[] = {
+    {"ofc", L::First}, {"mia", L::First}, {"mir", L::First}, {"mrv", L::First},
+    {"mal", L::First}, {"mil", L::First}, {"syo", L::First}, {"f1f", L::First},
+    {"f1o", L::First}, {"f2f", L::First}, {"f2o", L::First}, {"wio", L::First},
+    {"mab", L::First}, {"obt", L::First}, {"mat", L::First}, {"mar", L::First},
+    {"cyn", L::First}, {"env", L::First}, {"isz", L::First}, {"iot", L::First},
+    {"fpr", L::First}, {"eld", L::First}, {"cth", L::First}, {"mth", L::First},
+    {"str", L::First}, {"rsg", L::First, U::LeftOut}, {"ssg", L::First, U::LeftOut},
+    {"rhi", L::First},
+
+    {"con", L::Second}, {"dwt", L::Second}, {"igo", L::Second}, {"wlo", L::Second},
+    {"wtp", L::Second}, {"icr", L::Second}, {"gcr", L::Second}, {"enl", L::Second},
+    {"ene", L::Second}, {"idm", L::Second}, {"fct", L::Second}, {"rfh", L::Second},
+    {"rfl", L::Second}, {"ida", L::Second}, {"lcr", L::Second}, {"lcs", L::Second},
+    {"lct", L::Second}, {"lca", L::Second}, {"bcr", L::Second}, {"bcs", L::Second},
+    {"bct", L::Second}, {"bp1", L::Second}, {"bp2", L::Second}, {"bp3", L::Second},
+    {"bp4", L::Second}, {"bp5", L::Second}, {"bp6", L::Second}, {"bts", L::Second},
+    {"ivs", L::Second}, {"ivt", L::Second}, {"ima", L::Second}, {"imi", L::Second},
+    {"ipm", L::Second}, {"kcp", L::Second}, {"kia", L::Second}, {"itp", L::Second},
+    {"lar", L::Second}, {"lat", L::Second}, {"lbs", L::Second}, {"lak", L::Second},
+    {"lap", L::Second}, {"las", L::Second}, {"trd", L::Second}, {"tri", L::Second},
+    {"trb", L::Second}, {"trp", L::Second}, {"trs", L::Second}, {"ga1", L::Second},
+    {"ga2", L::Second}, {"ga3", L::Second}, {"ga4", L::Second}, {"ga5", L::Second},
+    {"ga6", L::Second}, {"sps", L::Second}, {"spc", L::Second}, {"atp", L::Second},
+    {"arp", L::Second}, {"awt", L::Second}, {"aex", L::Second}, {"ati", L::Second},
+    {"ain", L::Second}, {"aig", L::Second}, {"aid", L::Second}, {"ktl", L::Second},
+    {"kfr", L::Second, U::Signed}, {"kws", L::Second, U::Unsigned}, {"kwl", L::Second},
+    {"tpi", L::Second}, {"mpi", L::Second}, {"in1", L::Second}, {"in2", L::Second},
+    {"in3", L::Second}, {"in4", L::Second}, {"in5", L::Second}, {"apl", L::Second},
+    {"apf", L::Second}, {"al2", L::Second}, {"af2", L::Second},
+};
+
+constexpr std::size_t CountList(L list) {
+  std::size_t n = 0;
+  for (const auto& row : kScalars) n += row.list == list ? 1 : 0;
+  return n;
+}
+static_assert(CountList(L::First) == kUploadFirstScalarCount);
+static_assert(CountList(L::Second) == kUploadSecondScalarCount);
+
+// The seven cell groups: cells per record, the records' ECU codes.
+constexpr UploadCellGroup kCellGroups[] = {
+    {216, {"inj", "ign", "pwm", "apw", "ap2", "lab"}, 6},
+    {18, {"wci", "exi", "wcg", "bcg", "wcb", "abt", "acg"}, 7},
+    {72, {"btp"}, 1},
+    {5, {"acc", "acx", "acm", "acs"}, 4},
+    {10, {"ini", "igi", "ilm"}, 3},
+    {12, {"inw", "idr", "aco", "idp", "ips"}, 5},
+    {16, {"jwt", "gwt", "iem"}, 3},
+};
+
+constexpr std::size_t CountCellLines() {
+  std::size_t n = 0;
+  for (const auto& g : kCellGroups) n += static_cast<std::size_t>(g.cellCount * g.recordCount);
+  return n;
+}
+static_assert(CountCellLines() == kUploadCellLineCount);
+
+constexpr std::string_view kSensorPairs[] = {
+    "wc1", "wc2", "ac1", "ac2", "bc1", "bc2", "ec1", "ec2", "tc1", "tc2", "it1", "it2", "at1", "at2",
+};
+
+// The form a scalar takes for `target`: 1 signed, 0 unsigned.
+int32_t ScalarForm(const CalibrationMember& member, const UploadScalarRow& row, UploadTarget target) {
+  if (target == UploadTarget::UsbMap) {
+    if (row.usbMap == U::Signed) return 1;
+    if (row.usbMap == U::Unsigned) return 0;
+  }
+  return member.form == SendForm::Signed ? 1 : 0;
+}
+
+// Every row names a member and every group a record; a table that does not is a
+// programming error that must not send half a calibration.
+const CalibrationMember& MemberOf(std::string_view tag) {
+  const CalibrationMember* member = FindMemberByTag(tag);
+  if (member == nullptr) std::abort();
+  return *member;
+}
+
+const RecordDescriptor& RecordOf(std::string_view tag) {
+  const RecordDescriptor* record = FindRecordByEcuCode(tag);
+  if (record == nullptr) std::abort();
+  return *record;
+}
+
+void SendValueItems(const std::vector<UploadValueItem>& items) {
+  for (const UploadValueItem& item : items) {
+    SendEcuValue(item.tag, item.index, item.signedForm, item.value);
+  }
+}
+
+}  // namespace
+
+std::span<const UploadScalarRow> UploadScalarTable() { return kScalars; }
+std::span<const UploadCellGroup> UploadCellGroups() { return kCellGroups; }
+std::span<const std::string_view> UploadSensorPairTags() { return kSensorPairs; }
+
+std::vector<UploadValueItem> UploadScalarItems(UploadScalarList list, UploadTarget target) {
+  std::vector<UploadValueItem> items;
+  for (const UploadScalarRow& row : kScalars) {
+    if (row.list != list) continue;
+    if (target == UploadTarget::UsbMap && row.usbMap == U::LeftOut) continue;
+    const CalibrationMember& member = MemberOf(row.tag);
+    items.push_back({row.tag, -1, ScalarForm(member, row, target), MemberLineValue(member)});
+  }
+  return items;
+}
+
+std::vector<UploadValueItem> UploadCellItems() {
+  std::vector<UploadValueItem> items;
+  items.reserve(kUploadCellLineCount);
+  for (const UploadCellGroup& group : kCellGroups) {
+    for (int32_t index = 0; index < group.cellCount; ++index) {
+      for (int32_t r = 0; r < group.recordCount; ++r) {
+        const std::string_view tag = group.tags[static_cast<std::size_t>(r)];
+        const RecordDescriptor& record = RecordOf(tag);
+        const int32_t cell = RecordValues(record)[static_cast<std::size_t>(index)];
+        // The idle rpm curve travels in tens of rpm (integer division).
+        const int32_t scale = record.lineScale > 0 ? record.lineScale : 1;
+        items.push_back({tag, index, 1, cell / scale});
+      }
+    }
+  }
+  return items;
+}
+
+std::vector<UploadPairItem> UploadSensorPairItems() {
+  std::vector<UploadPairItem> items;
+  items.reserve(std::size(kSensorPairs));
+  for (const std::string_view tag : kSensorPairs) {
+    const RecordDescriptor* record = FindSensorByPairTag(tag);
+    if (record == nullptr || record->map == nullptr) std::abort();
+    const MapTable& sensor = *record->map;
+    if (tag.back() == '1') items.push_back({tag, SensorLowValue(sensor), SensorLowMv(sensor)});
+    else items.push_back({tag, SensorHighValue(sensor), SensorHighMv(sensor)});
+  }
+  return items;
+}
+
+intptr_t OpenEcuSendProgressWindow() {
+  const intptr_t handle =
+      plat::OpenWindow(EcuSendProgressWindowNo, 0, 0, 250, 100, "  Send to ECU",
+                       plat::WindowCentred | plat::WindowInvisible | plat::WindowNoCloseBox);
+  if (handle == 0) return 0;
+  constexpr uint32_t kOrange = 0x000080FF;  // red 255, green 128, blue 0
+  plat::ProgressBarGadget(kSendProgressBar, 20, 20, 200, 20, 0, 100);
+  struct Text {
+    int gadget, x, y, w, h;
+    const char* text;
+  };
+  constexpr Text kTexts[] = {
+      {kSendProgressTitle, 45, 50, 70, 20, "Send Data"},
+      {kSendProgressPercent, 130, 50, 70, 20, "100%"},
+      {kSendProgressState, 45, 75, 155, 20, "ECU not connect"},
+  };
+  for (const Text& t : kTexts) {
+    plat::LoadFont(t.gadget, "Arial", 10);
+    plat::SetControlColour(t.gadget, 0x000000, kOrange);
+    plat::TextGadget(t.gadget, t.x, t.y, t.w, t.h, t.text, plat::AlignCenter);
+    plat::SetGadgetFont(t.gadget, t.gadget);
+  }
+  plat::ShowWindow(EcuSendProgressWindowNo);
+  return handle;
+}
+
+void UploadAllToEcu(int window) {
+  // Lines written to no port would be lost while the window reported a finished
+  // upload; the user is told instead and nothing starts.
+  if (EcuPortHandle == 0) {
+    plat::MessageBox("Error", "COM_Port Error", plat::BoxOk);
+    return;
+  }
+  // An upload is already sending (reached again from inside one of its callbacks).
+  if (FullWriteRunning == 1 && FullWriteDone == 0) return;
+
+  CurrentWindow = window;
+  FullWriteDone = 0;
+  ProgressCount = 0;
+  OpenEcuSendProgressWindow();
+  FullWriteRunning = 1;
+  plat::SetGadgetText(kSendProgressState, EcuConnected == 1 ? "ECU connect" : "ECU not connect");
+  plat::SetGadgetText(kSendProgressTitle, "Send Data");
+
+  SendEcuCommand(EcuCommand::SendAll);
+  SendValueItems(UploadScalarItems(UploadScalarList::First, UploadTarget::Ecu));
+  SendValueItems(UploadCellItems());
+  SendSwitchWord1();
+  SendSwitchWord2();
+  SendSwitchWord3();
+  SendValueItems(UploadScalarItems(UploadScalarList::Second, UploadTarget::Ecu));
+  for (const UploadPairItem& pair : UploadSensorPairItems()) {
+    SendEcuValuePair(pair.tag, pair.first, pair.second);
+  }
+  SendEcuCommand(EcuCommand::StoreCal1);
+  SendEcuCommand(EcuCommand::StoreCal2);
+  SendEcuText("cad", carName);
+  SendEcuText("mad", mapFileName);
+  SendEcuText("mda", mapDate);
+  SendEcuText("mti", mapTime);
+
+  FullWriteDone = 1;
+}
+
+}  // namespace k29
