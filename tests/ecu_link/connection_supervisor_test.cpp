@@ -1,0 +1,288 @@
+// The connection supervisor: tick-rate measurement, the no-ECU rule and fallback, the
+// end of a full read, the simulation echo, and the whole road of a connection against
+// the simulated ECU.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "core/calibration.h"
+#include "core/map_catalogue.h"
+#include "core/map_file.h"
+#include "core/program_state.h"
+#include "core/startup.h"
+#include "core/window_loop.h"
+#include "ecu-sim/ecu_sim.h"
+#include "ecu_link/connection_supervisor.h"
+#include "ecu_link/link_state.h"
+#include "ecu_link/live_values.h"
+#include "ecu_link/receiver.h"
+#include "ecu_link/serial_port.h"
+#include "live/live_state.h"
+#include "platform/host.h"
+#include "platform/test_hooks.h"
+#include "platform/ui.h"
+#include "support/program_fixture.h"
+#include "support/pty_fixture.h"
+#include "tuning/tuning_state.h"
+
+namespace k29 {
+namespace {
+
+using testing::ProgramTest;
+
+template <typename Pred>
+bool PumpUntil(Pred pred, int ms) {
+  const int64_t end = plat::MonotonicMs() + ms;
+  while (!pred()) {
+    if (plat::MonotonicMs() > end) return false;
+    plat::PollEvent();
+    plat::SleepMs(2);
+  }
+  return true;
+}
+
+int DingsPlayed() {
+  const auto& sounds = plat::test::PlayedSounds();
+  return static_cast<int>(std::count(sounds.begin(), sounds.end(), 2));
+}
+
+TEST(TimerCorrectionTest, TicksPerTenSecondsFromTheClockSeconds) {
+  struct Case {
+    int32_t start, end, expected;
+  };
+  const Case cases[] = {{50, 44, 111}, {10, 50, 150}, {10, 30, 75}, {20, 20, 100}, {0, 59, 102}, {59, 29, 200}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(TimerCorrectionFromSeconds(c.start, c.end), c.expected) << c.start << " " << c.end;
+  }
+}
+
+class SupervisorTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    BaseFolder = Base();
+    mapFileFolder = Base();
+    mapFileName = " ";
+    InitMapCatalogue();
+    plat::OpenWindow(LauncherWindowNo, 0, 0, 200, 100, "launcher");
+    StartConnectionClock();
+  }
+  // One tick at fake time `ms`.
+  void TickAt(int32_t ms) {
+    plat::test::SetFakeClock(ms);
+    OnConnectionTimer();
+  }
+};
+
+TEST_F(SupervisorTest, NoEcuRuleWaitsMoreThanFourSecondsAndRunsOnce) {
+  WaitingForEcu = 1;
+  EcuConnected = 0;
+  NoAnswerTimer = 0;
+  defaultMapFileName = "";
+  TickAt(4000);
+  EXPECT_EQ(DingsPlayed(), 0);
+  EXPECT_EQ(WaitingForEcu, 1);
+  TickAt(4001);
+  EXPECT_EQ(DingsPlayed(), 1);
+  EXPECT_EQ(WaitingForEcu, 0);
+  // No default map file: the open dialog was asked, with its own filter.
+  ASSERT_EQ(plat::test::AskedDialogs().size(), 1u);
+  EXPECT_EQ(plat::test::AskedDialogs()[0].title, "Load MAP File");
+  TickAt(9000);
+  EXPECT_EQ(DingsPlayed(), 1);
+}
+
+TEST_F(SupervisorTest, AnEcuThatAnswersEndsTheWaitWithoutFallback) {
+  WaitingForEcu = 1;
+  EcuConnected = 1;
+  TickAt(5000);
+  EXPECT_EQ(WaitingForEcu, 0);
+  EXPECT_EQ(DingsPlayed(), 0);
+}
+
+TEST_F(SupervisorTest, NestedTicksInsideTheFallbacksQuestionDoNotStartASecondFallback) {
+  // The default map file does not exist: reading it asks a question, shown for real
+  // while the ConnectionTimer keeps ticking.
+  defaultMapFileName = "Missing.map";
+  WaitingForEcu = 1;
+  EcuConnected = 0;
+  plat::test::EnableHeadlessDialogs(false);
+  plat::test::ScriptMessageBox(plat::AnswerNo, 400);
+  plat::test::ScriptMessageBox(plat::AnswerNo, 0);
+  StartConnectionTimer();
+  plat::test::SetFakeClock(4500);
+  ASSERT_TRUE(PumpUntil([] { return DingsPlayed() >= 1 && plat::test::AskedBoxes().size() >= 1; }, 3000));
+  plat::test::AdvanceFakeClock(5000);
+  PumpUntil([] { return false; }, 300);
+  plat::test::EnableHeadlessDialogs(true);
+  StopConnectionTimer();
+  EXPECT_EQ(DingsPlayed(), 1);
+  EXPECT_FALSE(std::filesystem::exists(Base() + "Missing.map"));   // reading never creates a file
+}
+
+TEST_F(SupervisorTest, FallbackNeverLoadsOverUnsavedEdits) {
+  carName = "edited";
+  mapFileName = "Other.map";
+  ASSERT_TRUE(WriteMapFile());
+  carName = "edited, unsaved";
+  MapChanged = 1;
+  defaultMapFileName = "Other.map";
+  WaitingForEcu = 1;
+  TickAt(4500);
+  EXPECT_EQ(DingsPlayed(), 1);
+  EXPECT_EQ(carName, "edited, unsaved");
+  EXPECT_EQ(WaitingForEcu, 0);
+}
+
+TEST_F(SupervisorTest, FallbackLoadsTheDefaultMapFileFromTheBaseFolder) {
+  mapFileName = "Default.map";
+  carName = "From file";
+  injectionMap.values[37] = 1234;
+  ASSERT_TRUE(WriteMapFile());
+  carName = "";
+  injectionMap.values[37] = 0;
+  mapFileName = " ";
+  mapFileFolder = "/elsewhere/";
+  defaultMapFileName = "Default.map";
+  WaitingForEcu = 1;
+  TickAt(4500);
+  EXPECT_EQ(carName, "From file");
+  EXPECT_EQ(mapFileName, "Default.map");
+  EXPECT_EQ(injectionMap.values[37], 1234);
+  EXPECT_EQ(injectionMap.compareCopy[37], 1234);   // loaded values count as unchanged
+}
+
+TEST_F(SupervisorTest, ABlankDefaultNameAsksForAFile) {
+  defaultMapFileName = "   ";
+  WaitingForEcu = 1;
+  TickAt(4500);
+  EXPECT_EQ(plat::test::AskedDialogs().size(), 1u);
+}
+
+TEST_F(SupervisorTest, EndOfFullReadClosesTheLoadWindowAndTakesTheCompareCopy) {
+  EcuLoadWindowOpen = 1;
+  FullReadComplete = 0;
+  ProgressCount = 24 * 53;
+  EcuConnected = 1;
+  ASSERT_NE(OpenEcuLoadProgressWindow(), 0);
+  TickAt(100);
+  EXPECT_EQ(plat::GetGadgetText(1667), "53%");
+  EXPECT_EQ(plat::GetGadgetState(1665), 53);
+  EXPECT_EQ(plat::GetGadgetText(1668), "ECU connect");
+
+  ignitionMap.values[5] = 33;
+  FullReadComplete = 1;
+  TickAt(200);
+  EXPECT_EQ(EcuLoadWindowOpen, 0);
+  EXPECT_EQ(SetupReloadRequest, 1);
+  EXPECT_EQ(ignitionMap.compareCopy[5], 33);
+}
+
+TEST_F(SupervisorTest, SimulationEchoesTheInputsInsteadOfReceiving) {
+  test::PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  pty.PointComPortAt(1);
+  ComPortNumber = 1;
+  EcuBaudRate = 115200;
+  BuildComPortStringTable();
+  ASSERT_EQ(OpenEcuPort(), 1);
+  SimulationActive = 1;
+  Live.engineRpm = 3000;
+  Live.waterTempMv = 1200;
+  Live.airTempMv = 2500;
+  Live.lambdaMv = 450;
+  Live.exhaustTempMv = 3100;
+  TickAt(100);
+  const std::string sent = pty.ReadFor(200);
+  EXPECT_EQ(sent.find("r0130000000\n\r"), 0u) << sent;
+  EXPECT_NE(sent.find("ad012002500\n\r"), std::string::npos);
+  EXPECT_NE(sent.find("ad604503100\n\r"), std::string::npos);
+  SimulationActive = 0;
+}
+
+// ---- The road of a connection ------------------------------------------------------
+
+class RoadTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    ecusim::EcuSimOptions options;
+    options.paced = false;
+    ASSERT_TRUE(sim_.Start(options));
+    comEnv_ = std::make_unique<test::ScopedEnv>("K29_COM1", sim_.SlavePath());
+  }
+  void TearDown() override {
+    StopConnectionTimer();
+    ProgramTest::TearDown();
+    comEnv_.reset();
+    sim_.Stop();
+  }
+  int GetDataRequests() const {
+    const auto lines = sim_.ReceivedLines();
+    return static_cast<int>(std::count(lines.begin(), lines.end(), std::string("get data")));
+  }
+  ecusim::EcuSim sim_;
+  std::unique_ptr<test::ScopedEnv> comEnv_;
+};
+
+TEST_F(RoadTest, StartUpConnectsReadsLosesTheLinkAndReadsAgain) {
+  sim_.SetText("cad", "Sim Car");
+  ASSERT_TRUE(StartUp());
+  // "PM off" and "K29 ready" went out first; "K29 on" made the program ask for a read.
+  const auto lines = sim_.ReceivedLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "PM off");
+  EXPECT_EQ(lines[1], "K29 ready");
+  EXPECT_EQ(lines[2], "get data");
+  EXPECT_EQ(FullReadComplete, 1);
+  EXPECT_EQ(EcuLoadWindowOpen, 0);
+  EXPECT_FALSE(plat::IsWindow(EcuLoadProgressWindowNo));
+  EXPECT_EQ(TransferErrorCount, 0);
+  EXPECT_EQ(carName, "Sim Car");
+
+  // The once-a-second refresh shows the ECU's data on the launcher.
+  plat::test::AdvanceFakeClock(1100);
+  ASSERT_TRUE(PumpUntil([] { return plat::GetGadgetText(18) == "  Sim Car"; }, 2000));
+  EXPECT_EQ(plat::GetGadgetText(22), "  " + firmwareText);
+  EXPECT_NE(plat::GetGadgetText(20).find(mapFileName), std::string::npos);
+  ASSERT_TRUE(PumpUntil([] { return plat::GetGadgetText(45).rfind("S/N: ", 0) == 0; }, 2000));
+  EXPECT_EQ(EcuConnected, 1);
+
+  // The ECU falls silent for more than 6 s: the link is lost.
+  sim_.SetSilent(true);
+  PumpUntil([] { return false; }, 300);
+  plat::test::AdvanceFakeClock(6500);
+  ASSERT_TRUE(PumpUntil([] { return EcuConnected == 0 && ReconnectPending == 1; }, 3000));
+
+  // It speaks again: the next line brings a new full read, in a load window the
+  // receiver opens itself.
+  sim_.SetSilent(false);
+  sim_.SetStreaming(true);
+  ASSERT_TRUE(PumpUntil([this] { return GetDataRequests() >= 2; }, 5000));
+  ASSERT_TRUE(PumpUntil([] { return FullReadComplete == 1 && EcuLoadWindowOpen == 0 && EcuConnected == 1; },
+                        8000));
+  EXPECT_FALSE(plat::IsWindow(EcuLoadProgressWindowNo));
+}
+
+TEST_F(RoadTest, WithNoAnswerTheDefaultMapFileIsLoadedAfterFourSeconds) {
+  sim_.SetReply(ecusim::Reply::None);
+  // A map file named in the settings, in the base folder.
+  BaseFolder = Base();
+  mapFileFolder = Base();
+  mapFileName = "Fallback.map";
+  carName = "Fallback car";
+  ASSERT_TRUE(WriteMapFile());
+  WriteFile(Base() + "K29.ini", "; K29 Initialisierungs File\r\nMAP_File = Fallback.map\r\n");
+  ClearCalibration();
+  plat::test::AtWait(3, [] { plat::test::AdvanceFakeClock(4200); });
+  ASSERT_TRUE(StartUp());
+  EXPECT_EQ(carName, "Fallback car");
+  EXPECT_EQ(mapFileName, "Fallback.map");
+  EXPECT_EQ(EcuConnected, 0);
+  EXPECT_EQ(DingsPlayed(), 1);
+}
+
+}  // namespace
+}  // namespace k29
