@@ -10,8 +10,8 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppression
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 jobs="$(nproc)"
 
-bash scripts/build.sh build
+bash scripts/build.sh build -DK29_BUILD_TESTS=ON -DK29_BUILD_BENCH=ON
 (cd build && ctest --output-on-failure --parallel "$jobs" --timeout 300)
 
-bash scripts/build.sh build-asan -DK29_SANITIZE=ON -DK29_BUILD_BENCH=OFF
+bash scripts/build.sh build-asan -DK29_SANITIZE=ON -DK29_BUILD_TESTS=ON -DK29_BUILD_BENCH=OFF
 (cd build-asan && ctest --output-on-failure --parallel "$jobs" --timeout 600)

@@ -783,10 +783,11 @@ bool StringGadget(int number, int x, int y, int w, int h, const std::string& tex
 bool FrameGadget(int number, int x, int y, int w, int h, const std::string& text, int flags) {
   QWidget* parent = GadgetParent();
   if (!parent) return false;
-  if ((flags & FlatFrame) || text.empty()) {
+  // A frame with or without a caption looks the same; only the flat kind is a plain line.
+  if (flags & FlatFrame) {
     auto* f = new QFrame(parent);
     f->setGeometry(x, y, w, h);
-    f->setFrameStyle((flags & FlatFrame ? QFrame::Box : QFrame::Panel) | QFrame::Sunken);
+    f->setFrameStyle(QFrame::Box | QFrame::Sunken);
     f->setAttribute(Qt::WA_TransparentForMouseEvents);
     f->lower();
     return Register(number, f, GadgetKind::Frame);
