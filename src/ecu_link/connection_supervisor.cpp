@@ -34,7 +34,6 @@ int32_t FullWriteDone = 0;
 namespace {
 
 constexpr int kLoadBar = 1665;
-constexpr int kLoadTitle = 1666;
 constexpr int kLoadPercent = 1667;
 constexpr int kLoadState = 1668;
 constexpr int kSendBar = 1871;
@@ -203,28 +202,33 @@ void NoEcuFallback() {
   SnapshotAllMapValues();
 }
 
-intptr_t OpenEcuLoadProgressWindow() {
-  const intptr_t handle = plat::OpenWindow(EcuLoadProgressWindowNo, 0, 0, 250, 100, "  Load from ECU",
-                                           plat::WindowCentred | plat::WindowInvisible);
+intptr_t OpenProgressWindow(int window, const char* title, int flags, int firstGadget, const char* action) {
+  const intptr_t handle =
+      plat::OpenWindow(window, 0, 0, 250, 100, title, plat::WindowCentred | plat::WindowInvisible | flags);
   if (handle == 0) return 0;
-  plat::ProgressBarGadget(kLoadBar, 20, 20, 200, 20, 0, 100);
+  plat::ProgressBarGadget(firstGadget, 20, 20, 200, 20, 0, 100);
   struct Text {
-    int gadget, x, y, w, h;
+    int offset, x, y, w, h;
     const char* text;
   };
-  constexpr Text kTexts[] = {
-      {kLoadTitle, 45, 50, 70, 20, "Load Data"},
-      {kLoadPercent, 130, 50, 70, 20, "100%"},
-      {kLoadState, 45, 75, 155, 20, "ECU not connect"},
+  const Text texts[] = {
+      {1, 45, 50, 70, 20, action},
+      {2, 130, 50, 70, 20, "100%"},
+      {3, 45, 75, 155, 20, "ECU not connect"},
   };
-  for (const Text& t : kTexts) {
-    plat::LoadFont(t.gadget, "Arial", 10);
-    plat::SetControlColour(t.gadget, 0x000000, kOrange);
-    plat::TextGadget(t.gadget, t.x, t.y, t.w, t.h, t.text, plat::AlignCenter);
-    plat::SetGadgetFont(t.gadget, t.gadget);
+  for (const Text& t : texts) {
+    const int gadget = firstGadget + t.offset;
+    plat::LoadFont(gadget, "Arial", 10);
+    plat::SetControlColour(gadget, 0x000000, kOrange);
+    plat::TextGadget(gadget, t.x, t.y, t.w, t.h, t.text, plat::AlignCenter);
+    plat::SetGadgetFont(gadget, gadget);
   }
-  plat::ShowWindow(EcuLoadProgressWindowNo);
+  plat::ShowWindow(window);
   return handle;
+}
+
+intptr_t OpenEcuLoadProgressWindow() {
+  return OpenProgressWindow(EcuLoadProgressWindowNo, "  Load from ECU", 0, kLoadBar, "Load Data");
 }
 
 void RunEcuLoadProgressWindow(int returnWindow) {

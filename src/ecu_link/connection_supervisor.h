@@ -36,6 +36,9 @@ void NoEcuFallback();
 // ended, the fallback has run or the user closed it.
 void StartEcuSession(int returnWindow);
 intptr_t OpenEcuLoadProgressWindow();
+// The load and send progress windows share one layout: a bar (`firstGadget`), the
+// action text, the percentage and the link state, on orange.
+intptr_t OpenProgressWindow(int window, const char* title, int flags, int firstGadget, const char* action);
 void RunEcuLoadProgressWindow(int returnWindow);
 
 }  // namespace k29

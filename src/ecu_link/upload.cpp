@@ -162,29 +162,8 @@ std::vector<UploadPairItem> UploadSensorPairItems() {
 }
 
 intptr_t OpenEcuSendProgressWindow() {
-  const intptr_t handle =
-      plat::OpenWindow(EcuSendProgressWindowNo, 0, 0, 250, 100, "  Send to ECU",
-                       plat::WindowCentred | plat::WindowInvisible | plat::WindowNoCloseBox);
-  if (handle == 0) return 0;
-  constexpr uint32_t kOrange = 0x000080FF;  // red 255, green 128, blue 0
-  plat::ProgressBarGadget(kSendProgressBar, 20, 20, 200, 20, 0, 100);
-  struct Text {
-    int gadget, x, y, w, h;
-    const char* text;
-  };
-  constexpr Text kTexts[] = {
-      {kSendProgressTitle, 45, 50, 70, 20, "Send Data"},
-      {kSendProgressPercent, 130, 50, 70, 20, "100%"},
-      {kSendProgressState, 45, 75, 155, 20, "ECU not connect"},
-  };
-  for (const Text& t : kTexts) {
-    plat::LoadFont(t.gadget, "Arial", 10);
-    plat::SetControlColour(t.gadget, 0x000000, kOrange);
-    plat::TextGadget(t.gadget, t.x, t.y, t.w, t.h, t.text, plat::AlignCenter);
-    plat::SetGadgetFont(t.gadget, t.gadget);
-  }
-  plat::ShowWindow(EcuSendProgressWindowNo);
-  return handle;
+  return OpenProgressWindow(EcuSendProgressWindowNo, "  Send to ECU", plat::WindowNoCloseBox, kSendProgressBar,
+                            "Send Data");
 }
 
 void UploadAllToEcu(int window) {
