@@ -17,6 +17,7 @@
 #include "core/status_bars.h"
 #include "core/window_loop.h"
 #include "ecu_link/connection_supervisor.h"
+#include "ecu_link/live_values.h"
 #include "ecu_link/receiver.h"
 #include "ecu_link/senders.h"
 #include "ecu_link/serial_port.h"
@@ -197,6 +198,7 @@ bool StartUp() {
   ResetAllChangeColours();
   InitMapDefaultValues();
   InitSetupDefaults();
+  Live.mapSetA = 1;   // the last of the setup defaults lives with the live values
   InitMapCatalogue();
   InitGaugeRecords();
   InitBarRecords();

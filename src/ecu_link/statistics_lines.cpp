@@ -18,7 +18,12 @@ int32_t TerminalLineNumber = 0;
 
 namespace {
 
+// The terminal and the error list keep the newest rows only, so an ECU that talks for
+// hours cannot fill the memory.
+constexpr int kEditorRowLimit = 5000;
+
 void InsertIntoToolkitEditor(int gadget, const std::string& text) {
+  plat::SetEditorLineLimit(gadget, kEditorRowLimit);
   plat::AddGadgetItem(gadget, 0, text);
 }
 

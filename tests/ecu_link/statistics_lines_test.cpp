@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/window_loop.h"
 #include "ecu_link/receiver_test_support.h"
+#include "platform/ui.h"
 
 namespace k29 {
 namespace {
@@ -222,6 +224,27 @@ TEST_F(StatisticsLinesTest, AliasesShareTheState) {
   EXPECT_EQ(TerminalLineNumber, 9);
   EXPECT_EQ(TerminalEchoOn, 1);
   EXPECT_EQ(&RpmStatistic, &StatisticsRpmTable);
+}
+
+}  // namespace
+}  // namespace k29
+
+namespace k29 {
+namespace {
+
+// The real editor behind the terminal keeps the newest 5000 rows, the newest on top.
+TEST(TerminalEditor, KeepsTheNewest5000Rows) {
+  plat::ShutdownToolkit();
+  ASSERT_NE(plat::OpenWindow(TerminalWindowNo, 0, 0, 300, 200, "terminal"), 0);
+  ASSERT_TRUE(plat::EditorGadget(2075, 0, 0, 300, 200));
+  auto* const saved = InsertEditorLineAtTop;
+  UseToolkitEditors();
+  for (int i = 0; i < 5010; ++i) InsertEditorLineAtTop(2075, "row " + std::to_string(i));
+  InsertEditorLineAtTop = saved;
+  EXPECT_EQ(plat::CountGadgetItems(2075), 5000);
+  EXPECT_EQ(plat::GetGadgetItemText(2075, 0), "row 5009");
+  EXPECT_EQ(plat::GetGadgetItemText(2075, 4999), "row 10");
+  plat::ShutdownToolkit();
 }
 
 }  // namespace
