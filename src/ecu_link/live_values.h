@@ -134,6 +134,9 @@ struct LiveValues {
   // ---- Ambient and sync ("a03") ------------------------------------------------------------
   int32_t airPressure = 0;
   int32_t syncGlitchCount = 0;
+  // Rpm signal glitches: no live line carries them; logs and the status sheet keep the
+  // place (0 until a source exists).
+  int32_t rpmGlitchCount = 0;
 
   // ---- Raw values "v01".."v03" --------------------------------------------------------------
   int32_t v0Value = 0, v1Value = 0, v2Value = 0, v3Value = 0, v4Value = 0, v5Value = 0;

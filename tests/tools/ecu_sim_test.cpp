@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <ctime>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "ecu-sim/ecu_calibration.h"
 #include "ecu-sim/ecu_lines.h"
 #include "ecu-sim/ecu_live.h"
+#include "ecu-sim/ecu_services.h"
 
 namespace ecusim {
 namespace {
@@ -124,6 +128,15 @@ class EcuSimTest : public ::testing::Test {
     ASSERT_TRUE(sim_.Start(options));
     port_ = std::make_unique<Port>(sim_.SlavePath());
     ASSERT_TRUE(port_->IsOpen());
+  }
+  // Reads until `count` complete lines arrived (or the timeout passed), then what follows
+  // within a short while, and returns the complete lines.
+  std::vector<std::string> ReadLines(size_t count, int timeoutMs) {
+    std::string bytes;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (CompleteLines(bytes).size() < count && Clock::now() < deadline) bytes += port_->ReadFor(20);
+    bytes += port_->ReadFor(50);
+    return CompleteLines(bytes);
   }
   std::string FullRead(int timeoutMs = 10000) {
     port_->SendLine("get data");
@@ -546,6 +559,554 @@ TEST_F(EcuSimTest, NeverBlocksOnAReaderThatDoesNotRead) {
   sim_.Stop();
   EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 1.0);
   EXPECT_FALSE(sim_.Running());
+}
+
+// --- Every live kind -----------------------------------------------------------------------
+
+// The live kinds as the ECU defines them: tag, exact length (0: any), field widths.
+struct KindShape {
+  const char* tag;
+  int length;
+  std::vector<int> widths;  // empty: one number of any length
+};
+const std::vector<KindShape>& KindShapes() {
+  static const std::vector<KindShape> shapes = {
+      {"i01", 11, {4, 4}}, {"i02", 9, {3, 3}},   {"i03", 11, {4, 4}}, {"i04", 9, {3, 3}},
+      {"i05", 11, {4, 4}}, {"i06", 11, {4, 4}},  {"i07", 9, {3, 3}},  {"i08", 11, {4, 4}},
+      {"i09", 13, {5, 5}}, {"u01", 11, {4, 4}},  {"u02", 11, {4, 4}}, {"g01", 9, {3, 3}},
+      {"g02", 9, {3, 3}},  {"g04", 9, {3, 3}},   {"g05", 11, {4, 4}}, {"g06", 9, {3, 3}},
+      {"g07", 9, {3, 3}},  {"g08", 10, {3, 4}},  {"g09", 10, {3, 4}}, {"g10", 10, {3, 4}},
+      {"g11", 10, {3, 4}}, {"g12", 10, {3, 4}},  {"b01", 9, {3, 3}},  {"b02", 11, {4, 4}},
+      {"b04", 9, {3, 3}},  {"b05", 11, {4, 4}},  {"c20", 7, {2, 2}},  {"c21", 7, {2, 2}},
+      {"c22", 9, {3, 3}},  {"c23", 7, {2, 2}},   {"c24", 7, {2, 2}},  {"c25", 9, {3, 3}},
+      {"ad0", 11, {4, 4}}, {"ad1", 11, {4, 4}},  {"ad3", 11, {4, 4}}, {"ad4", 11, {4, 4}},
+      {"ad6", 11, {4, 4}}, {"ad7", 11, {4, 4}},  {"e01", 13, {5, 5}}, {"e02", 11, {4, 4}},
+      {"l01", 9, {3, 3}},  {"l02", 11, {4, 4}},  {"k01", 9, {3, 3}},  {"k02", 11, {4, 4}},
+      {"p01", 9, {3, 3}},  {"r01", 12, {5, 4}},  {"r02", 11, {4, 4}}, {"a02", 9, {3, 3}},
+      {"a03", 12, {4, 5}}, {"v01", 13, {5, 5}},  {"v02", 13, {5, 5}}, {"v03", 13, {5, 5}},
+      {"f01", 11, {4, 4}}, {"f02", 11, {4, 4}},  {"f04", 11, {4, 4}}, {"rt0", 7, {2, 2}},
+      {"rt1", 7, {2, 2}},  {"rt2", 7, {2, 2}},   {"f03", 11, {4, 4}}, {"f05", 11, {4, 4}},
+      {"lf1", 13, {5, 5}}, {"zyd", 18, {3, 3, 3, 3, 3}},
+      {"int", 0, {}},      {"mpf", 0, {}},       {"fue", 0, {}},      {"knc", 0, {}},
+      {"ipw", 0, {}},      {"aux", 0, {3, 3}},   {"ser", 0, {}},
+  };
+  return shapes;
+}
+
+// The field values of a live line read back by the widths of its kind.
+std::vector<int32_t> ReadLiveFields(const KindShape& shape, const std::string& line) {
+  const std::string rest = line.substr(3);
+  if (shape.widths.empty()) return {ReadNumber(rest)};
+  std::vector<int32_t> fields;
+  if (shape.widths.size() == 2) {
+    // Field 1 the first w1 characters, field 2 the last w2.
+    fields.push_back(ReadNumber(rest.substr(0, shape.widths[0])));
+    fields.push_back(ReadNumber(rest.substr(rest.size() - std::min<size_t>(rest.size(), shape.widths[1]))));
+    return fields;
+  }
+  size_t pos = 0;
+  for (int w : shape.widths) {
+    fields.push_back(ReadNumber(rest.substr(pos, w)));
+    pos += w;
+  }
+  return fields;
+}
+
+const KindShape* FindKindShape(const std::string& tag) {
+  for (const auto& k : KindShapes())
+    if (tag == k.tag) return &k;
+  return nullptr;
+}
+
+TEST(EcuSimLive, TheDefaultListIsEveryKindWithTheRpmLineFirst) {
+  const auto kinds = DefaultLiveKinds();
+  ASSERT_FALSE(kinds.empty());
+  EXPECT_EQ(kinds.front(), "r01");
+  EXPECT_EQ(kinds.size(), KindShapes().size());
+  EXPECT_EQ(std::set<std::string>(kinds.begin(), kinds.end()).size(), kinds.size()) << "no repeats";
+  for (const auto& k : KindShapes()) {
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), k.tag), kinds.end()) << k.tag;
+    EXPECT_EQ(LiveLineLength(k.tag), k.widths.size() >= 2 && k.length ? k.length : 0) << k.tag;
+  }
+}
+
+// Over two minutes of the model's run (warm-up included), every kind's line has its exact
+// length, its fields read back as the values the model meant (nothing clipped to its width),
+// and its values move.
+TEST(EcuSimLive, EveryKindFitsItsFieldsAndMovesOverTheRun) {
+  SimCalibration cal;
+  LiveModel model;
+  model.Start(0);
+  std::map<std::string, std::set<std::string>> seen;
+  for (int64_t ms = 0; ms <= 120000; ms += 250) {
+    for (const auto& shape : KindShapes()) {
+      const auto fields = model.Fields(shape.tag, ms, cal);
+      const std::string line = FormatLiveLine(shape.tag, fields);
+      ASSERT_EQ(line.rfind(shape.tag, 0), 0u) << line;
+      if (shape.length > 0) {
+        ASSERT_EQ(static_cast<int>(line.size()), shape.length) << line << " at " << ms;
+      }
+      auto expected = fields;
+      expected.resize(std::max<size_t>(shape.widths.size(), 1), 0);
+      ASSERT_EQ(ReadLiveFields(shape, line), expected) << line << " at " << ms;
+      seen[shape.tag].insert(line);
+    }
+  }
+  // The active map set is a constant; the clock lines follow the PC clock, not the model.
+  const std::set<std::string> fixed = {"mpf", "rt0", "rt1", "rt2"};
+  for (const auto& shape : KindShapes()) {
+    if (fixed.count(shape.tag)) continue;
+    EXPECT_GE(seen[shape.tag].size(), 2u) << shape.tag << " never changes";
+  }
+}
+
+TEST(EcuSimLive, ValuesArePlausibleAlongTheRun) {
+  SimCalibration cal;
+  LiveModel model;
+  model.Start(0);
+  auto at = [&](const char* tag, int64_t ms) { return model.Fields(tag, ms, cal); };
+  int32_t lastErrors[2] = {0, 0};
+  int32_t lastKnocks = 0;
+  int32_t maxRpm = 0;
+  std::set<int32_t> gears;
+  for (int64_t ms = 0; ms <= 120000; ms += 100) {
+    const auto r01 = at("r01", ms);
+    const auto r02 = at("r02", ms);
+    EXPECT_GE(r01[0], 800) << ms;
+    EXPECT_LE(r01[0], 6500) << ms;
+    maxRpm = std::max(maxRpm, r01[0]);
+    gears.insert(r02[1]);
+    // Speed follows rpm and gear: 3000 rpm in third is 73.0 km/h.
+    const int gear = r02[1];
+    const int32_t speed = at("f01", ms)[1];
+    if (gear >= 1 && gear <= 5) {
+      EXPECT_NEAR(speed, std::lround(GearSpeed(r01[0], gear)), 1) << ms;
+    } else {
+      EXPECT_EQ(speed, 0) << ms;
+    }
+    for (const char* ad : {"ad0", "ad1", "ad3", "ad4", "ad6", "ad7"}) {
+      for (int32_t mv : at(ad, ms)) {
+        EXPECT_GE(mv, 0) << ad;
+        EXPECT_LE(mv, 5000) << ad;
+      }
+    }
+    // Error counters and knocks only ever count up.
+    const auto e01 = at("e01", ms);
+    EXPECT_GE(e01[0], lastErrors[0]);
+    EXPECT_GE(e01[1], lastErrors[1]);
+    lastErrors[0] = e01[0];
+    lastErrors[1] = e01[1];
+    const int32_t knocks = at("k01", ms)[0];
+    EXPECT_GE(knocks, lastKnocks);
+    EXPECT_EQ(at("knc", ms)[0], knocks);
+    lastKnocks = knocks;
+    // The millisecond counter runs with the clock.
+    const auto lf1 = at("lf1", ms);
+    EXPECT_EQ(lf1[0] * 1000 + lf1[1], ms);
+  }
+  EXPECT_GT(maxRpm, 6000);
+  EXPECT_EQ(gears, (std::set<int32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_GT(lastErrors[0], 3);
+  EXPECT_GT(lastKnocks, 0);
+  EXPECT_EQ(GearSpeed(3000, 3) > 729.5 && GearSpeed(3000, 3) < 730.5, true);
+
+  // "Reset Timer" restarts the counter.
+  model.ResetTimer(50000);
+  EXPECT_EQ(model.Fields("lf1", 51234, cal), (std::vector<int32_t>{1, 234}));
+}
+
+TEST(EcuSimLive, ClockLinesCarryTheDateAndTime) {
+  SimCalibration cal;
+  LiveModel model;
+  model.Start(0);
+  const std::time_t before = std::time(nullptr);
+  const auto rt0 = model.Fields("rt0", 0, cal);
+  const auto rt1 = model.Fields("rt1", 0, cal);
+  const auto rt2 = model.Fields("rt2", 0, cal);
+  const std::time_t after = std::time(nullptr);
+  std::tm tm{};
+  tm.tm_sec = rt0[0];
+  tm.tm_min = rt0[1];
+  tm.tm_hour = rt1[0];
+  tm.tm_mday = rt1[1];
+  tm.tm_mon = rt2[0] - 1;
+  tm.tm_year = rt2[1] + 100;
+  tm.tm_isdst = -1;
+  const std::time_t sent = std::mktime(&tm);
+  EXPECT_GE(sent, before - 1);
+  EXPECT_LE(sent, after + 1);
+  EXPECT_EQ(FormatLiveLine("rt2", rt2).size(), 7u);
+}
+
+TEST_F(EcuSimTest, StreamsEveryKindInTurnWithinItsShareOfTheLine) {
+  EcuSimOptions options;
+  options.paced = true;
+  options.streamLive = true;
+  StartSim(options);
+  port_->SendLine("K29 connect");
+  port_->SendLine("Reset Timer");
+  port_->ReadFor(200);
+  const auto t0 = Clock::now();
+  const std::string bytes = port_->ReadFor(1500);
+  const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  const auto lines = CompleteLines(bytes);
+  ASSERT_FALSE(lines.empty());
+
+  std::map<std::string, int> perKind;
+  std::vector<int64_t> clock;
+  for (const auto& line : lines) {
+    const std::string tag = line.substr(0, 3);
+    const KindShape* shape = FindKindShape(tag);
+    if (!shape) continue;  // the first, cut line
+    ++perKind[tag];
+    if (shape->length > 0) {
+      EXPECT_EQ(static_cast<int>(line.size()), shape->length) << line;
+    }
+    if (tag == "lf1") {
+      const auto f = ReadLiveFields(*shape, line);
+      clock.push_back(int64_t{f[0]} * 1000 + f[1]);
+    }
+  }
+  for (const auto& shape : KindShapes()) EXPECT_GE(perKind[shape.tag], 1) << shape.tag;
+  // Each kind in turn: no kind comes round much more often than another.
+  int most = 0, least = 1 << 30;
+  for (const auto& [tag, n] : perKind) {
+    most = std::max(most, n);
+    least = std::min(least, n);
+  }
+  EXPECT_LE(most - least, 2);
+  // About a third of the line.
+  EXPECT_LT(static_cast<double>(bytes.size()), seconds * kLineBytesPerSecond / 3 * 1.25 + 200);
+  EXPECT_GT(static_cast<double>(bytes.size()), seconds * kLineBytesPerSecond / 3 * 0.5);
+  // The millisecond counter started at "Reset Timer" and keeps running.
+  ASSERT_GE(clock.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(clock.begin(), clock.end()));
+  EXPECT_LT(clock.front(), 1500);
+  EXPECT_GT(clock.back() - clock.front(), 500);
+}
+
+// --- Statistics ------------------------------------------------------------------------------
+
+TEST(EcuSimStatistics, BandsFollowTheWindowsRanges) {
+  struct Case {
+    double value;
+    int band;
+  };
+  const Case rpm[] = {{499, -1}, {500, 0}, {1000, 0}, {1001, 1}, {2000, 1}, {2001, 2},
+                      {8000, 7}, {8001, 8}, {9000, 8}, {9500, 8}};
+  for (const auto& c : rpm) EXPECT_EQ(SimStatistics::RpmBand(c.value), c.band) << c.value;
+  const Case boost[] = {{24, -1}, {25, 0}, {50, 0}, {51, 1}, {75, 1}, {76, 2},
+                        {225, 7}, {226, 8}, {250, 8}, {300, 8}};
+  for (const auto& c : boost) EXPECT_EQ(SimStatistics::BoostBand(c.value), c.band) << c.value;
+  // Speed in 0.1 km/h.
+  const Case speed[] = {{0, 0}, {250, 0}, {260, 1}, {500, 1}, {510, 2}, {2000, 7},
+                        {2010, 8}, {2500, 8}};
+  for (const auto& c : speed) EXPECT_EQ(SimStatistics::SpeedBand(c.value), c.band) << c.value;
+}
+
+TEST(EcuSimStatistics, LinesCarryLowPartsMaximaAndHighParts) {
+  SimStatistics s;
+  s.Reset();
+  s.rpmTicks = {12345, 0, 1, 99999, 100000, 0, 0, 0, 7};
+  s.maxRpm = 6870;
+  s.boostTicks = {463, 0, 0, 0, 0, 0, 0, 0, 0};
+  s.maxBoostKpa = 235;
+  s.speedTicks = {0, 0, 0, 0, 0, 0, 0, 0, 20000};
+  s.maxSpeed = 2345;
+  s.gearTicks = {1, 2, 3, 4, 50000, 0};
+  const std::vector<std::string> expected = {
+      "rr1" "02345" "00000" "00001" "09999" "00000" "00000" "00000" "00000" "00007" "06870",
+      "rr2" "00001" "00000" "00000" "00009" "00010" "00000" "00000" "00000" "00000",
+      "br1" "00463" "00000" "00000" "00000" "00000" "00000" "00000" "00000" "00000" "00235",
+      "br2" "00000" "00000" "00000" "00000" "00000" "00000" "00000" "00000" "00000",
+      "kr1" "00000" "00000" "00000" "00000" "00000" "00000" "00000" "00000" "00000" "02345",
+      "kr2" "00000" "00000" "00000" "00000" "00000" "00000" "00000" "00000" "00002",
+      "gr1" "00001" "00002" "00003" "00004" "00000" "00000",
+      "gr2" "00000" "00000" "00000" "00000" "00005" "00000",
+  };
+  EXPECT_EQ(s.Lines(), expected);
+  const size_t lengths[] = {53, 48, 53, 48, 53, 48, 33, 33};
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i].size(), lengths[i]) << i;
+}
+
+TEST(EcuSimStatistics, TheRunCountsTicksAtTheOperatingPoint) {
+  SimStatistics s;
+  s.Reset();
+  // The first five seconds of the run idle at about 880 rpm, out of gear.
+  const double next = s.CountRun(0, 4.0);
+  EXPECT_EQ(s.rpmTicks[0], 19);  // 4 s at 4.63 ticks a second: ticks at 0 .. 3.89 s
+  EXPECT_NEAR(next, 19 / kStatisticTicksPerSecond, 1e-9);
+  EXPECT_EQ(s.gearTicks, (std::array<int64_t, 6>{}));
+  // A whole run: the pull reaches every gear up to four and above 6000 rpm.
+  s.CountRun(next, 20.0);
+  int64_t total = 0;
+  for (int64_t t : s.rpmTicks) total += t;
+  EXPECT_EQ(total, 93);  // ceil(20 * 4.63)
+  for (int g = 0; g < 5; ++g) EXPECT_GT(s.gearTicks[g], 0) << g + 1;
+  EXPECT_EQ(s.gearTicks[5], 0);
+  EXPECT_GT(s.maxRpm, 6000);
+  EXPECT_GT(s.maxBoostKpa, 200);
+  EXPECT_GT(s.maxSpeed, 1500);
+}
+
+// Band seconds as the far side combines the two lines: (low + high x 10000) / 4.63.
+std::vector<int64_t> BandSeconds(const std::string& line1, const std::string& line2, int bands) {
+  std::vector<int64_t> seconds;
+  for (int k = 0; k < bands; ++k) {
+    const int64_t low = ReadNumber(line1.substr(3 + 5 * k, 5));
+    const int64_t high = ReadNumber(line2.substr(3 + 5 * k, 5));
+    seconds.push_back(std::llround(static_cast<double>(low + high * 10000) / 4.63));
+  }
+  return seconds;
+}
+
+TEST_F(EcuSimTest, AnswersSendStatisticAndResetStatistic) {
+  StartSim();
+  // The statistic window writes its requests without the run of CR bytes.
+  port_->Write("Send Statistic\n\r");
+  auto lines = ReadLines(8, 2000);
+  ASSERT_EQ(lines.size(), 8u);
+  const char* tags[] = {"rr1", "rr2", "br1", "br2", "kr1", "kr2", "gr1", "gr2"};
+  const size_t lengths[] = {53, 48, 53, 48, 53, 48, 33, 33};
+  for (size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(lines[i].substr(0, 3), tags[i]);
+    EXPECT_EQ(lines[i].size(), lengths[i]) << lines[i];
+    EXPECT_TRUE(AllDigits(lines[i].substr(3))) << lines[i];
+  }
+  // A car with a few hundred hours: the first rpm band alone holds 1200000 ticks.
+  const auto rpmSeconds = BandSeconds(lines[0], lines[1], 9);
+  EXPECT_GE(rpmSeconds[0], 259179);
+  EXPECT_LE(rpmSeconds[0], 259179 + 10);
+  EXPECT_EQ(ReadNumber(lines[0].substr(3 + 45, 5)), 7450) << "maximum rpm";
+  EXPECT_EQ(BandSeconds(lines[6], lines[7], 6)[4], 302376) << "fifth gear";
+
+  port_->Write("Reset Statistic\n\r");
+  ASSERT_TRUE(sim_.WaitForLine("Reset Statistic", 2000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  port_->Write("Send Statistic\n\r");
+  lines = ReadLines(8, 2000);
+  ASSERT_EQ(lines.size(), 8u);
+  // Only the second since the reset, at idle: about 5 ticks in the lowest rpm band.
+  int64_t rpmTicks = 0;
+  for (int k = 0; k < 9; ++k) {
+    rpmTicks += ReadNumber(lines[0].substr(3 + 5 * k, 5));
+    EXPECT_EQ(ReadNumber(lines[1].substr(3 + 5 * k, 5)), 0);
+  }
+  EXPECT_GE(rpmTicks, 4);
+  EXPECT_LE(rpmTicks, 12);
+  EXPECT_LT(ReadNumber(lines[0].substr(3 + 45, 5)), 1000) << "the idle maximum";
+  // What the next request would get has only grown since.
+  const auto later = sim_.StatisticLines();
+  EXPECT_GE(ReadNumber(later[0].substr(3, 5)), ReadNumber(lines[0].substr(3, 5)));
+}
+
+// --- Error list -------------------------------------------------------------------------------
+
+TEST(EcuSimErrors, ErrorLinesLineUpUnderTheColumnHeader) {
+  SimError e;
+  e.code = 3;
+  e.rpm = 6870;
+  e.rpm132 = 6852;
+  e.hour = 14;
+  e.minute = 2;
+  e.second = 41;
+  e.day = 12;
+  e.month = 3;
+  e.year = 24;
+  const std::string line = FormatErrorLine(2, e);
+  EXPECT_EQ(line, "err      2          3     6870     6852        14:02:41           12.03.24");
+  // Without its tag, each field ends where its column title ends.
+  const std::string header =
+      " ErrNr.    ErrCode      rpm   rpm132            time               date";
+  const std::string shown = line.substr(3);
+  ASSERT_EQ(shown.size(), header.size());
+  for (size_t i = 0; i < header.size(); ++i) {
+    const bool titleEnds = header[i] != ' ' && (i + 1 == header.size() || header[i + 1] == ' ');
+    if (titleEnds) {
+      EXPECT_NE(shown[i], ' ') << i;
+    }
+  }
+}
+
+TEST_F(EcuSimTest, AnswersSendErrorAndClearError) {
+  StartSim();
+  port_->SendLine("K29 stop");
+  port_->SendLine("send ERROR");
+  auto lines = CompleteLines(port_->ReadFor(400));
+  ASSERT_EQ(lines.size(), 3u);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].rfind("err", 0), 0u) << lines[i];
+    EXPECT_EQ(lines[i].size(), 74u) << lines[i];
+    EXPECT_EQ(ReadNumber(lines[i].substr(3, 7)), static_cast<int32_t>(i + 1));
+    const int32_t code = ReadNumber(lines[i].substr(10, 11));
+    EXPECT_GE(code, 1);
+    EXPECT_LE(code, 8);
+    // No status reply hides in it.
+    for (const char* reply : {"K29", "send start", "send all"})
+      EXPECT_EQ(lines[i].find(reply), std::string::npos);
+  }
+  EXPECT_EQ(lines, sim_.ErrorLines());
+
+  port_->SendLine("clear ERROR");
+  ASSERT_TRUE(sim_.WaitForLine("clear ERROR", 2000));
+  EXPECT_EQ(sim_.ErrorCount(), 0u);
+  port_->SendLine("send ERROR");
+  EXPECT_EQ(port_->ReadFor(300), "");
+
+  sim_.AddError(8, 2500, 2510);
+  port_->SendLine("send ERROR");
+  lines = CompleteLines(port_->ReadUntil("\r\n", 1000));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(0, 39), "err      1          8     2500     2510");
+}
+
+// --- Power-meter mode -------------------------------------------------------------------------
+
+// The fields of a power-mode line by their character positions (1-based, tag included).
+std::vector<int32_t> PowerFields(const std::string& line, const std::vector<std::pair<int, int>>& spans) {
+  std::vector<int32_t> fields;
+  for (const auto& [from, to] : spans) fields.push_back(ReadNumber(line.substr(from - 1, to - from + 1)));
+  return fields;
+}
+const std::vector<std::pair<int, int>> kPm1Spans = {{4, 8},   {9, 13},  {14, 18}, {19, 22}, {23, 26},
+                                                    {27, 30}, {31, 34}, {35, 38}, {39, 43}, {44, 48}};
+const std::vector<std::pair<int, int>> kPm2Spans = {{4, 8},   {9, 13},  {14, 18}, {19, 22},
+                                                    {23, 26}, {27, 30}, {31, 34}, {35, 38},
+                                                    {39, 43}, {44, 48}, {49, 52}};
+
+TEST(EcuSimPower, LinesHaveTheirFixedWidths) {
+  PowerSample p;
+  p.seconds = 12;
+  p.milliseconds = 345;
+  p.rpm = 5500;
+  p.speed = 1234;
+  p.tpsPercent = 100;
+  p.boostKpa = 210;
+  p.gear = 2;
+  p.afr = 125;
+  p.airTemp = 254;
+  p.itcTemp = 312;
+  p.injTime = 1450;
+  p.ignTime = 18;
+  p.rpmErrors = 3;
+  p.ignErrors = 1;
+  p.exhaustTemp = 905;
+  p.knockPeak = 420;
+  p.boostPwm = 180;
+  const std::string pm1 = FormatPowerLine1(p);
+  const std::string pm2 = FormatPowerLine2(p);
+  EXPECT_EQ(pm1, "pm1" "00012" "00345" "05500" "1234" "0100" "0210" "0002" "0125" "00254" "00312");
+  EXPECT_EQ(pm2, "pm2" "00012" "00345" "05500" "1234" "1450" "0018" "0003" "0001" "00905" "00420" "0180");
+  EXPECT_EQ(static_cast<int>(pm1.size()), kPowerLine1Length);
+  EXPECT_EQ(static_cast<int>(pm2.size()), kPowerLine2Length);
+  EXPECT_EQ(kPowerLine1Length, 48);
+  EXPECT_EQ(kPowerLine2Length, 52);
+  EXPECT_EQ(PowerFields(pm1, kPm1Spans),
+            (std::vector<int32_t>{12, 345, 5500, 1234, 100, 210, 2, 125, 254, 312}));
+  EXPECT_EQ(PowerFields(pm2, kPm2Spans),
+            (std::vector<int32_t>{12, 345, 5500, 1234, 1450, 18, 3, 1, 905, 420, 180}));
+}
+
+TEST(EcuSimPower, TheRunRisesUnderFullThrottleThenFalls) {
+  int32_t last = 0;
+  int32_t peak = 0;
+  double peakAt = 0;
+  for (double t = 0; t < kPowerRunPeriodS; t += 0.05) {
+    const PowerSample p = PowerRunAt(t, static_cast<int64_t>(t * 1000));
+    const std::string pm1 = FormatPowerLine1(p);
+    const std::string pm2 = FormatPowerLine2(p);
+    ASSERT_EQ(pm1.size(), 48u) << t;
+    ASSERT_EQ(pm2.size(), 52u) << t;
+    ASSERT_TRUE(AllDigits(pm1.substr(3)) && AllDigits(pm2.substr(3))) << pm1 << " " << pm2;
+    EXPECT_EQ(p.gear, 3);
+    EXPECT_NEAR(p.speed, std::lround(GearSpeed(p.rpm, 3)), 1);
+    EXPECT_EQ(int64_t{p.seconds} * 1000 + p.milliseconds, static_cast<int64_t>(t * 1000));
+    if (t > 1.6 && t < 9.5) {
+      EXPECT_EQ(p.tpsPercent, 100) << t;
+      EXPECT_GT(p.rpm, last) << "rising at " << t;
+    }
+    if (t > 9.6) {
+      EXPECT_EQ(p.tpsPercent, 0) << t;
+      EXPECT_LT(p.rpm, last) << "falling at " << t;
+    }
+    if (p.rpm > peak) {
+      peak = p.rpm;
+      peakAt = t;
+    }
+    last = p.rpm;
+  }
+  EXPECT_GT(peak, 6500);
+  EXPECT_NEAR(peakAt, 9.5, 0.1);
+  EXPECT_LT(last, 1600);
+  // Full boost and a rich mixture at the top of the pull.
+  const PowerSample top = PowerRunAt(9.4, 9400);
+  EXPECT_GT(top.boostKpa, 200);
+  EXPECT_LT(top.afr, 130);
+}
+
+TEST_F(EcuSimTest, PowerModeLinesReplaceTheLiveStreamUntilPmOff) {
+  EcuSimOptions options = Quick();
+  options.streamLive = true;
+  StartSim(options);
+  port_->SendLine("K29 connect");
+  EXPECT_NE(port_->ReadUntil("\r\n", 1000), "");
+
+  port_->SendLine("PM on");
+  port_->SendLine("Reset Timer");
+  ASSERT_TRUE(sim_.WaitForLine("Reset Timer", 2000));
+  EXPECT_TRUE(sim_.PowerMode());
+  port_->ReadFor(100);  // live lines on their way
+  const std::string bytes = port_->ReadFor(600);
+  const auto lines = CompleteLines(bytes);
+  ASSERT_GE(lines.size(), 20u);
+  std::vector<int64_t> clock;
+  size_t pm1 = 0, pm2 = 0;
+  for (size_t i = 1; i < lines.size(); ++i) {  // the first may be cut
+    const auto& line = lines[i];
+    ASSERT_TRUE(line.rfind("pm1", 0) == 0 || line.rfind("pm2", 0) == 0) << "only power lines: " << line;
+    const bool first = line[2] == '1';
+    EXPECT_EQ(line.size(), first ? 48u : 52u) << line;
+    EXPECT_TRUE(AllDigits(line.substr(3))) << line;
+    const auto f = PowerFields(line, first ? kPm1Spans : kPm2Spans);
+    clock.push_back(int64_t{f[0]} * 1000 + f[1]);
+    if (first) {
+      ++pm1;
+      EXPECT_EQ(f[6], 3) << "third gear";
+      EXPECT_GE(f[2], 1900);
+      EXPECT_LE(f[2], 7000);
+    } else {
+      ++pm2;
+    }
+  }
+  EXPECT_NEAR(static_cast<double>(pm1), static_cast<double>(pm2), 1.0);
+  EXPECT_TRUE(std::is_sorted(clock.begin(), clock.end()));
+  EXPECT_LT(clock.front(), 1000) << "the clock restarted at Reset Timer";
+
+  port_->SendLine("PM off");
+  ASSERT_TRUE(WaitUntil([&] { return !sim_.PowerMode(); }, 2000));
+  port_->ReadFor(100);
+  const auto after = CompleteLines(port_->ReadFor(300));
+  ASSERT_FALSE(after.empty());
+  for (size_t i = 1; i < after.size(); ++i) {
+    EXPECT_NE(after[i].rfind("pm", 0), 0u) << "the live stream is back: " << after[i];
+    EXPECT_NE(FindKindShape(after[i].substr(0, 3)), nullptr) << after[i];
+  }
+}
+
+TEST_F(EcuSimTest, PowerModeSendsEvenWithoutTheLiveStreamAndNotWhileSilent) {
+  StartSim();  // no live stream
+  port_->SendLine("PM on");
+  EXPECT_NE(port_->ReadUntil("pm2", 1000).find("pm1"), std::string::npos);
+  sim_.SetSilent(true);
+  port_->ReadFor(100);
+  EXPECT_EQ(port_->ReadFor(200), "");
+  sim_.SetSilent(false);
+  EXPECT_NE(port_->ReadUntil("pm2", 1000).find("pm2"), std::string::npos);
+  EXPECT_GT(sim_.PowerLinesSent(), 2u);
+  port_->SendLine("PM off");
+  ASSERT_TRUE(WaitUntil([&] { return !sim_.PowerMode(); }, 2000));
+  port_->ReadFor(100);
+  EXPECT_EQ(port_->ReadFor(200), "");
 }
 
 }  // namespace

@@ -38,8 +38,37 @@ int LiveLineLength(std::string_view tag);
 // Builds a live line from its field values (missing fields read 0). Empty for an unknown tag.
 std::string FormatLiveLine(std::string_view tag, const std::vector<int32_t>& fields);
 
-// The kinds streamed when no list is given.
+// The kinds streamed when no list is given: every kind, the rpm line first, the way the
+// ECU sends its kinds in turn.
 std::vector<std::string> DefaultLiveKinds();
+
+// Gear ratios, final drive and tyre circumference of the car the ECU sits in.
+inline constexpr double kGearRatios[] = {3.5, 2.059, 1.4, 1.034, 0.828};
+inline constexpr double kFinalDrive = 3.375;
+inline constexpr double kTyreCircumferenceM = 1.915;
+
+// The vehicle speed in 0.1 km/h at `rpm` in `gear` (0 out of gear).
+double GearSpeed(double rpm, int gear);
+
+// The engine at one moment of the model's 20-second run: idle, a pull through gears 1 to 4,
+// cruising in fifth, coasting back to idle. The coolant warms up over the first minute.
+struct EngineState {
+  double runS = 0;      // seconds since the model's run began
+  double rpm = 0;
+  int gear = 0;         // 0: neutral or clutch
+  double loadPct = 0;
+  double tpsPct = 0;
+  double boostKpa = 0;  // absolute
+  double waterC = 0;
+  double airC = 0;
+  double exhaustC = 0;
+  double itcC = 0;
+  double lambdaMv = 0;
+  double knockMv = 0;
+  double speed = 0;     // 0.1 km/h
+  bool pulling = false;  // full throttle through the gears
+};
+EngineState EngineAt(double runSeconds);
 
 class LiveModel {
  public:
@@ -47,6 +76,10 @@ class LiveModel {
   void Start(int64_t nowMs);
   // "Reset Timer": the millisecond counter restarts at `nowMs`.
   void ResetTimer(int64_t nowMs) { timerStartMs_ = nowMs; }
+  // Seconds of the engine model's run at `nowMs`.
+  double RunSeconds(int64_t nowMs) const;
+  // The ECU's millisecond counter at `nowMs` (what "lf1" and the power-mode lines carry).
+  int64_t TimerMs(int64_t nowMs) const;
 
   // Pins the fields of one kind (for tests); the model no longer moves them.
   void Pin(std::string_view tag, std::vector<int32_t> fields) { pinned_[std::string(tag)] = std::move(fields); }

@@ -11,12 +11,14 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <thread>
 
 #include "ecu-sim/ecu_calibration.h"
 #include "ecu-sim/ecu_live.h"
+#include "ecu-sim/ecu_services.h"
 
 namespace ecusim {
 
@@ -26,9 +28,11 @@ using Clock = std::chrono::steady_clock;
 
 // Output the pacing may send in one burst after an idle spell (a UART's FIFO).
 constexpr double kBurstBytes = 64;
-// A live cycle is only queued while less than this is waiting, so a slow or absent reader
-// never builds a backlog of live lines.
+// Live and power-mode lines are only queued while less than this is waiting, so a slow or
+// absent reader never builds a backlog of them.
 constexpr size_t kLiveBacklogBytes = 512;
+// The live stream takes at most this share of the line, leaving room for the answers.
+constexpr int kLiveShareDivisor = 3;
 // How often the slave side is looked at while nobody holds it open.
 constexpr int kClosedPollMs = 10;
 // A "line" without any line end is cut here.
@@ -81,9 +85,17 @@ struct EcuSim::Impl {
   bool streaming = false;
   bool silent = false;
   Clock::time_point nextLive = Clock::now();
+  size_t liveCursor = 0;  // the next kind of liveKinds to send
   uint64_t liveLines = 0;
   SimCalibration cal;
   LiveModel live;
+  SimStatistics stats;
+  double statsCountedUntilS = 0;  // run time of the first statistics tick not yet counted
+  std::vector<SimError> errors;
+  bool powerMode = false;
+  int64_t powerRunStartMs = 0;
+  Clock::time_point nextPower = Clock::now();
+  uint64_t powerLines = 0;
   uint32_t garbageSeed = 12345;
 
   void Wake() {
@@ -135,6 +147,26 @@ struct EcuSim::Impl {
       streaming = false;
     } else if (line == "Reset Timer") {
       live.ResetTimer(NowMs());
+    } else if (line == "Send Statistic") {
+      CountStatistics();
+      if (!silent)
+        for (const auto& l : stats.Lines()) QueueLine(l);
+    } else if (line == "Reset Statistic") {
+      CountStatistics();
+      stats.Reset();
+    } else if (line == "send ERROR") {
+      if (!silent)
+        for (const auto& l : ErrorListLines()) QueueLine(l);
+    } else if (line == "clear ERROR") {
+      errors.clear();
+    } else if (line == "PM on") {
+      // Every "PM on" starts the acceleration run again.
+      powerMode = true;
+      powerRunStartMs = NowMs();
+      nextPower = Clock::now();
+      Wake();
+    } else if (line == "PM off") {
+      powerMode = false;
     } else if (line == "Reset ve") {
       // The learnt VE corrections start again from zero.
       for (int i = 0; i < 160; ++i) cal.SetCell("ivc", i, 0);
@@ -186,18 +218,57 @@ struct EcuSim::Impl {
     if (any) cv.notify_all();
   }
 
+  // Counts the statistics of the engine's run up to now.
+  void CountStatistics() {
+    statsCountedUntilS = stats.CountRun(statsCountedUntilS, live.RunSeconds(NowMs()));
+  }
+
+  std::vector<std::string> ErrorListLines() const {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < errors.size(); ++i)
+      lines.push_back(FormatErrorLine(static_cast<int>(i + 1), errors[i]));
+    return lines;
+  }
+
+  // The next kinds of the list in turn, as many as the period's share of the line allows.
   void ProduceLive(Clock::time_point now) {
-    if (!streaming || silent || !opts.streamLive) return;
+    if (powerMode || !streaming || silent || !opts.streamLive || liveKinds.empty()) return;
     if (now < nextLive) return;
+    const int periodMs = std::max(opts.livePeriodMs, 1);
     if (out.size() < kLiveBacklogBytes) {
-      for (const auto& line : live.Cycle(liveKinds, NowMs(), cal)) {
+      const size_t budget = static_cast<size_t>(periodMs) * kLineBytesPerSecond / 1000 / kLiveShareDivisor;
+      const int64_t nowMs = NowMs();
+      size_t bytes = 0;
+      for (size_t n = 0; n < liveKinds.size() && (n == 0 || bytes < budget); ++n) {
+        const std::string& tag = liveKinds[liveCursor];
+        liveCursor = (liveCursor + 1) % liveKinds.size();
+        const std::string line = FormatLiveLine(tag, live.Fields(tag, nowMs, cal));
+        if (line.empty()) continue;
         out += line + opts.lineEnd;
+        bytes += line.size() + opts.lineEnd.size();
         ++liveLines;
       }
     }
-    const auto period = std::chrono::milliseconds(std::max(opts.livePeriodMs, 1));
+    const auto period = std::chrono::milliseconds(periodMs);
     nextLive += period;
     if (nextLive <= now) nextLive = now + period;
+  }
+
+  // In power-meter mode: a "pm1" and a "pm2" line of the acceleration run every period.
+  void ProducePower(Clock::time_point now) {
+    if (!powerMode || silent) return;
+    if (now < nextPower) return;
+    if (out.size() < kLiveBacklogBytes) {
+      const int64_t nowMs = NowMs();
+      const PowerSample sample =
+          PowerRunAt(static_cast<double>(nowMs - powerRunStartMs) / 1000.0, live.TimerMs(nowMs));
+      out += FormatPowerLine1(sample) + opts.lineEnd;
+      out += FormatPowerLine2(sample) + opts.lineEnd;
+      powerLines += 2;
+    }
+    const auto period = std::chrono::milliseconds(std::max(opts.powerPeriodMs, 1));
+    nextPower += period;
+    if (nextPower <= now) nextPower = now + period;
   }
 
   // Writes what the pacing allows. Returns how long to wait before the next write attempt
@@ -263,13 +334,16 @@ struct EcuSim::Impl {
         } else {
           flushedWhileClosed = false;
           ProduceLive(now);
+          ProducePower(now);
           timeoutMs = WriteOutput(now, &waitWritable);
-          if (streaming && !silent && opts.streamLive) {
-            const auto untilLive =
-                std::chrono::duration_cast<std::chrono::milliseconds>(nextLive - now).count() + 1;
-            const int live = static_cast<int>(std::clamp<int64_t>(untilLive, 0, 1000));
-            timeoutMs = timeoutMs < 0 ? live : std::min(timeoutMs, live);
-          }
+          auto wakeAt = [&](Clock::time_point next) {
+            const auto until =
+                std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
+            const int ms = static_cast<int>(std::clamp<int64_t>(until, 0, 1000));
+            timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
+          };
+          if (powerMode && !silent) wakeAt(nextPower);
+          else if (streaming && !silent && opts.streamLive) wakeAt(nextLive);
         }
         callbacks.swap(callbackLines);
       }
@@ -361,8 +435,14 @@ bool EcuSim::Start(const EcuSimOptions& options) {
   d.streaming = false;
   d.silent = false;
   d.liveLines = 0;
+  d.liveCursor = 0;
   d.nextLive = Clock::now();
   d.live.Start(NowMs());
+  d.stats.LoadHistory();
+  d.statsCountedUntilS = 0;
+  d.errors = DefaultErrors(static_cast<int64_t>(std::time(nullptr)));
+  d.powerMode = false;
+  d.powerLines = 0;
   d.thread = std::thread([&d] { d.Loop(); });
   return true;
 }
@@ -524,6 +604,51 @@ std::string EcuSim::LiveLine(const std::string& tag) const {
 uint64_t EcuSim::LiveLinesSent() const {
   std::lock_guard<std::mutex> lock(impl_->mu);
   return impl_->liveLines;
+}
+
+std::vector<std::string> EcuSim::StatisticLines() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  SimStatistics now = impl_->stats;
+  now.CountRun(impl_->statsCountedUntilS, impl_->live.RunSeconds(NowMs()));
+  return now.Lines();
+}
+
+std::vector<std::string> EcuSim::ErrorLines() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->ErrorListLines();
+}
+
+void EcuSim::AddError(int32_t code, int32_t rpm, int32_t rpm132) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  SimError e;
+  e.code = code;
+  e.rpm = rpm;
+  e.rpm132 = rpm132;
+  e.hour = local.tm_hour;
+  e.minute = local.tm_min;
+  e.second = local.tm_sec;
+  e.day = local.tm_mday;
+  e.month = local.tm_mon + 1;
+  e.year = local.tm_year % 100;
+  impl_->errors.push_back(e);
+}
+
+size_t EcuSim::ErrorCount() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->errors.size();
+}
+
+bool EcuSim::PowerMode() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->powerMode;
+}
+
+uint64_t EcuSim::PowerLinesSent() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->powerLines;
 }
 
 bool EcuSim::SetValue(const std::string& tag, int32_t value) {

@@ -4,7 +4,10 @@
 // (SlavePath()) as its COM port. A thread of the simulator reads what the program writes,
 // answers status requests, hands over its whole calibration on "get data", stores the value,
 // cell, pair and text lines it receives, and streams live value lines, paced at the real
-// line rate of 115200 baud 8N1 (11520 bytes/s) unless told not to.
+// line rate of 115200 baud 8N1 (11520 bytes/s) unless told not to. It also answers
+// "Send Statistic" / "Reset Statistic" from its operating statistics, "send ERROR" /
+// "clear ERROR" from its error list, and sends power-mode lines between "PM on" and
+// "PM off" instead of the live stream.
 //
 // Every public member is thread-safe.
 #pragma once
@@ -40,10 +43,15 @@ struct EcuSimOptions {
   bool streamLive = true;
   // Start streaming right after answering "K29 start" / "K29_RTC start".
   bool streamAfterStartReply = true;
-  // One cycle of live lines (one line per kind) every this many milliseconds.
+  // Every this many milliseconds the stream sends the next kinds of its list in turn, as
+  // many as fit in a third of what the line carries in that time (at least one line, at
+  // most one of each kind). A short list thus goes out whole every period; the full list
+  // takes a few periods.
   int livePeriodMs = 45;
-  // Live kinds of one cycle, in order; empty: DefaultLiveKinds().
+  // Live kinds, in sending order; empty: DefaultLiveKinds() (every kind).
   std::vector<std::string> liveKinds;
+  // In power-meter mode: one "pm1" and one "pm2" line every this many milliseconds.
+  int powerPeriodMs = 25;
   // What ends each line the ECU sends.
   std::string lineEnd = "\r\n";
   // Received lines kept (oldest dropped first), and received raw bytes kept.
@@ -118,6 +126,19 @@ class EcuSim {
   std::string LiveLine(const std::string& tag) const;
   // Live lines queued since Start.
   uint64_t LiveLinesSent() const;
+
+  // --- Statistics, error list, power-meter mode --------------------------------------------
+  // The answer "Send Statistic" would get now (the eight lines, without line ends).
+  std::vector<std::string> StatisticLines() const;
+  // The answer "send ERROR" would get now, one "err" line per stored error.
+  std::vector<std::string> ErrorLines() const;
+  // Stores one more error (code 1..8); its time is the ECU clock's now.
+  void AddError(int32_t code, int32_t rpm, int32_t rpm132);
+  size_t ErrorCount() const;
+  // True between "PM on" and "PM off".
+  bool PowerMode() const;
+  // Power-mode lines queued since Start.
+  uint64_t PowerLinesSent() const;
 
   // --- The ECU's calibration (values as they travel on the line) -------------------------
   bool SetValue(const std::string& tag, int32_t value);

@@ -1,0 +1,123 @@
+// The simulated ECU's answers beside the calibration and the live stream: its operating
+// statistics ("Send Statistic" / "Reset Statistic"), its stored error list ("send ERROR" /
+// "clear ERROR") and the lines of power-meter mode ("PM on" / "PM off").
+//
+// Not thread-safe; EcuSim guards them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ecusim {
+
+// --- Statistics ----------------------------------------------------------------------------
+
+// The ECU counts its statistics in ticks of this rate; the program divides by it.
+inline constexpr double kStatisticTicksPerSecond = 4.63;
+
+// How long the engine ran in each of nine rpm, boost and speed bands and six gears, and the
+// highest rpm, boost and speed. Band ends (rpm; absolute kPa; km/h):
+//   rpm   500-1000, 1001-2000, ... 8001-9000 (above 9000 counts in the last band)
+//   boost 25-50, 51-75, ... 226-250
+//   speed 0-25, 26-50, ... 176-200, 201-250
+// Time below the first band (an engine below 500 rpm, boost below 25 kPa) and out of gear is
+// not counted.
+class SimStatistics {
+ public:
+  SimStatistics() { LoadHistory(); }
+
+  // A history of a few hundred hours, so that the counts need their high parts.
+  void LoadHistory();
+  // "Reset Statistic": every count and maximum back to 0.
+  void Reset();
+
+  // Counts one tick at the engine's operating point.
+  void CountTick(double rpm, double boostKpa, double speedTenthKmh, int gear);
+  // Counts the ticks of the engine model's run at fromS, fromS + 1 / 4.63, ... before `toS`
+  // (seconds of the run); returns the time of the first tick not counted.
+  double CountRun(double fromS, double toS);
+
+  // Band of a value, or -1 when it is not counted.
+  static int RpmBand(double rpm);
+  static int BoostBand(double kpa);
+  static int SpeedBand(double tenthKmh);
+
+  // The answer to "Send Statistic": "rr1", "rr2", "br1", "br2", "kr1", "kr2", "gr1", "gr2".
+  // The "1" lines carry the low parts (ticks mod 10000) and, except for gears, the maximum;
+  // the "2" lines the high parts (ticks / 10000); every field five digits.
+  std::vector<std::string> Lines() const;
+
+  std::array<int64_t, 9> rpmTicks{};
+  std::array<int64_t, 9> boostTicks{};
+  std::array<int64_t, 9> speedTicks{};
+  std::array<int64_t, 6> gearTicks{};
+  int32_t maxRpm = 0;
+  int32_t maxBoostKpa = 0;
+  int32_t maxSpeed = 0;  // 0.1 km/h
+};
+
+// --- Error list ----------------------------------------------------------------------------
+
+// One stored error. Codes: 1 rpm sensor, 2 sync sensor, 3 ignition, 4-6 COM1-3, 7 IRQ,
+// 8 UEGO.
+struct SimError {
+  int32_t code = 0;
+  int32_t rpm = 0;
+  int32_t rpm132 = 0;  // the rpm from the 132-tooth ring at the same moment
+  int32_t hour = 0, minute = 0, second = 0;
+  int32_t day = 1, month = 1, year = 0;  // two-digit year
+};
+
+// An error line: "err", then the error's number and fields right-aligned under the error
+// list's column header (" ErrNr.    ErrCode      rpm   rpm132            time
+// date"): widths 7, 11, 9, 9, 16 ("hh:mm:ss") and 19 ("dd.mm.yy").
+std::string FormatErrorLine(int number, const SimError& error);
+
+// A few errors of a car's life, stamped before `now` (seconds since the epoch).
+std::vector<SimError> DefaultErrors(int64_t now);
+
+// --- Power-meter mode ------------------------------------------------------------------------
+
+// One sample of the power run in the units of the power-mode lines.
+struct PowerSample {
+  int32_t seconds = 0;       // ECU clock
+  int32_t milliseconds = 0;
+  int32_t rpm = 0;
+  int32_t speed = 0;         // 0.1 km/h
+  int32_t tpsPercent = 0;
+  int32_t boostKpa = 0;      // absolute
+  int32_t gear = 0;
+  int32_t afr = 0;           // 0.1
+  int32_t airTemp = 0;       // 0.1 deg C
+  int32_t itcTemp = 0;       // 0.1 deg C
+  int32_t injTime = 0;       // 0.01 ms
+  int32_t ignTime = 0;       // degrees
+  int32_t rpmErrors = 0;
+  int32_t ignErrors = 0;
+  int32_t exhaustTemp = 0;   // deg C
+  int32_t knockPeak = 0;     // mV
+  int32_t boostPwm = 0;      // 0..255
+};
+
+// Length of a power-mode line, tag included.
+inline constexpr int kPowerLine1Length = 48;
+inline constexpr int kPowerLine2Length = 52;
+// One period of the acceleration run, seconds.
+inline constexpr double kPowerRunPeriodS = 15.0;
+
+// An acceleration run in third gear, repeated every kPowerRunPeriodS: 1.5 s cruising at part
+// throttle, full throttle from 2000 to 6800 rpm over 8 s, then the throttle closed and the
+// car coasting back to 1500 rpm. `runS`: seconds since "PM on"; `timerMs`: the ECU clock.
+PowerSample PowerRunAt(double runS, int64_t timerMs);
+
+// "pm1": clock seconds (5), milliseconds (5), rpm (5), speed (4), throttle (4), boost (4),
+// gear (4), air/fuel (4), air temperature (5), intercooler temperature (5).
+std::string FormatPowerLine1(const PowerSample& sample);
+// "pm2": clock seconds (5), milliseconds (5), rpm (5), speed (4), injection time (4),
+// ignition (4), rpm errors (4), ignition errors (4), exhaust temperature (5), knock peak (5),
+// boost valve duty (4).
+std::string FormatPowerLine2(const PowerSample& sample);
+
+}  // namespace ecusim
