@@ -254,12 +254,7 @@ void RunEcuLoadProgressWindow(int returnWindow) {
 void StartEcuSession(int returnWindow) {
   SendEcuCommand(EcuCommand::PowerMeterOff);
   SendEcuCommand(EcuCommand::K29Ready);
-  WaitingForEcu = 1;
-  EcuConnected = 0;
-  NoAnswerTimer = 0;
-  FullReadComplete = 0;
-  ProgressCount = 0;
-  ReconnectPending = 0;
+  ResetForFullRead();
   RunEcuLoadProgressWindow(returnWindow);
 }
 

@@ -19,4 +19,13 @@ int32_t LinkSilenceTimer = 0;
 int32_t ReceivedLineCount = 0;
 int32_t TransferErrorCount = 0;
 
+void ResetForFullRead() {
+  WaitingForEcu = 1;
+  EcuConnected = 0;
+  NoAnswerTimer = 0;
+  FullReadComplete = 0;
+  ProgressCount = 0;
+  ReconnectPending = 0;
+}
+
 }  // namespace k29

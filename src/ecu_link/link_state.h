@@ -49,4 +49,9 @@ inline constexpr int32_t LinkLostTimeoutMs = 6000;
 inline constexpr int ChimeSound = 1;
 inline constexpr int DingSound = 2;
 
+// The state of a connection that waits for a full read: not connected, waiting, no
+// answer yet, nothing read. A connection the program starts and a full read the ECU
+// starts on its own begin alike.
+void ResetForFullRead();
+
 }  // namespace k29

@@ -78,12 +78,7 @@ void OnSendStart() {
   if (EcuLoadWindowOpen != 0) return;
   // The ECU starts a full read that no load window awaits: the same resets as a
   // connection started by the program, then the window of its own.
-  WaitingForEcu = 1;
-  EcuConnected = 0;
-  NoAnswerTimer = 0;
-  FullReadComplete = 0;
-  ProgressCount = 0;
-  ReconnectPending = 0;
+  ResetForFullRead();
   if (RunEcuLoadProgressWindowHook != nullptr) RunEcuLoadProgressWindowHook(CurrentWindow);
 }
 
