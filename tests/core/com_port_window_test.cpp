@@ -1,6 +1,7 @@
 // The COM-port window on pseudo-terminals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/com_port_window.h"
@@ -51,6 +52,9 @@ TEST_F(ComPortWindowTest, ChoosingAPortAndClosingKeepsItForTheNextStartOnly) {
     EXPECT_EQ(plat::GetGadgetState(1865), 1);
     EXPECT_TRUE(plat::IsGadgetHidden(1868));
     EXPECT_TRUE(plat::IsGadgetHidden(1869));
+    const std::filesystem::path shots = std::filesystem::temp_directory_path() / "k29-shots";
+    std::filesystem::create_directories(shots);
+    EXPECT_TRUE(plat::SaveWindowPng(ComPortWindowNo, (shots / "com_port.png").string()));
     plat::test::ClickGadget(1866);
     plat::test::QueueCloseEvent(ComPortWindowNo);
   });

@@ -171,6 +171,9 @@ TEST_F(SupervisorTest, EndOfFullReadClosesTheLoadWindowAndTakesTheCompareCopy) {
   EXPECT_EQ(plat::GetGadgetText(1667), "53%");
   EXPECT_EQ(plat::GetGadgetState(1665), 53);
   EXPECT_EQ(plat::GetGadgetText(1668), "ECU connect");
+  const std::filesystem::path shots = std::filesystem::temp_directory_path() / "k29-shots";
+  std::filesystem::create_directories(shots);
+  EXPECT_TRUE(plat::SaveWindowPng(EcuLoadProgressWindowNo, (shots / "load_window.png").string()));
 
   ignitionMap.values[5] = 33;
   FullReadComplete = 1;
