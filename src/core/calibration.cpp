@@ -81,54 +81,47 @@ namespace {
 using G = MemberGroup;
 using S = SendForm;
 
-// A whole-number member with the range of its setup field.
-constexpr CalibrationMember Ranged(std::string_view tag, std::string_view name, int32_t* value,
-                                   G group, S form, std::string_view unit, int32_t min,
-                                   int32_t max, int32_t step, int32_t def,
-                                   std::string_view note = {}) {
+// The fields every row has.
+constexpr CalibrationMember Row(std::string_view tag, std::string_view name, MemberKind kind, G group,
+                               S form = S::None, std::string_view unit = {}) {
   CalibrationMember m{};
   m.tag = tag;
   m.name = name;
-  m.kind = MemberKind::Int32;
+  m.kind = kind;
   m.group = group;
   m.form = form;
-  m.intValue = value;
   m.unit = unit;
-  m.hasRange = true;
-  m.rangeMin = min;
-  m.rangeMax = max;
-  m.step = step;
-  m.rangeNote = note;
-  m.defaultInt = def;
   return m;
 }
 
 // A whole-number member without a setup field.
 constexpr CalibrationMember Plain(std::string_view tag, std::string_view name, int32_t* value,
                                   G group, S form, std::string_view unit, int32_t def) {
-  CalibrationMember m{};
-  m.tag = tag;
-  m.name = name;
-  m.kind = MemberKind::Int32;
-  m.group = group;
-  m.form = form;
+  CalibrationMember m = Row(tag, name, MemberKind::Int32, group, form, unit);
   m.intValue = value;
-  m.unit = unit;
   m.defaultInt = def;
+  return m;
+}
+
+// A whole-number member with the range of its setup field.
+constexpr CalibrationMember Ranged(std::string_view tag, std::string_view name, int32_t* value,
+                                   G group, S form, std::string_view unit, int32_t min,
+                                   int32_t max, int32_t step, int32_t def,
+                                   std::string_view note = {}) {
+  CalibrationMember m = Plain(tag, name, value, group, form, unit, def);
+  m.hasRange = true;
+  m.rangeMin = min;
+  m.rangeMax = max;
+  m.step = step;
+  m.rangeNote = note;
   return m;
 }
 
 constexpr CalibrationMember Real(std::string_view tag, std::string_view name, float* value,
                                  G group, S form, std::string_view unit, double def,
                                  int32_t lineMul = 1) {
-  CalibrationMember m{};
-  m.tag = tag;
-  m.name = name;
-  m.kind = MemberKind::Float;
-  m.group = group;
-  m.form = form;
+  CalibrationMember m = Row(tag, name, MemberKind::Float, group, form, unit);
   m.floatValue = value;
-  m.unit = unit;
   m.defaultReal = def;
   m.lineMul = lineMul;
   return m;
@@ -136,11 +129,7 @@ constexpr CalibrationMember Real(std::string_view tag, std::string_view name, fl
 
 constexpr CalibrationMember Flag(std::string_view name, int32_t* value, int32_t word,
                                  int32_t bit, int32_t def, std::string_view tag = {}) {
-  CalibrationMember m{};
-  m.tag = tag;
-  m.name = name;
-  m.kind = MemberKind::Flag;
-  m.group = G::OptionFlag;
+  CalibrationMember m = Row(tag, name, MemberKind::Flag, G::OptionFlag);
   m.intValue = value;
   m.hasRange = true;
   m.rangeMin = 0;
@@ -152,23 +141,14 @@ constexpr CalibrationMember Flag(std::string_view name, int32_t* value, int32_t 
 }
 
 constexpr CalibrationMember Word(std::string_view tag, std::string_view name, int32_t* value) {
-  CalibrationMember m{};
-  m.tag = tag;
-  m.name = name;
-  m.kind = MemberKind::Int32;
-  m.group = G::SwitchWord;
-  m.form = S::Plain;
+  CalibrationMember m = Row(tag, name, MemberKind::Int32, G::SwitchWord, S::Plain);
   m.intValue = value;
   return m;
 }
 
 constexpr CalibrationMember Txt(std::string_view tag, std::string_view name, std::string* value,
                                 std::size_t maxChars, std::string_view def = {}) {
-  CalibrationMember m{};
-  m.tag = tag;
-  m.name = name;
-  m.kind = MemberKind::Text;
-  m.group = G::Text;
+  CalibrationMember m = Row(tag, name, MemberKind::Text, G::Text);
   m.textValue = value;
   m.maxChars = maxChars;
   m.defaultText = def;
