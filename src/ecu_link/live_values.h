@@ -179,6 +179,23 @@ struct LiveValues {
   int32_t syncSensorError = 0;
   int32_t rpmSensorError = 0;
   int32_t itcSensorError = 0;
+
+  // ---- Computed by the live windows' timers from the values above ----------------------------
+  int32_t waterTemp = 0;              // degrees C
+  int32_t airTemp = 0;                // degrees C
+  int32_t exhaustTemp = 0;            // degrees C
+  int32_t tpsPercent = 0;
+  int32_t boostKpa = 0;
+  int32_t altitudeM = 0;
+  int32_t itcTemp = 0;                // degrees C
+  int32_t liveCellMeasuredTps = 0;    // the operating point in measuredBoostTpsMap
+  int32_t injDutyPercent = 0;
+  int32_t injLambdaPercent = 0;
+
+  // ---- Shown by the displays; no live line fills them, log playback does -------------------
+  int32_t mapAccel = 0;
+  int32_t ignMeasured = 0;
+  float acceleration = 0.0f;
 };
 
 extern LiveValues Live;

@@ -11,6 +11,4 @@ int RunTuningWindow(int caller) {
 
 void ProjectMap3dByName(const char*) {}
 
-void ApplyRpmScale() {}
-
 }  // namespace k29

@@ -8,7 +8,5 @@ namespace k29 {
 int RunTuningWindow(int caller);
 // Projects a map record for the 3-D view (by catalogue name).
 void ProjectMap3dByName(const char* mapName);
-// Rescales the rpm axes of the maps to the ECU's rev range.
-void ApplyRpmScale();
 
 }  // namespace k29
