@@ -21,6 +21,8 @@
 #include "ecu_link/receiver.h"
 #include "ecu_link/senders.h"
 #include "ecu_link/serial_port.h"
+#include "live/display_slots.h"
+#include "live/gauge_catalogue.h"
 #include "live/live_services.h"
 #include "logging/logging_services.h"
 #include "logging/logging_state.h"
