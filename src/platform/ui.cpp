@@ -38,6 +38,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/layer_hooks.h"
 #include "platform/ui_internal.h"
 
 namespace plat {
@@ -498,6 +499,10 @@ int EventTimer() { return S().last.timer; }
 
 intptr_t OpenWindow(int number, int x, int y, int w, int h, const std::string& title, int flags) {
   if (!S().ready || number <= 0) return 0;
+  if (LHooks().failWindowOpen == number) {
+    LHooks().failWindowOpen = 0;
+    return 0;
+  }
   if (FindWindow(number)) CloseWindow(number);
   auto* widget = new WindowWidget(number);
   Qt::WindowFlags wf = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
