@@ -11,4 +11,6 @@ int RunTuningWindow(int caller) {
 
 void ProjectMap3dByName(const char*) {}
 
+std::span<const GadgetRow> SetupPageRows(int) { return {}; }
+
 }  // namespace k29
