@@ -6,9 +6,11 @@
 #include "core/map_catalogue.h"
 #include "core/number_reader.h"
 #include "core/program_state.h"
+#include "live/gauge_catalogue.h"
 #include "logging/logging_state.h"
 #include "platform/ui.h"
 #include "tuning/tuning_state.h"
+#include "tuning/tuning_window.h"
 
 namespace k29 {
 
@@ -34,27 +36,19 @@ constexpr std::array<int32_t, kRpmAxisPoints> kRpm10000 = {
 constexpr RpmGaugeScale kGauge8000 = {7000, 7500, 8000, 8, 30};
 constexpr RpmGaugeScale kGauge10000 = {9000, 9500, 10000, 10, 30};
 
-// Label gadgets of the TuningWindow, each list in breakpoint order.
-constexpr std::array<int, kRpmAxisPoints> Series(int first, std::initializer_list<int> tail) {
-  std::array<int, kRpmAxisPoints> gadgets{};
-  const int run = kRpmAxisPoints - static_cast<int>(tail.size());
-  for (int i = 0; i < run; ++i) gadgets[static_cast<std::size_t>(i)] = first + i;
-  int i = run;
-  for (int g : tail) gadgets[static_cast<std::size_t>(i++)] = g;
-  return gadgets;
-}
-
-constexpr std::array<std::array<int, kRpmAxisPoints>, 5> kRpmLabels = {
-    Series(106, {}),          // "Injection"
-    Series(174, {}),          // "Ignition"
-    Series(264, {376, 377}),  // "Bst-PWM"
-    Series(314, {}),          // "Bst-TPS"
-    Series(293, {379, 380}),  // "Lambda"
-};
-constexpr std::array<int, kExhaustAxisPoints> kExhaustLabels = Series(144, {246, 372, 374});
-// LoadPointButtons of "Injection", "Ignition", "Bst-PWM" and "Lambda".
-constexpr std::array<int, 4> kLoadLabelFirst = {92, 160, 252, 281};
+// The rpm labels page by page in the order they are written.
+constexpr const int (*kRpmLabelPages[])[kRpmAxisPoints] = {
+    &kRpmLabelsInjection, &kRpmLabelsIgnition, &kRpmLabelsBoostPwm, &kRpmLabelsBoostTps,
+    &kRpmLabelsLambda};
+// LoadPointButtons per main map page: 12 consecutive numbers from the first.
 constexpr int kLoadLabelCount = 12;
+
+// The three rpm gauges, in the order they are rescaled.
+const std::array<GaugeRecord*, 3>& RpmGauges() {
+  static const std::array<GaugeRecord*, 3> gauges = {&smallRpmGauge, &mediumRpmGauge,
+                                                     &largeRpmGauge};
+  return gauges;
+}
 
 // The main maps whose load-axis fields follow the load axis.
 const std::array<MapTable*, 4>& LoadAxisMaps() {
@@ -159,10 +153,6 @@ std::optional<int32_t> KnockTimeUsOf(int32_t code) { return Lookup(kKnockTimeUs,
 std::optional<int32_t> KnockFrequencyOf(int32_t code) { return Lookup(kKnockFrequency, code); }
 std::optional<int32_t> KnockGainOf(int32_t code) { return Lookup(kKnockGain, code); }
 
-std::span<const std::array<int, kRpmAxisPoints>> RpmLabelGadgets() { return kRpmLabels; }
-const std::array<int, kExhaustAxisPoints>& ExhaustLabelGadgets() { return kExhaustLabels; }
-std::span<const int> LoadLabelFirstGadgets() { return kLoadLabelFirst; }
-
 // ---- Operations ---------------------------------------------------------------------------
 
 void ApplyRpmScale() {
@@ -170,10 +160,18 @@ void ApplyRpmScale() {
   for (int i = 0; i < kRpmAxisPoints; ++i) {
     RpmAxisBreakpoints[static_cast<std::size_t>(i)] = points[static_cast<std::size_t>(i)];
   }
-  for (const auto& page : kRpmLabels) {
+  const RpmGaugeScale& scale = RpmGaugeScaleFor(rpmRangeHigh);
+  for (GaugeRecord* gauge : RpmGauges()) {
+    gauge->warnFrom = scale.warnFrom;
+    gauge->alarmFrom = scale.alarmFrom;
+    gauge->maxValue = scale.maxValue;
+    gauge->majorDivisions = scale.majorDivisions;
+    gauge->minorTicks = scale.minorTicks;
+    if (gauge == &largeRpmGauge) gauge->minValue = 0;
+  }
+  for (const auto* page : kRpmLabelPages) {
     for (int i = 0; i < kRpmAxisPoints; ++i) {
-      plat::SetGadgetText(page[static_cast<std::size_t>(i)],
-                          std::to_string(points[static_cast<std::size_t>(i)]));
+      plat::SetGadgetText((*page)[i], std::to_string(points[static_cast<std::size_t>(i)]));
     }
   }
 }
@@ -181,7 +179,7 @@ void ApplyRpmScale() {
 void ApplyExhaustAxisLabels() {
   const auto axis = ExhaustAxisFor(firmwareVersion);
   for (int i = 0; i < kExhaustAxisPoints; ++i) {
-    plat::SetGadgetText(kExhaustLabels[static_cast<std::size_t>(i)],
+    plat::SetGadgetText(kExhaustLabels[i],
                         std::to_string(axis[static_cast<std::size_t>(i)]));
   }
   exhaustTempInjCorrCurve.axisLabelMin = axis.front();
@@ -213,7 +211,7 @@ void ComputeLoadAxisBreakpoints() {
     const int32_t v = axis->points[static_cast<std::size_t>(i)];
     LoadAxisBreakpoints[static_cast<std::size_t>(i)] = v;
     if (i >= kLoadLabelCount) continue;
-    for (int first : kLoadLabelFirst) plat::SetGadgetText(first + i, std::to_string(v) + unit);
+    for (int first : kLoadButtonsFirst) plat::SetGadgetText(first + i, std::to_string(v) + unit);
   }
   for (MapTable* map : LoadAxisMaps()) {
     map->loadAxisMin = axis->axisMin;

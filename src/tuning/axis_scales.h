@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 
 #include "tuning/sensor_conversions.h"
 
@@ -73,15 +72,6 @@ std::optional<LoadAxis> LoadAxisFor(bool percent, const LoadRange& range, int32_
 std::optional<int32_t> KnockTimeUsOf(int32_t code);
 std::optional<int32_t> KnockFrequencyOf(int32_t code);
 std::optional<int32_t> KnockGainOf(int32_t code);
-
-// ---- Label gadgets of the TuningWindow ---------------------------------------------------
-// The rpm labels page by page ("Injection", "Ignition", "Bst-PWM", "Bst-TPS", "Lambda"),
-// each list in breakpoint order.
-std::span<const std::array<int, kRpmAxisPoints>> RpmLabelGadgets();
-// The exhaust-temperature labels of "Injection", in breakpoint order.
-const std::array<int, kExhaustAxisPoints>& ExhaustLabelGadgets();
-// The first LoadPointButton of each main map page; point i is first + i.
-std::span<const int> LoadLabelFirstGadgets();
 
 // ---- Operations ---------------------------------------------------------------------------
 // RpmAxisBreakpoints, the three rpm gauges' scales (each face redrawn) and the 90 rpm

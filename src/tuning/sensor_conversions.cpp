@@ -10,6 +10,7 @@
 #include "core/number_reader.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_values.h"
+#include "live/gauge_catalogue.h"
 #include "live/live_state.h"
 #include "logging/logging_state.h"
 #include "tuning/axis_scales.h"
@@ -350,6 +351,80 @@ void CopyAnalogCursors() {
   if (const auto auxX = AuxCursorX(selector, x)) aux.analogCursorX = *auxX;
 }
 
+// Lambda x 100 from an air/fuel ratio x 10 (14.7 is lambda 1).
+int32_t LambdaX100(int32_t afr) { return Scaled(afr, 100, 73, 147); }
+
+void CopyGaugeValues() {
+  const LiveValues& v = Live;
+  struct Row {
+    GaugeRecord* gauge;
+    int32_t value;
+  };
+  const Row rows[] = {
+      {&smallAfrGauge, v.afr},
+      {&smallLambdaGauge, LambdaX100(v.afr)},
+      {&smallBoostGauge, v.boostKpa},
+      {&smallTpsGauge, v.tpsPercent},
+      {&smallAirGauge, v.airTemp},
+      {&smallItcGauge, v.itcTemp},
+      {&smallWaterGauge, v.waterTemp},
+      {&smallRpmGauge, v.engineRpm},
+      {&smallDutyGauge, v.injDutyPercent},
+      {&smallKnockGauge, v.knockPeak},
+      {&smallKnock1Gauge, v.cylinderKnock1},
+      {&smallKnock2Gauge, v.cylinderKnock2},
+      {&smallKnock3Gauge, v.cylinderKnock3},
+      {&smallKnock4Gauge, v.cylinderKnock4},
+      {&smallKnock5Gauge, v.cylinderKnock5},
+      {&smallExhaustGauge, v.exhaustTemp},
+      {&smallInjGauge, v.injTime},
+      {&smallIgnGauge, v.ignTime},
+      {&smallTpsAccGauge, v.tpsAccel},
+      {&smallMapAccGauge, v.mapAccel},
+      {&smallInjIntGauge, v.injIntValue},
+      {&smallIgnMeasGauge, v.ignMeasured},
+      {&smallEcuTempGauge, v.ecuTemp},
+      {&smallRpmDiffGauge, v.rpmAccel},
+      {&smallBoostDiffGauge, v.boostDiff},
+      {&smallSpeedGauge, v.vehicleSpeed},
+      {&smallGearSpeedGauge, v.gearSpeed},
+      {&smallFuelGauge, v.fuelLevel},
+      {&smallFuelPerHourGauge, v.fuelPerHour},
+      {&smallFuelPer100KmGauge, v.fuelPer100Km},
+      {&smallAccelGauge, SaturatingRound(static_cast<double>(v.acceleration))},
+      {&smallInjAfGauge, v.injLambdaPercent},
+      {&smallBatteryGauge, Scaled(v.batteryMv, 3060, 0, 100000)},  // tenths of a volt
+      {&smallAirPressureGauge, v.airPressure},
+      {&smallOilPressureGauge, 0},  // no live value feeds the oil gauges
+      {&smallOilTempGauge, 0},
+      {&smallMafGauge, v.mafMv},
+  };
+  static_assert(std::size(rows) == 37, "every small gauge");
+  for (const Row& row : rows) row.gauge->value = row.value;
+
+  smallAfrGauge.secondValue = v.targetAfr;
+  smallLambdaGauge.secondValue = LambdaX100(v.targetAfr);
+  smallBoostGauge.secondValue = v.targetBoost;
+  smallRpmGauge.secondValue = v.targetRpm;
+  smallSpeedGauge.secondValue = v.gearSpeed;
+
+  logRpmBar.value = v.engineRpm;
+  logLoadBar1.value = v.loadMv;
+}
+
+void CopyTuningBarValues() {
+  const LiveValues& v = Live;
+  afrBar.value = v.afr;
+  targetAfrBar.value = v.targetAfr;
+  boostBar.value = v.boostKpa;
+  targetBoostBar.value = v.targetBoost;
+  injAccBar.value = v.injAccelCorr;
+  tpsAccBar.value = v.tpsAccel;
+  tpsBar.value = v.tpsPercent;
+  mapAccBar.value = v.mapAccel;
+  afrBar2.value = v.afr;
+}
+
 void CopyCurveAxisValues() {
   struct Row {
     int32_t value;
@@ -382,8 +457,10 @@ void CopyCurveAxisValues() {
 }  // namespace
 
 void CopyLiveValuesToTuningDisplays() {
+  CopyGaugeValues();
   CopyAnalogCursors();
   CopyCurveAxisValues();
+  CopyTuningBarValues();
 }
 
 }  // namespace k29
