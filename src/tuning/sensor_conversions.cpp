@@ -43,13 +43,14 @@ constexpr int32_t kLastRpmColumn = kLiveRpmPoints - 1;
 
 // The maps that show the main LiveCell: their liveCell copies, analog cursors (all of
 // them) and trace layers (the first seven).
-constexpr int kMainTracedMaps = 7;
+constexpr std::size_t kMainTracedMaps = 7;
 const std::array<MapTable*, 15>& MainCellMaps() {
   static const std::array<MapTable*, 15> maps = {
-      &injectionMap,        &ignitionMap,          &boostPwmMap,        &lambdaTargetMap,
-      &injLambdaStartMap,   &lambdaMeasMap,        &injVeCorrMap,       &measuredInjectionMap,
-      &measuredInjExtMap,   &measuredIgnitionMap,  &measuredIgnExtMap,  &measuredBoostPwmMap,
-      &measuredLambdaMap,   &measuredLambdaPercentMap, &measuredKnockMap};
+      &injectionMap,       &ignitionMap,         &boostPwmMap,
+      &lambdaTargetMap,    &injLambdaStartMap,   &lambdaMeasMap,
+      &injVeCorrMap,       &measuredInjectionMap, &measuredInjExtMap,
+      &measuredIgnitionMap, &measuredIgnExtMap,  &measuredBoostPwmMap,
+      &measuredLambdaMap,  &measuredLambdaPercentMap, &measuredKnockMap};
   return maps;
 }
 
@@ -243,7 +244,7 @@ void ComputeLiveMapCell() {
   aux2PwmMap.liveCell = Live.liveCellAux2;
 
   if (StoreValuesOn == 1) {
-    for (int i = 0; i < kMainTracedMaps; ++i) MarkTrace(*maps[static_cast<std::size_t>(i)], Live.liveCellMain);
+    for (std::size_t i = 0; i < kMainTracedMaps; ++i) MarkTrace(*maps[i], Live.liveCellMain);
     MarkTrace(aux1PwmMap, Live.liveCellAux1);  // aux2PwmMap keeps no trace
   }
 }
@@ -279,10 +280,14 @@ void CopyLiveCurveIndexes() {
   static CurveTable* const kAir[] = {&airTempIgnCorrCurve, &airTempBoostCorrCurve};
   static CurveTable* const kBoost[] = {&boostIgnCorrCurve};
   static const Row kRows[] = {
-      {&LiveValues::liveIndexCurve16, kCurve16},      {&LiveValues::liveIndexCurve10, kCurve10},
-      {&LiveValues::liveIndexCurve12, kCurve12},      {&LiveValues::liveIndexAccelCurves, kAccel},
-      {&LiveValues::liveIndexWaterCurves, kWater},    {&LiveValues::liveIndexExhaustCurve, kExhaust},
-      {&LiveValues::liveIndexAirCurves, kAir},        {&LiveValues::liveIndexBoostCurve, kBoost},
+      {&LiveValues::liveIndexCurve16, kCurve16},
+      {&LiveValues::liveIndexCurve10, kCurve10},
+      {&LiveValues::liveIndexCurve12, kCurve12},
+      {&LiveValues::liveIndexAccelCurves, kAccel},
+      {&LiveValues::liveIndexWaterCurves, kWater},
+      {&LiveValues::liveIndexExhaustCurve, kExhaust},
+      {&LiveValues::liveIndexAirCurves, kAir},
+      {&LiveValues::liveIndexBoostCurve, kBoost},
   };
   for (const Row& row : kRows) {
     for (CurveTable* curve : row.curves) curve->livePoint = Live.*row.index;
