@@ -195,10 +195,10 @@ void RefreshLauncherTexts() {
 
 bool LoadMapFileFromDisk() {
   const std::string answer = plat::OpenFileDialog("Load MAP File", BaseFolder, kMapFileFilter, 0);
-  if (plat::GetFilePart(answer).empty()) return false;
   // The file the user chose is the file read; only a name without the map extension
-  // (in any letter case) gets ".map" added.
-  ApplyMapFileChoice(MapFileNameFromDialogAnswer(answer, MapFileDialogUse::Load));
+  // (in any letter case) gets ".map" added. A choice that names no file changes
+  // nothing: the map file named before is not read again over unsaved edits.
+  if (!ApplyMapFileChoice(MapFileNameFromDialogAnswer(answer, MapFileDialogUse::Load))) return false;
   ReadMapFile();
   InitGaugeRecords();
   InitBarRecords();

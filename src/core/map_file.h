@@ -95,9 +95,12 @@ struct MapFileChoice {
   std::string stem;        // fileName without its last four characters
 };
 
-// The names a dialog answer gives. A save forces the extension "map" byte for byte
-// ("X.MAP" is saved as "X.MAP.map"); a load takes a file whose extension is "map" in any
-// letter case as it is, so the file the user chose is the one read.
+// The names a dialog answer gives. The file part is the user's choice and is kept as it
+// is (no plain-file-name rule: that one is for names from outside). A save forces the
+// extension "map" byte for byte ("X.MAP" is saved as "X.MAP.map"); a load takes a file
+// whose extension is "map" in any letter case as it is, so the file the user chose is
+// the one read. An answer whose file part names no file (empty, blanks only, "." or
+// "..", a control character) is not chosen.
 MapFileChoice MapFileNameFromDialogAnswer(std::string_view answer, MapFileDialogUse use);
 // Sets mapFileFolder, mapFileName, mapFileExtension and mapFileStem from a choice
 // (nothing when it was not chosen). Returns choice.chosen.

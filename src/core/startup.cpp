@@ -267,6 +267,8 @@ void ShutDown() {
   }
   SendLiveDataStop();
   StopConnectionTimer();
+  // The port's lock would otherwise outlive the program and keep the next start out.
+  if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
   plat::CloseWindow(LauncherWindowNo);
   WriteSettingsFile();
 }
