@@ -49,13 +49,13 @@ std::string PlainFileName(std::string_view text) {
     name.push_back(ch);
   }
   // Blanks at both ends, then the bound, then the blanks the bound may have left at the
-  // end. Only then is it known whether anything but points is left: a name of points
-  // alone ("." or "..") would name a folder.
+  // end. Only then is it known whether anything but points and blanks is left: a name
+  // of points alone ("." or "..") would name a folder.
   const std::size_t first = name.find_first_not_of(' ');
   if (first == std::string::npos) return " ";
   name = BoundText(name.substr(first), kPlainFileNameMaxChars);
   name.resize(name.find_last_not_of(' ') + 1);
-  if (name.find_first_not_of('.') == std::string::npos) return " ";
+  if (name.find_first_not_of(". ") == std::string::npos) return " ";
   return name;
 }
 

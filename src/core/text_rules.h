@@ -20,7 +20,7 @@ inline constexpr std::size_t kPlainFileNameMaxChars = 80;
 //   only "." is dropped;
 // - blanks at both ends are removed;
 // - at most kPlainFileNameMaxChars characters are kept.
-// An empty or blank result, and one of points only, gives " " (one blank), the
+// An empty or blank result, and one of points and blanks only, gives " " (one blank), the
 // Calibration's "no map file". The result is never "", "." or "..".
 std::string PlainFileName(std::string_view text);
 
