@@ -87,10 +87,7 @@ void HandleCorruptMapFile(bool fileExists) {
   const int generate = plat::MessageBox(
       title, std::string(kMapFileCorruptQuestion) + name, plat::BoxYesNoCancel);
   if (generate == plat::AnswerYes) {
-    mapFileFolder = folder;
-    mapFileName = name;
-    UpdateMapFileStem();
-    WriteMapFile();
+    WriteMapFileNamed(folder, name);
     return;
   }
   // A file that is not there has nothing to delete.
@@ -244,6 +241,13 @@ bool WriteMapFile() {
   ResetAllChangeColours();
   SnapshotAllMapValues();
   return true;
+}
+
+bool WriteMapFileNamed(const std::string& folder, const std::string& name) {
+  mapFileFolder = folder;
+  mapFileName = name;
+  UpdateMapFileStem();
+  return WriteMapFile();
 }
 
 // ---- Reading ----------------------------------------------------------------------------------

@@ -78,6 +78,9 @@ MapFileParse ParseMapFileBytes(std::string_view bytes, ParsedMapFile& out);
 // create MAP File" (titled "Error MAP File"), mapFileName becomes " ", mapDate and
 // mapTime empty, and nothing else changes. Returns true when the file was written.
 bool WriteMapFile();
+// WriteMapFile into the file a question named: mapFileFolder and mapFileName become
+// `folder` and `name` first (a "mad" line may have changed them while it was shown).
+bool WriteMapFileNamed(const std::string& folder, const std::string& name);
 
 // Loads MapFilePath() into the calibration, then sets the option flags from the
 // SwitchWords. A missing, short or foreign file takes the corrupt-file questions and

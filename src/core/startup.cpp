@@ -258,9 +258,13 @@ void ShutDown() {
       if (mapFileName == kNoMapFile) {
         SaveMapFileAs();
       } else {
+        // The question is about the file named now; a "mad" line that arrives while it
+        // is shown does not change which file is overwritten.
+        const std::string folder = mapFileFolder;
+        const std::string name = mapFileName;
         const int overwrite =
             plat::MessageBox("MAP Data has changed", "Overwrite MAP File ?", plat::BoxYesNoCancel);
-        if (overwrite == plat::AnswerYes) WriteMapFile();
+        if (overwrite == plat::AnswerYes) WriteMapFileNamed(folder, name);
         else if (overwrite == plat::AnswerNo) SaveMapFileAs();
       }
     }

@@ -218,6 +218,21 @@ TEST_F(CorruptQuestionTest, GenerateRewritesOnlyTheNamedFile) {
   EXPECT_EQ(parsed.carNameText, "memory car");
 }
 
+TEST_F(CorruptQuestionTest, TheOverwriteQuestionAtExitWritesTheFileNamedWhenItWasAsked) {
+  WriteMapFileNamed("named.map", "old contents");
+  mapFileName = "named.map";
+  carName = "edited car";
+  MapChanged = 1;
+  plat::test::ScriptMessageBox(plat::AnswerYes);       // save the changed map
+  plat::test::ScriptMessageBox(plat::AnswerYes, 150);  // overwrite it
+  ShutDown();
+  EXPECT_GT(ProgressCount, 0);
+  EXPECT_EQ(ReadFile(Base() + "other.map"), "someone else's file");
+  ParsedMapFile parsed;
+  EXPECT_EQ(ParseMapFileBytes(ReadFile(Base() + "named.map"), parsed), MapFileParse::Ok);
+  EXPECT_EQ(parsed.carNameText, "edited car");
+}
+
 // ---- Settings file --------------------------------------------------------------------
 
 TEST_F(FileNamesTest, ASettingsFileThatIsNoRegularFileIsNotRead) {
