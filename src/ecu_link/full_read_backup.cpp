@@ -8,6 +8,8 @@
 
 #include "core/calibration.h"
 #include "core/map_catalogue.h"
+#include "ecu_link/calibration_lines.h"
+#include "platform/ui.h"
 #include "tuning/tuning_state.h"
 
 namespace k29 {
@@ -57,6 +59,7 @@ void Take() {
 }
 
 void PutBack() {
+  const std::string firmwareDuringRead = firmwareText;
   std::size_t i = 0, f = 0, t = 0;
   for (const CalibrationMember& m : CalibrationMembers()) {
     if (KeptOutOfBackup(m)) continue;
@@ -72,9 +75,14 @@ void PutBack() {
     for (std::size_t c = 0; c < cells.size() && c < saved.size(); ++c) cells[c] = saved[c];
   }
   MafCalibrationCurve = Kept.mafCurve;
-  // The setup fields and the flag boxes show the values put back.
+  // The setup fields and the flag boxes show the values put back, the launcher the
+  // engine of the firmware put back (its first text while none is known).
   SetupReloadRequest = 1;
   SwitchFlagsRefresh = 1;
+  if (firmwareText != firmwareDuringRead) {
+    plat::SetGadgetText(kEngineLabelGadget,
+                        firmwareText.empty() ? std::string(kEngineLabelFirstText) : EngineLabelText());
+  }
 }
 
 }  // namespace

@@ -82,13 +82,11 @@ QString QtFilter(const std::string& filter, int index, QString* selected) {
       if (t.toUpper() != t) expanded << t.toUpper();
     }
     expanded.removeDuplicates();
-    const QString desc = parts[i].trimmed();
-    // A description that already ends in its patterns ("... (*.map)") is shown as it
-    // is: Qt takes the patterns from that last parenthesis and matches them without
-    // regard to letter case, so "*.map" also finds "X.MAP". Other descriptions get the
-    // patterns added.
-    if (desc.endsWith(')') && desc.contains('(')) entries << desc;
-    else entries << desc + " (" + expanded.join(' ') + ")";
+    QString desc = parts[i];
+    // The description may already name its pattern; Qt takes the patterns from the
+    // last parenthesis, so ours are added after it. The dialog hides that last
+    // parenthesis (HideNameFilterDetails), so the description shows as it is, once.
+    entries << desc + " (" + expanded.join(' ') + ")";
   }
   if (selected && index >= 0 && index < entries.size()) *selected = entries[index];
   return entries.join(";;");
@@ -110,7 +108,7 @@ std::string RunFileDialog(bool save, const std::string& title, const std::string
   }
   QString selected;
   const QString f = QtFilter(filter, filterIndex, &selected);
-  QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
+  QFileDialog::Options options = QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails;
   QString answer;
   if (save) {
     // The callers ask their own question about an existing file where they want one.

@@ -25,6 +25,7 @@
 #include "core/startup.h"
 #include "core/window_loop.h"
 #include "ecu-sim/ecu_sim.h"
+#include "ecu_link/calibration_lines.h"
 #include "ecu_link/connection_supervisor.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/receiver.h"
@@ -242,6 +243,9 @@ TEST_F(LinkSafetyTest, AReadThatDoesNotEndLeavesEveryValueOfTheLastCompleteRead)
   ASSERT_EQ(FullReadComplete, 1);
   ASSERT_EQ(carName, "First car");
   const CalibrationPicture first = TakePicture();
+  const std::string firstLabel = plat::GetGadgetText(kEngineLabelGadget);
+  const std::string firstFirmware = sim_.Firmware();
+  ASSERT_GE(firstFirmware.size(), 8u);
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -252,6 +256,7 @@ TEST_F(LinkSafetyTest, AReadThatDoesNotEndLeavesEveryValueOfTheLastCompleteRead)
       lastCar = "Car " + std::to_string(k);
       sim_.SetText("cad", lastCar);
       sim_.SetValue("ofc", 10 + k);
+      sim_.SetFirmware(std::string(firstFirmware).replace(5, 3, "XY" + std::to_string(k)));
       for (int i = 0; i < sim_.CellCount("inj"); ++i) sim_.SetCell("inj", i, 100 + k);
       const std::vector<std::string> lines = sim_.FullReadLines();
       bytes += "send start\r\n" + Joined(lines, 0, lines.size() / (k + 1));
@@ -264,6 +269,7 @@ TEST_F(LinkSafetyTest, AReadThatDoesNotEndLeavesEveryValueOfTheLastCompleteRead)
     EXPECT_EQ(FullReadComplete, 0);
     EXPECT_TRUE(TakePicture() == first);
     EXPECT_EQ(carName, "First car");
+    EXPECT_EQ(plat::GetGadgetText(kEngineLabelGadget), firstLabel);
   }
 }
 
