@@ -21,6 +21,7 @@
 #include "logging/logging_services.h"
 #include "platform/host.h"
 #include "platform/ui.h"
+#include "tuning/tuning_loop.h"
 #include "tuning/tuning_services.h"
 #include "tuning/tuning_state.h"
 
