@@ -1,19 +1,24 @@
-// Operations of the tuning window and the map views that start-up, the launcher and the
-// tuning window's builder call. Those not built yet return at once or have nothing to
-// prepare.
+// Operations of the tuning window that start-up, the launcher and the tuning window's
+// own run operation call. Those not built yet return at once or have nothing to do.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "core/gadget_rows.h"
 
 namespace k29 {
 
-int RunTuningWindow(int caller);
 // Projects a map record for the 3-D view (by catalogue name).
 void ProjectMap3dByName(const char* mapName);
 // The setup fields of one page of the tuning window's panel, created right after the
 // page's map and curve gadgets.
 std::span<const GadgetRow> SetupPageRows(int tab);
+
+// Setup refreshes of the tuning window.
+void RefreshSetupOptionGroups();
+void RefreshSetupCheckboxes();
+void RefreshSetupSpinGadgets();
+void RefreshSetupLimitSliders();
 
 }  // namespace k29
