@@ -25,6 +25,8 @@
 #include "live/gauge_catalogue.h"
 #include "live/gauge_faces.h"
 #include "live/live_services.h"
+#include "logging/chart_backgrounds.h"
+#include "logging/log_channels.h"
 #include "logging/logging_services.h"
 #include "logging/logging_state.h"
 #include "platform/host.h"
@@ -91,6 +93,7 @@ void SetStartupValues() {
   PowerSpanChoice = 1;
   PowerSpanScale = 2;
   PowerSpanSeconds = 30;
+  powerZoom = 0;
   Map3dCanvasWidth = 670;
   Map3dCanvasHeight = 395;
   StatisticsRpmTable.fill(0);
@@ -206,6 +209,7 @@ bool StartUp() {
   InitGaugeRecords();
   InitBarRecords();
   InitLogChannelRecords();
+  SetStartupLogSlots();
   InitSensorCalibrationDefaults();
   InitLambdaProbeTable();
   // 25-28.
