@@ -99,8 +99,9 @@ int32_t SerialGetErrorFlags(int32_t handle);
 
 // Opens the port ComPortNumber at EcuBaudRate into EcuPortHandle. A port that is
 // still open under EcuPortHandle is closed first. 1 when a port is open afterwards;
-// otherwise EcuPortHandle is 0, "COM_Port Error" (titled "Error") is shown and the
-// result is 0.
-int32_t OpenEcuPort();
+// otherwise EcuPortHandle is 0, "COM_Port Error" (titled "Error") is shown unless
+// `showError` is false, the device and the reason go to standard error, and the result
+// is 0.
+int32_t OpenEcuPort(bool showError = true);
 
 }  // namespace k29
