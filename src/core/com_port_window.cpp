@@ -37,7 +37,7 @@ void ApplyChosenPort() {
     return;
   }
   ComPortNumber = g_previousPort;
-  if (OpenEcuPort(false) == 1) StartEcuSession(g_caller);
+  if (OpenEcuPortDevice()) StartEcuSession(g_caller);
 }
 
 }  // namespace

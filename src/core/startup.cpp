@@ -22,7 +22,11 @@
 #include "ecu_link/receiver.h"
 #include "ecu_link/senders.h"
 #include "ecu_link/serial_port.h"
+#include "live/display_slots.h"
+#include "live/gauge_catalogue.h"
 #include "live/live_services.h"
+#include "logging/chart_backgrounds.h"
+#include "logging/log_channels.h"
 #include "logging/logging_services.h"
 #include "logging/logging_state.h"
 #include "platform/host.h"
@@ -89,6 +93,7 @@ void SetStartupValues() {
   PowerSpanChoice = 1;
   PowerSpanScale = 2;
   PowerSpanSeconds = 30;
+  powerZoom = 0;
   Map3dCanvasWidth = 670;
   Map3dCanvasHeight = 395;
   StatisticsRpmTable.fill(0);
@@ -206,6 +211,7 @@ bool StartUp() {
   InitGaugeRecords();
   InitBarRecords();
   InitLogChannelRecords();
+  SetStartupLogSlots();
   InitSensorCalibrationDefaults();
   InitLambdaProbeTable();
   // 25-28.
@@ -261,15 +267,21 @@ void ShutDown() {
       if (mapFileName == kNoMapFile) {
         SaveMapFileAs();
       } else {
+        // The question is about the file named now; a "mad" line that arrives while it
+        // is shown does not change which file is overwritten.
+        const std::string folder = mapFileFolder;
+        const std::string name = mapFileName;
         const int overwrite =
             plat::MessageBox("MAP Data has changed", "Overwrite MAP File ?", plat::BoxYesNoCancel);
-        if (overwrite == plat::AnswerYes) WriteMapFile();
+        if (overwrite == plat::AnswerYes) WriteMapFileNamed(folder, name);
         else if (overwrite == plat::AnswerNo) SaveMapFileAs();
       }
     }
   }
   SendLiveDataStop();
   StopConnectionTimer();
+  // The port's lock would otherwise outlive the program and keep the next start out.
+  if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
   plat::CloseWindow(LauncherWindowNo);
   WriteSettingsFile();
 }

@@ -345,7 +345,9 @@ int32_t SerialGetErrorFlags(int32_t handle) {
 
 // ---- The ECU port ----------------------------------------------------------------------
 
-int32_t OpenEcuPort(bool showError) {
+bool EcuPortIsOpen() { return IsOpenHandle(EcuPortHandle); }
+
+bool OpenEcuPortDevice() {
   if (ComPortStringTable[0][0].empty()) BuildComPortStringTable();
   // Never leave the old port open behind the new handle: it would stay locked for
   // good and its number could not be closed any more.
@@ -358,7 +360,13 @@ int32_t OpenEcuPort(bool showError) {
   if (EcuPortHandle == 0) {
     const std::string port = "COM" + std::to_string(ComPortNumber);
     ReportProblem("COM_Port Error", g_openDevice.empty() ? port : port + " (" + g_openDevice + ")", g_openFailure);
-    if (showError) plat::MessageBox("Error", "COM_Port Error", plat::BoxOk);
+  }
+  return EcuPortHandle != 0;
+}
+
+int32_t OpenEcuPort() {
+  if (!OpenEcuPortDevice()) {
+    plat::MessageBox("Error", "COM_Port Error", plat::BoxOk);
     return 0;
   }
   return 1;

@@ -140,6 +140,9 @@ const std::vector<std::string>& SoundRequests();
 void PlaySoundsAloud(bool on);
 // The player's answer to the last sound it was given (0 when it started playing).
 int LastSoundResult();
+// The next OpenWindow of window `number` fails (returns 0, creates nothing); later
+// openings succeed again.
+void FailNextWindowOpen(int number);
 // Puts every hook back as a fresh process has it.
 void ResetHooks();
 

@@ -90,7 +90,7 @@ TEST_F(DesktopTest, PortThatDoesNotOpenNamesDeviceAndReason) {
   // A file that is no terminal.
   WriteFile(device, "not a port");
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(OpenEcuPort(false), 0);
+  EXPECT_FALSE(OpenEcuPortDevice());
   const std::string err2 = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(HasLine(err2, "k29: COM_Port Error: COM1 (" + device + "): Inappropriate ioctl for device")) << err2;
   EXPECT_EQ(CountBoxes("COM_Port Error"), 1);   // asked not to show its box
