@@ -23,6 +23,7 @@
 #include "ecu_link/serial_port.h"
 #include "live/display_slots.h"
 #include "live/gauge_catalogue.h"
+#include "live/gauge_faces.h"
 #include "live/live_services.h"
 #include "logging/chart_backgrounds.h"
 #include "logging/log_channels.h"
