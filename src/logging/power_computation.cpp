@@ -121,6 +121,17 @@ int32_t SmoothingWindow(int32_t gear) {
 int32_t DerivativeWindow(int32_t gear, int32_t s) { return GrowingWindow(kDerivativeWindows, gear, s); }
 int32_t PeakWindow(int32_t gear, int32_t s) { return GrowingWindow(kPeakWindows, gear, s); }
 
+RoadLoad ComputeRoadLoad(const PowerCarData& car, float vB, float a, float rpmMean) {
+  RoadLoad r;
+  const float weight = static_cast<float>(car.weightKg);
+  r.rolling = weight * car.rollingResistance * kGravity;
+  r.air = vB * kAirFactor * vB * car.cdA;
+  r.inertia = weight * a;
+  r.horsepower = (r.rolling + r.air + r.inertia) * vB / 1000.0f * kHpPerKw;
+  r.torqueNm = rpmMean > 0.0f ? r.horsepower * kTorqueFactor / rpmMean : 0.0f;
+  return r;
+}
+
 PowerCarData CurrentPowerCarData() {
   return PowerCarData{carWeightKg, rollingResistance, carCdA, revLimitRpm};
 }
@@ -246,12 +257,9 @@ PowerSampleResult ComputePowerSample(PowerRun& run, LiveValues& live, int32_t lo
     const float tB = laterTime / 1000.0f / fm;
     const float a = tB > tA ? (vB - vA) / (tB - tA) : 0.0f;
 
-    const float weight = static_cast<float>(car.weightKg);
-    const float rolling = weight * car.rollingResistance * kGravity;
-    const float air = vB * kAirFactor * vB * car.cdA;
-    const float inertia = weight * a;
-    horsepower = (rolling + air + inertia) * vB / 1000.0f * kHpPerKw;
-    torque = result.rpmMean > 0.0f ? horsepower * kTorqueFactor / result.rpmMean : 0.0f;
+    const RoadLoad load = ComputeRoadLoad(car, vB, a, result.rpmMean);
+    horsepower = load.horsepower;
+    torque = load.torqueNm;
     run.At(kRawPowerSamples, i) = Round(horsepower);
     if (torque < 0.0f) torque = 0.0f;
     run.At(kRawTorqueSamples, i) = Round(torque);

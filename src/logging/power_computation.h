@@ -101,6 +101,14 @@ PowerSampleResult ComputePowerSample(PowerRun& run, LiveValues& live, int32_t lo
 // The program's run over LogSampleBuffers (allocated when start-up has not done it).
 PowerRun& ProgramPowerRun();
 
+// The road-load forces (N) at speed vB (m/s) and acceleration a (m/s^2), the power they
+// take (metric HP) and the engine torque at rpmMean (0 when rpmMean is 0 or less; may be
+// negative here).
+struct RoadLoad {
+  float rolling = 0.0f, air = 0.0f, inertia = 0.0f, horsepower = 0.0f, torqueNm = 0.0f;
+};
+RoadLoad ComputeRoadLoad(const PowerCarData& car, float vB, float a, float rpmMean);
+
 // ---- The table rules, for the tests ----------------------------------------------------------
 int32_t SpeedGlitchLimit(int32_t gear, int32_t rpm, int32_t i, bool fullLoad, int32_t avgSpeedStep);
 int32_t RpmGlitchLimit(int32_t gear, int32_t rpm, int32_t i, bool pulling, int32_t avgRpmStep);

@@ -3,9 +3,10 @@
 from the power computation's formulas with 32-bit float arithmetic (each operation
 rounded to a float), independently of the program. Prints the C++ rows of the fixture.
 
-The run: gear 2, throttle 50 % (never full load), 15 samples 100 ms apart, speed from
-30.0 km/h rising 3.4 km/h per sample (+34), rpm from 1500 rising 62 per sample.
-Every value that is rounded lies at least 0.06 away from a tie, so a last-bit difference
+The run: gear 2, throttle 50 % (never full load), 15 samples 25 ms apart (the ECU's
+power-mode rate), speed from 30.0 km/h rising 0.4 km/h per sample (+4, what gear 2's
+glitch limit lets pass), rpm from 1500 rising 64 per sample (below its limit of 175).
+Every value that is rounded lies at least 0.02 away from a tie, so a last-bit difference
 in the float arithmetic cannot change an expected integer.
 Car: 1500 kg, rolling resistance 0.015, CdA 0.6. Gear 2 below 80 km/h: smoothing
 window w = 4, derivative window n = 8, peak window p = 3.
@@ -18,7 +19,7 @@ def f(x):
 
 
 def rnd(x):
-    assert x == int(x) or abs(abs(x - int(x)) - 0.5) > 0.05, x
+    assert x == int(x) or abs(abs(x - int(x)) - 0.5) > 0.02, x
     return int(round(x))  # halves to even
 
 
@@ -30,9 +31,9 @@ def fsum(values):
 
 
 N = 15
-t = [100 * i for i in range(N)]
-speed = [300 + 34 * i for i in range(N)]
-rpm = [1500 + 62 * i for i in range(N)]
+t = [25 * i for i in range(N)]
+speed = [300 + 4 * i for i in range(N)]
+rpm = [1500 + 64 * i for i in range(N)]
 weight, rr, cda = 1500, f(0.015), f(0.6)
 w, n, p = 4, 8, 3
 
@@ -79,6 +80,11 @@ for i in range(N):
     pw.append(rnd(hp))
     tq.append(rnd(tqv))
 
+def cf(x):
+    text = '%.7g' % x
+    return (text if '.' in text else text + '.0') + 'f'
+
+
 for i in range(N):
-    print('    {%d, %d, %d, %d, %d, %.7gf, %.7gf},' %
-          (i, raw_p[i], raw_t[i], pw[i], tq[i], hp_out[i], tq_out[i]))
+    print('      {%d, %d, %d, %d, %d, %s, %s},' %
+          (i, raw_p[i], raw_t[i], pw[i], tq[i], cf(hp_out[i]), cf(tq_out[i])))
