@@ -191,6 +191,8 @@ struct LiveValues {
   float torqueNm = 0.0f;
 
   // ---- Computed by the live windows' timers from the values above ----------------------------
+  // In power-meter mode the ECU sends tpsPercent, boostKpa, airTemp and itcTemp itself
+  // (temperatures in tenths of a degree there).
   int32_t waterTemp = 0;              // degrees C
   int32_t airTemp = 0;                // degrees C
   int32_t exhaustTemp = 0;            // degrees C

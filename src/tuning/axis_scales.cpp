@@ -7,6 +7,7 @@
 #include "core/number_reader.h"
 #include "core/program_state.h"
 #include "live/gauge_catalogue.h"
+#include "live/gauge_faces.h"
 #include "logging/logging_state.h"
 #include "platform/ui.h"
 #include "tuning/tuning_state.h"
@@ -168,6 +169,7 @@ void ApplyRpmScale() {
     gauge->majorDivisions = scale.majorDivisions;
     gauge->minorTicks = scale.minorTicks;
     if (gauge == &largeRpmGauge) gauge->minValue = 0;
+    DrawGaugeFace(*gauge);
   }
   for (const auto* page : kRpmLabelPages) {
     for (int i = 0; i < kRpmAxisPoints; ++i) {

@@ -21,6 +21,13 @@
 namespace k29 {
 namespace {
 
+std::vector<uint32_t> Pixels(int image) {
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < plat::ImageHeight(image); ++y)
+    for (int x = 0; x < plat::ImageWidth(image); ++x) pixels.push_back(plat::ImagePixel(image, x, y));
+  return pixels;
+}
+
 class TuningGauges : public testing::TuningStateTest {
  protected:
   void SetUp() override {
@@ -41,11 +48,13 @@ class TuningGauges : public testing::TuningStateTest {
   }
 };
 
-TEST_F(TuningGauges, RpmGaugesTakeTheRevRange) {
+TEST_F(TuningGauges, RpmGaugesTakeTheRevRangeAndTheirFacesAreRedrawn) {
   smallRpmGauge.minValue = 100;
   mediumRpmGauge.minValue = 200;
   largeRpmGauge.minValue = 300;
   GaugeRecord* const gauges[] = {&smallRpmGauge, &mediumRpmGauge, &largeRpmGauge};
+  for (GaugeRecord* g : gauges) plat::FreeImage(g->faceImage);
+  std::vector<std::vector<uint32_t>> lastFaces(3);
 
   const struct {
     int32_t rpmRangeHigh, warn, alarm, max, divisions;
@@ -60,6 +69,10 @@ TEST_F(TuningGauges, RpmGaugesTakeTheRevRange) {
       EXPECT_EQ(g.maxValue, c.max) << i;
       EXPECT_EQ(g.majorDivisions, c.divisions) << i;
       EXPECT_EQ(g.minorTicks, 30) << i;
+      ASSERT_TRUE(plat::IsImage(g.faceImage)) << "face drawn for " << i;
+      const auto face = Pixels(g.faceImage);
+      EXPECT_NE(face, lastFaces[i]) << "face redrawn with the new scale, gauge " << i;
+      lastFaces[i] = face;
     }
   }
   EXPECT_EQ(smallRpmGauge.minValue, 100);
