@@ -15,7 +15,9 @@
 #include "ecu_link/switch_words.h"
 #include "platform/host.h"
 #include "platform/ui.h"
+#include "tuning/axis_scales.h"
 #include "tuning/tuning_state.h"
+#include "tuning/tuning_window_timer.h"
 
 namespace k29 {
 
@@ -289,8 +291,8 @@ void ReadMapFile() {
     ApplyExtendedSetupTail(parsed.tail);
   }
   UnpackSwitchWords();
-  // While the tuning window is open its load axis should follow the loaded load limits;
-  // ComputeLoadAxisBreakpoints() is called here once the axis code is in the build.
+  // While the tuning window is open its load axis follows the loaded load limits.
+  if (TuningWindowOpen == 1) ComputeLoadAxisBreakpoints();
 }
 
 // ---- Dialog answers -----------------------------------------------------------------------------

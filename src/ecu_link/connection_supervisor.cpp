@@ -20,7 +20,7 @@
 #include "live/live_state.h"
 #include "platform/host.h"
 #include "platform/ui.h"
-#include "tuning/tuning_services.h"
+#include "tuning/axis_scales.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window_timer.h"
 

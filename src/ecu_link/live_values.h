@@ -190,17 +190,21 @@ struct LiveValues {
   float horsepower = 0.0f;
   float torqueNm = 0.0f;
 
-  // ---- Converted and display values that the logs carry ------------------------------------
-  // No live line fills them: the sensor conversions, the display timers and playback do.
+  // ---- Computed by the live windows' timers from the values above ----------------------------
+  // In power-meter mode the ECU sends tpsPercent, boostKpa, airTemp and itcTemp itself
+  // (temperatures in tenths of a degree there).
+  int32_t waterTemp = 0;              // degrees C
+  int32_t airTemp = 0;                // degrees C
   int32_t exhaustTemp = 0;            // degrees C
-  // Physical values; in power-meter mode the ECU sends them itself (temperatures in
-  // tenths of a degree there).
   int32_t tpsPercent = 0;
   int32_t boostKpa = 0;
-  int32_t airTemp = 0;
-  int32_t itcTemp = 0;
   int32_t altitudeM = 0;              // m
+  int32_t itcTemp = 0;                // degrees C
+  int32_t liveCellMeasuredTps = 0;    // the operating point in measuredBoostTpsMap
   int32_t injDutyPercent = 0;
+  int32_t injLambdaPercent = 0;
+
+  // ---- Shown by the displays; no live line fills them, log playback does -------------------
   int32_t mapAccel = 0;
   int32_t ignMeasured = 0;
   int32_t ignKnockRetard = 0;

@@ -1,27 +1,13 @@
 #include "logging/log_channel_sources.h"
 
+#include "ecu_link/live_values.h"
+
 namespace k29 {
 
-namespace {
-
-// Stand-ins for the LiveValues members named in the header; zero at start-up like
-// every live value.
-struct PendingLiveValues {
-  int32_t tpsPercent = 0;
-  int32_t boostKpa = 0;
-  int32_t airTemp = 0;
-  int32_t waterTemp = 0;
-  int32_t itcTemp = 0;
-};
-
-PendingLiveValues Pending;
-
-}  // namespace
-
-int32_t& LiveTpsPercent() { return Pending.tpsPercent; }
-int32_t& LiveBoostKpa() { return Pending.boostKpa; }
-int32_t& LiveAirTemp() { return Pending.airTemp; }
-int32_t& LiveWaterTemp() { return Pending.waterTemp; }
-int32_t& LiveItcTemp() { return Pending.itcTemp; }
+int32_t& LiveTpsPercent() { return Live.tpsPercent; }
+int32_t& LiveBoostKpa() { return Live.boostKpa; }
+int32_t& LiveAirTemp() { return Live.airTemp; }
+int32_t& LiveWaterTemp() { return Live.waterTemp; }
+int32_t& LiveItcTemp() { return Live.itcTemp; }
 
 }  // namespace k29

@@ -1,10 +1,5 @@
-// Live values the log channels read that the LiveValues do not hold yet: results of the
-// sensor conversions. Each accessor returns the value's one program-wide place; until the
-// member exists in LiveValues that place is a stand-in here.
-//
-// When a member below lands in LiveValues, its accessor returns Live.<member> instead
-// (one line each in log_channel_sources.cpp); the channel table and the tests use the
-// accessors and stay as they are.
+// The live values the log channels read that the sensor conversions compute, each as
+// its one program-wide place in the LiveValues.
 #pragma once
 
 #include <cstdint>

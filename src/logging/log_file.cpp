@@ -14,7 +14,7 @@
 #include "logging/log_file_io.h"
 #include "logging/logging_state.h"
 #include "platform/ui.h"
-#include "tuning/tuning_services.h"
+#include "tuning/axis_scales.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window_timer.h"
 

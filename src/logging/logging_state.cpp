@@ -13,6 +13,8 @@ int32_t powerZoom = 0;
 
 int32_t LoggingActive = 0;
 int32_t PlaybackRunning = 0;
+int32_t PlaybackPaused = 0;
+int32_t PlaybackStepCount = 0;
 int32_t LogPlayPlaybackOn = 0;
 int32_t logTimeMs = 0;
 std::string logFileName;

@@ -26,6 +26,11 @@ extern int32_t powerZoom;
 // Recording and playback.
 extern int32_t LoggingActive;
 extern int32_t PlaybackRunning;
+// Pausing a playback sets PlaybackRunning 0 and PlaybackPaused 1, resuming the reverse.
+extern int32_t PlaybackPaused;
+// Single steps the user asked for while a playback is paused (a step button adds one,
+// the timer that reads the record takes it off).
+extern int32_t PlaybackStepCount;
 extern int32_t LogPlayPlaybackOn;
 extern int32_t logTimeMs;
 extern std::string logFileName;        // " " or empty: none

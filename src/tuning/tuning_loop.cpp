@@ -14,6 +14,7 @@
 #include "core/window_loop.h"
 #include "ecu_link/live_values.h"
 #include "platform/ui.h"
+#include "tuning/axis_scales.h"
 #include "tuning/tuning_services.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
@@ -38,7 +39,6 @@ int32_t FollowingCursor = 0;
 int32_t InputFieldFresh = 0;
 std::string HelpTopic;
 int32_t TuningWindowTop = 0;
-int32_t StoreValuesOn = 0;
 int32_t KnockMarkerOn = 0;
 int32_t BoostPwmMarkerOn = 0;
 int32_t BoostTpsMarkerOn = 0;

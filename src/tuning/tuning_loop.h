@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "live/display_slots.h"
+#include "tuning/tuning_state.h"
 
 namespace k29 {
 
@@ -42,7 +43,7 @@ extern int32_t InputFieldFresh;       // 1 right after a tab's input field was e
 extern std::string HelpTopic;         // help topic stored when a popup is shown
 extern int32_t TuningWindowTop;       // window's top edge at opening; later resizes keep it
 // Check boxes of the map pages.
-extern int32_t StoreValuesOn;         // "store Values" (400)
+// StoreValuesOn, "store Values" (400), is read by the live cells: tuning/tuning_state.h.
 extern int32_t KnockMarkerOn;         // "Knock Marker" (1229)
 extern int32_t BoostPwmMarkerOn;      // "Boost Marker" (481)
 extern int32_t BoostTpsMarkerOn;      // "Boost Marker" (1242)

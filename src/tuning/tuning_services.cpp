@@ -6,16 +6,8 @@ namespace k29 {
 
 void ProjectMap3dByName(const char*) {}
 
-void ApplyRpmScale() {}
-
 std::span<const GadgetRow> SetupPageRows(int) { return {}; }
 
-void ApplyExhaustAxisLabels() {}
-void ComputeLoadAxisBreakpoints() {}
-void ComputeLoadRangeFromBoostCalibration() {}
-void DecodeKnockTime(int32_t) {}
-void DecodeKnockFrequency(int32_t) {}
-void DecodeKnockGain(int32_t) {}
 void RefreshSetupOptionGroups() {}
 void RefreshSetupCheckboxes() {}
 void RefreshSetupSpinGadgets() {}

@@ -18,5 +18,9 @@ extern int32_t TuningWindowExtended2;
 extern int32_t SetupReloadRequest;
 // The tuning window's timer refreshes the option check boxes on its next tick.
 extern int32_t SwitchFlagsRefresh;
+// The "store Values" check box: 1 = the live cell leaves a trace in the maps.
+extern int32_t StoreValuesOn;
+// The AUX map shown: 0 aux1PwmMap, 1 aux2PwmMap.
+extern int32_t auxPageMap;
 
 }  // namespace k29

@@ -1,0 +1,104 @@
+// The LiveCell as the simulated ECU reports it, through the program's own serial layer
+// and receiver: a cell far outside every map is copied as it came and traces nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "ecu-sim/ecu_sim.h"
+#include "ecu_link/receiver.h"
+#include "ecu_link/senders.h"
+#include "ecu_link/serial_port.h"
+#include "support/program_fixture.h"
+#include "tuning/sensor_conversions.h"
+#include "tuning/tuning_test_support.h"
+
+namespace k29 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class LiveCellFromEcu : public testing::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    savedHook_ = RunEcuLoadProgressWindowHook;
+    RunEcuLoadProgressWindowHook = nullptr;
+    ecusim::EcuSimOptions options;
+    options.paced = false;
+    options.reply = ecusim::Reply::Start;  // connected without a full read, then streaming
+    options.liveKinds = {"c22", "c25", "r01", "ad1", "ad0", "ad3"};
+    ASSERT_TRUE(sim_.Start(options));
+    comEnv_ = std::make_unique<test::ScopedEnv>("K29_COM1", sim_.SlavePath());
+    testing::InitCalibrationAndRecords();
+    testing::ClearTuningLiveState();
+    ResetEcuReceiver();
+    ComPortNumber = 1;
+    EcuBaudRate = 115200;
+    BuildComPortStringTable();
+    ASSERT_EQ(OpenEcuPort(), 1);
+  }
+  void TearDown() override {
+    if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
+    EcuPortHandle = 0;
+    RunEcuLoadProgressWindowHook = savedHook_;
+    sim_.Stop();
+    comEnv_.reset();
+    testing::ClearTuningLiveState();
+    testing::ClearCatalogueRecords();
+    ProgramTest::TearDown();
+  }
+
+  bool ReceiveUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      ReceiveEcuLines();
+      if (done()) return true;
+      if (Clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  ecusim::EcuSim sim_;
+  std::unique_ptr<test::ScopedEnv> comEnv_;
+  void (*savedHook_)(int) = nullptr;
+};
+
+TEST_F(LiveCellFromEcu, CellOutsideEveryMapIsCopiedAndTracesNothing) {
+  sim_.SetLive("c22", {999, 999});
+  sim_.SetLive("c25", {999, 998});
+  WriteEcuBytes(FormatCommandLine("K29 ready"));
+  ASSERT_TRUE(ReceiveUntil([] { return EcuConnected == 1 && Live.liveCellMain == 999; }, 10000));
+
+  std::vector<std::array<uint32_t, kMapCellCapacity>> tracesBefore;
+  for (const RecordDescriptor& d : MapCatalogue()) {
+    if (d.kind != RecordKind::Curve) tracesBefore.push_back(d.map->traceLayer);
+  }
+  StoreValuesOn = 1;
+  // A few ticks of a live window while the stream goes on.
+  for (int tick = 0; tick < 5; ++tick) {
+    ReceiveUntil([] { return false; }, 30);
+    ConvertAllSensors();
+    ComputeLiveMapCell();
+    ComputeLiveTpsCells();
+    CopyLiveCurveIndexes();
+    CopyLiveValuesToTuningDisplays();
+  }
+
+  EXPECT_EQ(Live.liveCellMain, 999) << "the ECU's cell is not recomputed";
+  EXPECT_EQ(injectionMap.liveCell, 999);
+  EXPECT_EQ(measuredKnockMap.liveCell, 999);
+  EXPECT_EQ(boostTpsMap.liveCell, 999);
+  EXPECT_EQ(aux1PwmMap.liveCell, 999);
+  EXPECT_EQ(aux2PwmMap.liveCell, 998);
+  std::size_t i = 0;
+  for (const RecordDescriptor& d : MapCatalogue()) {
+    if (d.kind == RecordKind::Curve) continue;
+    EXPECT_EQ(d.map->traceLayer, tracesBefore[i++]) << d.id;
+  }
+}
+
+}  // namespace
+}  // namespace k29
