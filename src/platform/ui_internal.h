@@ -153,6 +153,8 @@ void PurgeDeadGadgets();
 Qt::Alignment AlignmentOf(int flags);
 void ShowImageIn(GadgetRec& g);
 void LayoutWindow(WindowRec& win, int number);
+// Paints a gadget in the colours registered for its number, if any.
+void ApplyColour(int gadget);
 // Gadget kinds of gadgets.cpp: their part of the generic gadget operations. Each
 // returns true when it handled the gadget.
 bool SetExtraGadgetState(GadgetRec& g, int number, int state);

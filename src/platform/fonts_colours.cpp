@@ -1,0 +1,69 @@
+// Control colours and fonts.
+#include <QApplication>
+#include <QFont>
+#include <QPalette>
+
+#include "platform/ui.h"
+#include "platform/ui_internal.h"
+
+namespace plat {
+
+using namespace detail;
+
+namespace detail {
+
+void ApplyColour(int gadget) {
+  GadgetRec* g = FindGadget(gadget);
+  if (!g) return;
+  auto it = S().colours.find(gadget);
+  if (it == S().colours.end()) return;
+  QWidget* w = g->widget;
+  QPalette pal = w->palette();
+  const QColor text = ToQColor(it->second.text);
+  pal.setColor(QPalette::WindowText, text);
+  pal.setColor(QPalette::Text, text);
+  pal.setColor(QPalette::ButtonText, text);
+  const int32_t back = it->second.back;
+  if (back > 0) {
+    pal.setColor(QPalette::Window, ToQColor(static_cast<uint32_t>(back)));
+    pal.setColor(QPalette::Base, ToQColor(static_cast<uint32_t>(back)));
+    w->setAutoFillBackground(true);
+  } else if (back == 0) {
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    w->setAutoFillBackground(true);
+  } else {
+    w->setAutoFillBackground(false);
+  }
+  w->setPalette(pal);
+}
+
+}  // namespace detail
+
+// ---- Control colours -------------------------------------------------------------
+
+void SetControlColour(int gadget, uint32_t textColour, int32_t backColour) {
+  S().colours[gadget] = ColourRec{textColour, backColour};
+  ApplyColour(gadget);
+}
+
+uint32_t ButtonFaceColour() { return FromQColor(QApplication::palette().color(QPalette::Button)); }
+
+// ---- Fonts ----------------------------------------------------------------------
+
+bool LoadFont(int number, const std::string& name, int size, int style) {
+  if (number <= 0 || size <= 0) return false;
+  QFont f(QString::fromStdString(name));
+  f.setPointSize(size);
+  f.setBold(style & FontBold);
+  f.setItalic(style & FontItalic);
+  if (style & FontFixed) {
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+  }
+  S().fonts[number] = f;
+  return true;
+}
+
+bool IsFont(int number) { return S().fonts.count(number) != 0; }
+
+}  // namespace plat

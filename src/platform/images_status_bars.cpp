@@ -1,0 +1,155 @@
+// Numbered images and status bars.
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QStatusBar>
+
+#include <algorithm>
+
+#include "platform/ui.h"
+#include "platform/ui_internal.h"
+
+namespace plat {
+
+using namespace detail;
+
+// ---- Images ---------------------------------------------------------------------
+
+bool CreateImage(int number, int w, int h, uint32_t fill) {
+  if (number <= 0 || w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
+  QImage image(w, h, QImage::Format_RGB32);
+  if (image.isNull()) return false;
+  image.fill(ToQColor(fill));
+  ReleaseDrawingOn(number);
+  S().images[number] = std::move(image);
+  return true;
+}
+
+bool IsImage(int number) { return S().images.count(number) != 0; }
+
+void FreeImage(int number) {
+  ReleaseDrawingOn(number);
+  S().images.erase(number);
+}
+
+bool CopyImage(int source, int target) {
+  auto it = S().images.find(source);
+  if (it == S().images.end() || target <= 0) return false;
+  SettleImage(source);
+  QImage copy = it->second.copy();
+  ReleaseDrawingOn(target);
+  S().images[target] = std::move(copy);
+  return true;
+}
+
+int ImageWidth(int number) {
+  auto it = S().images.find(number);
+  return it == S().images.end() ? 0 : it->second.width();
+}
+
+int ImageHeight(int number) {
+  auto it = S().images.find(number);
+  return it == S().images.end() ? 0 : it->second.height();
+}
+
+bool SetImagePixels(int number, std::span<const uint32_t> pixels) {
+  auto it = S().images.find(number);
+  if (it == S().images.end()) return false;
+  SettleImage(number);
+  QImage& image = it->second;
+  const size_t needed = static_cast<size_t>(image.width()) * static_cast<size_t>(image.height());
+  if (pixels.size() < needed) return false;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const uint32_t c = pixels[static_cast<size_t>(y) * image.width() + x];
+      row[x] = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    }
+  }
+  return true;
+}
+
+uint32_t ImagePixel(int number, int x, int y) {
+  auto it = S().images.find(number);
+  if (it == S().images.end() || !it->second.valid(x, y)) return 0;
+  SettleImage(number);
+  return FromQColor(it->second.pixelColor(x, y));
+}
+
+bool SaveImageBmp(int number, const std::string& path) {
+  auto it = S().images.find(number);
+  if (it == S().images.end()) return false;
+  SettleImage(number);
+  // 24 bits per pixel, as the original screen bitmaps.
+  return it->second.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(path), "BMP");
+}
+
+bool SaveImagePng(int number, const std::string& path) {
+  auto it = S().images.find(number);
+  if (it == S().images.end()) return false;
+  SettleImage(number);
+  return it->second.save(QString::fromStdString(path), "PNG");
+}
+
+bool LoadImageFile(int number, const std::string& path) {
+  QImage image(QString::fromStdString(path));
+  if (image.isNull() || number <= 0) return false;
+  ReleaseDrawingOn(number);
+  S().images[number] = image.convertToFormat(QImage::Format_RGB32);
+  return true;
+}
+
+void RefreshImageGadget(int gadget) {
+  if (GadgetRec* g = FindGadget(gadget); g && g->kind == GadgetKind::Image) ShowImageIn(*g);
+}
+
+// ---- Status bars ----------------------------------------------------------------
+
+bool CreateStatusBar(int number, int window) {
+  WindowRec* win = FindWindow(window);
+  if (!win || number <= 0) return false;
+  S().statusBars.erase(number);
+  auto* bar = new QStatusBar(win->widget);
+  bar->setSizeGripEnabled(false);
+  bar->setFixedHeight(22);
+  bar->show();
+  StatusRec rec;
+  rec.bar = bar;
+  rec.window = window;
+  S().statusBars[number] = rec;
+  LayoutWindow(*win, window);
+  return true;
+}
+
+void AddStatusBarField(int number, int width) {
+  auto it = S().statusBars.find(number);
+  if (it == S().statusBars.end() || !it->second.bar) return;
+  auto* label = new QLabel(it->second.bar);
+  label->setFixedWidth(std::max(width, 1));
+  label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  it->second.bar->addWidget(label);
+  it->second.fields.push_back(label);
+}
+
+void SetStatusBarText(int number, int field, const std::string& text, int flags) {
+  auto it = S().statusBars.find(number);
+  if (it == S().statusBars.end() || !it->second.bar) return;
+  if (field < 0 || field >= static_cast<int>(it->second.fields.size())) return;
+  QLabel* label = it->second.fields[static_cast<size_t>(field)];
+  label->setText(QString::fromStdString(text));
+  label->setAlignment(AlignmentOf(flags));
+}
+
+std::string GetStatusBarText(int number, int field) {
+  auto it = S().statusBars.find(number);
+  if (it == S().statusBars.end() || !it->second.bar) return std::string();
+  if (field < 0 || field >= static_cast<int>(it->second.fields.size())) return std::string();
+  return it->second.fields[static_cast<size_t>(field)]->text().toStdString();
+}
+
+int StatusBarHeight(int number) {
+  auto it = S().statusBars.find(number);
+  return (it == S().statusBars.end() || !it->second.bar) ? 0 : it->second.bar->height();
+}
+
+}  // namespace plat
