@@ -61,7 +61,7 @@ void DrawGaugeNeedles(const GaugeNeedles& n, int cx, int cy) {
   if (!n.valueText.empty()) {
     plat::DrawText(cx - plat::TextWidth(n.valueText) / 2, cy + half - (n.textUp ? 16 : 3), n.valueText, kTextColour);
   }
-  if (n.textUp && !n.extraText.empty()) {
+  if (!n.extraText.empty()) {
     plat::DrawText(cx - plat::TextWidth(n.extraText) / 2, cy + half + 5, n.extraText, kTextColour);
   }
   DrawNeedle(cx, cy, n.needleLength, n.mainAngle, kMainNeedleColour, kMainNeedleWidth);

@@ -58,9 +58,9 @@ struct GaugeNeedles {
   int32_t peakAngle = 45;
   bool secondShown = false;
   int32_t secondAngle = 45;
-  std::string valueText;
-  bool textUp = false;
-  std::string extraText;
+  std::string valueText;   // "" for none
+  bool textUp = false;     // the value text sits 13 pixels higher
+  std::string extraText;   // the second line under it; "" for none
 };
 // Draws the texts, the needles and the centre dot around (cx, cy) on the current
 // drawing output, in the drawing order: texts, main, peak, second needle, centre dot.
