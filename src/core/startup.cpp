@@ -21,7 +21,11 @@
 #include "ecu_link/receiver.h"
 #include "ecu_link/senders.h"
 #include "ecu_link/serial_port.h"
+#include "live/display_slots.h"
+#include "live/gauge_catalogue.h"
 #include "live/live_services.h"
+#include "logging/chart_backgrounds.h"
+#include "logging/log_channels.h"
 #include "logging/logging_services.h"
 #include "logging/logging_state.h"
 #include "platform/host.h"
@@ -88,6 +92,7 @@ void SetStartupValues() {
   PowerSpanChoice = 1;
   PowerSpanScale = 2;
   PowerSpanSeconds = 30;
+  powerZoom = 0;
   Map3dCanvasWidth = 670;
   Map3dCanvasHeight = 395;
   StatisticsRpmTable.fill(0);
@@ -203,6 +208,7 @@ bool StartUp() {
   InitGaugeRecords();
   InitBarRecords();
   InitLogChannelRecords();
+  SetStartupLogSlots();
   InitSensorCalibrationDefaults();
   InitLambdaProbeTable();
   // 25-28.

@@ -13,6 +13,7 @@
 #include "ecu_link/live_values.h"
 #include "ecu_link/receiver.h"
 #include "ecu_link/senders.h"
+#include "live/gauge_catalogue.h"
 #include "live/live_services.h"
 #include "live/live_state.h"
 #include "platform/host.h"

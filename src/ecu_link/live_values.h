@@ -179,6 +179,26 @@ struct LiveValues {
   int32_t syncSensorError = 0;
   int32_t rpmSensorError = 0;
   int32_t itcSensorError = 0;
+
+  // ---- Values only the logs carry ----------------------------------------------------------
+  // Two record places no code reads or writes; carried through from file to file unchanged.
+  int32_t logSlot16 = 0;
+  int32_t logSlot27 = 0;
+  // Running number of the record, kept by the recording window's timer.
+  int32_t logRecordNumber = 0;
+  // Power and torque of a power-log sample, computed only while a power log plays.
+  float horsepower = 0.0f;
+  float torqueNm = 0.0f;
+
+  // ---- Converted and display values that the logs carry ------------------------------------
+  // No live line fills them: the sensor conversions, the display timers and playback do.
+  int32_t exhaustTemp = 0;            // degrees C
+  int32_t altitudeM = 0;              // m
+  int32_t injDutyPercent = 0;
+  int32_t mapAccel = 0;
+  int32_t ignMeasured = 0;
+  int32_t ignKnockRetard = 0;
+  float acceleration = 0.0f;
 };
 
 extern LiveValues Live;

@@ -19,10 +19,7 @@ int RunGaugeWindow(int caller) {
   return 0;
 }
 
-int InitGaugeRecords() { return 0; }
-int InitBarRecords() { return 0; }
 void DrawAllGaugeFaces() {}
-void SetGaugeSlotDefaults() {}
 void RefreshAdcWindowValues() {}
 
 }  // namespace k29

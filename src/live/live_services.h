@@ -7,11 +7,8 @@ namespace k29 {
 int RunAdcSwitchWindow(int caller);
 int RunRealTimeTuningWindow(int caller);
 int RunGaugeWindow(int caller);
-// The display records: start values, and their gauge faces drawn once at start-up.
-int InitGaugeRecords();
-int InitBarRecords();
+// The gauge faces of every display record, drawn once at start-up.
 void DrawAllGaugeFaces();
-void SetGaugeSlotDefaults();
 // Writes the raw sensor values into the open ADC window.
 void RefreshAdcWindowValues();
 

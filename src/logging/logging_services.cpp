@@ -14,7 +14,4 @@ int RunPowerLoggingWindow(int caller) {
   return 0;
 }
 
-int InitLogChannelRecords() { return 0; }
-void DrawChartBackgroundImages() {}
-
 }  // namespace k29

@@ -6,8 +6,5 @@ namespace k29 {
 
 int RunDataLoggingWindow(int caller);
 int RunPowerLoggingWindow(int caller);
-int InitLogChannelRecords();
-// The chart backgrounds the logging windows draw on, made once at start-up.
-void DrawChartBackgroundImages();
 
 }  // namespace k29

@@ -9,6 +9,7 @@ int32_t PowerLogTriggerOn = 0;
 int32_t PowerSpanChoice = 0;
 int32_t PowerSpanScale = 0;
 int32_t PowerSpanSeconds = 0;
+int32_t powerZoom = 0;
 
 int32_t LoggingActive = 0;
 int32_t PlaybackRunning = 0;

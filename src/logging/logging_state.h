@@ -20,6 +20,8 @@ extern int32_t PowerLogTriggerOn;
 extern int32_t PowerSpanChoice;
 extern int32_t PowerSpanScale;
 extern int32_t PowerSpanSeconds;
+// 1 while the power chart's 15-second span is zoomed to two pixels per sample.
+extern int32_t powerZoom;
 
 // Recording and playback.
 extern int32_t LoggingActive;

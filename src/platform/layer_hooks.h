@@ -15,6 +15,7 @@ struct ScriptedPopup {
 };
 
 struct LayerHooks {
+  int failWindowOpen = 0;   // the next opening of this window number fails
   std::deque<ScriptedPopup> popupAnswers;
   std::vector<test::ShownPopup> shownPopups;
   // Printing: with `printerFake` the default printer is the one described here and

@@ -124,6 +124,9 @@ void SetTotalMemory(uint64_t bytes);
 const std::vector<std::string>& OpenedDocuments();
 // Sounds played, by number, in order.
 const std::vector<int>& PlayedSounds();
+// The next OpenWindow of window `number` fails (returns 0, creates nothing); later
+// openings succeed again.
+void FailNextWindowOpen(int number);
 // Puts every hook back as a fresh process has it.
 void ResetHooks();
 

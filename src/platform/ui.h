@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -408,6 +409,9 @@ std::string GetMenuItemText(int menu, int item);
 // keep ticking meanwhile. A chosen item is queued as a MenuEvent of `window` and also
 // returned; a dismissal returns 0 and queues nothing.
 int DisplayPopupMenu(int menu, int window);
+// The item numbers of popup `menu` from top to bottom, 0 for each separator; empty
+// for a menu that is not a popup.
+std::vector<int> PopupMenuItems(int menu);
 
 // ---- Printing ---------------------------------------------------------------------
 // The default printer: its name ("" when there is none), the printable page in

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/layer_hooks.h"
 #include "platform/ui.h"
 #include "platform/ui_internal.h"
 
@@ -49,6 +50,10 @@ class WindowWidget : public QWidget {
 
 intptr_t OpenWindow(int number, int x, int y, int w, int h, const std::string& title, int flags) {
   if (!S().ready || number <= 0) return 0;
+  if (LHooks().failWindowOpen == number) {
+    LHooks().failWindowOpen = 0;
+    return 0;
+  }
   if (FindWindow(number)) CloseWindow(number);
   auto* widget = new WindowWidget(number);
   Qt::WindowFlags wf = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint |

@@ -1,7 +1,11 @@
-// Operations of the tuning window and the map views that start-up and the launcher
-// call. Their windows are not part of this build yet: the run operations return at
-// once and the preparation steps have nothing to prepare.
+// Operations of the tuning window and the map views that start-up, the launcher and the
+// tuning window's builder call. Those not built yet return at once or have nothing to
+// prepare.
 #pragma once
+
+#include <span>
+
+#include "core/gadget_rows.h"
 
 namespace k29 {
 
@@ -10,5 +14,8 @@ int RunTuningWindow(int caller);
 void ProjectMap3dByName(const char* mapName);
 // Rescales the rpm axes of the maps to the ECU's rev range.
 void ApplyRpmScale();
+// The setup fields of one page of the tuning window's panel, created right after the
+// page's map and curve gadgets.
+std::span<const GadgetRow> SetupPageRows(int tab);
 
 }  // namespace k29

@@ -3,16 +3,19 @@
 //
 //   ecu-sim [--reply on|start|rtc-on|rtc-start|none] [--no-pacing] [--no-live]
 //           [--link PATH] [--verbose]
+//   ecu-sim --write-usb-log FILE [--records N]
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "ecu-sim/ecu_sim.h"
+#include "ecu-sim/usb_logger.h"
 
 namespace {
 
@@ -20,12 +23,15 @@ void Usage(const char* argv0) {
   std::fprintf(stderr,
                "usage: %s [--reply on|start|rtc-on|rtc-start|none] [--no-pacing] [--no-live]\n"
                "          [--link PATH] [--verbose]\n"
+               "       %s --write-usb-log FILE [--records N]\n"
                "  --reply      answer to \"K29 ready\" (default: on)\n"
                "  --no-pacing  write as fast as the pty takes it instead of 11520 bytes/s\n"
                "  --no-live    never stream live values\n"
                "  --link PATH  make PATH a symbolic link to the slave side\n"
-               "  --verbose    print every line received from the program\n",
-               argv0);
+               "  --verbose    print every line received from the program\n"
+               "  --write-usb-log FILE  write a log of the ECU's USB logger (N records, default\n"
+               "               600) from the engine model and exit\n",
+               argv0, argv0);
 }
 
 bool ParseReply(const std::string& text, ecusim::Reply* reply) {
@@ -45,9 +51,19 @@ int main(int argc, char** argv) {
   ecusim::EcuSimOptions options;
   std::string link;
   bool verbose = false;
+  std::string usbLogPath;
+  int usbLogRecords = 600;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--reply" && i + 1 < argc) {
+    if (arg == "--write-usb-log" && i + 1 < argc) {
+      usbLogPath = argv[++i];
+    } else if (arg == "--records" && i + 1 < argc) {
+      usbLogRecords = std::atoi(argv[++i]);
+      if (usbLogRecords < 0) {
+        Usage(argv[0]);
+        return 2;
+      }
+    } else if (arg == "--reply" && i + 1 < argc) {
       if (!ParseReply(argv[++i], &options.reply)) {
         Usage(argv[0]);
         return 2;
@@ -67,6 +83,16 @@ int main(int argc, char** argv) {
       Usage(argv[0]);
       return 2;
     }
+  }
+  if (!usbLogPath.empty()) {
+    ecusim::UsbLogContent content;
+    content.records = ecusim::UsbLogRecordsFromModel(usbLogRecords);
+    if (!ecusim::WriteUsbLogFile(usbLogPath, content)) {
+      std::fprintf(stderr, "ecu-sim: cannot write %s: %s\n", usbLogPath.c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
+    return 0;
   }
   if (verbose) {
     options.onLine = [](const std::string& line) {

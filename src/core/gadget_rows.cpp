@@ -1,0 +1,19 @@
+#include "core/gadget_rows.h"
+
+namespace k29 {
+
+bool CreateGadgetRows(std::span<const GadgetRow> rows) {
+  std::vector<plat::GadgetDef> defs;
+  defs.reserve(rows.size());
+  for (const GadgetRow& r : rows) {
+    if (r.fontSize > 0) {
+      plat::LoadFont(r.number, "Arial", r.fontSize, r.bold ? plat::FontBold : plat::FontNormal);
+    }
+    if (r.back != kNoBackColour) plat::SetControlColour(r.number, 0x000000, r.back);
+    defs.push_back(plat::GadgetDef{r.kind, r.number, r.x, r.y, r.w, r.h, r.text.c_str(), r.flags, r.value,
+                                   r.fontSize > 0 ? r.number : 0, r.minimum, r.maximum});
+  }
+  return plat::CreateGadgets(defs);
+}
+
+}  // namespace k29

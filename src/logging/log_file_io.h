@@ -1,0 +1,70 @@
+// File number 1: the one log or power-log file the program holds open from the start to
+// the end of a recording or a playback.
+//
+// Numbers are signed 32-bit little-endian values; a text line is its bytes followed by
+// CR LF. A line read ends at CR, at LF, or at CR LF; at most kLogLineMaxBytes of a line are
+// kept (the rest up to its end is skipped), so a file without line ends cannot make a
+// line grow without bound. Reading past the end gives 0 for a number and "" for a line.
+// Closing twice, or asking for the end of a closed file, is harmless.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace k29 {
+
+inline constexpr std::size_t kLogLineMaxBytes = 4096;
+
+class LogFile {
+ public:
+  LogFile() = default;
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+  ~LogFile() { Close(); }
+
+  // Creates the file, or truncates an existing one, for writing (and reading back).
+  bool Create(const std::string& path);
+  // Opens an existing regular file read-only; never creates one.
+  bool OpenRead(const std::string& path);
+  bool IsOpen() const { return file_ != nullptr; }
+  void Close();
+
+  // Writing. Each returns false when the bytes could not all be written; a failed write
+  // is remembered in WriteFailed() until the file is closed.
+  bool Write(std::string_view bytes);
+  bool WriteLong(int32_t value);
+  bool WriteLine(std::string_view text);
+  bool WriteFailed() const { return writeFailed_; }
+
+  // Reading.
+  int32_t ReadLong();
+  std::string ReadLine();
+  // Reads exactly `count` bytes into `out`; when fewer are left, reads what is there
+  // (the file is then at its end) and returns false.
+  bool ReadExact(char* out, std::size_t count);
+
+  int64_t Position();
+  // Moves to `offset` (clamped to 0 .. Size()); false when the file is not open.
+  bool Seek(int64_t offset);
+  int64_t Size();
+  // True at or beyond the end of the file, and when no file is open.
+  bool AtEnd();
+
+ private:
+  void PrepareRead();
+  void PrepareWrite();
+
+  std::FILE* file_ = nullptr;
+  bool writable_ = false;
+  bool lastWasWrite_ = false;
+  bool writeFailed_ = false;
+  int64_t readSize_ = 0;
+};
+
+// The program's file number 1.
+extern LogFile LogFile1;
+
+}  // namespace k29
