@@ -4,6 +4,7 @@
 
 #include "core/number_reader.h"
 #include "core/program_state.h"
+#include "live/gauge_catalogue.h"
 #include "platform/ui.h"
 #include "tuning/value_text.h"
 
@@ -70,6 +71,53 @@ void DrawGaugeNeedles(const GaugeNeedles& n, int cx, int cy) {
   if (n.secondShown && n.secondAngle != n.mainAngle)
     DrawNeedle(cx, cy, n.needleLength, n.secondAngle, kSecondNeedleColour, kThinNeedleWidth);
   plat::DrawPixel(cx, cy, kCentreColour);
+}
+
+// ---- The two routes over a GaugeRecord ------------------------------------------------------
+
+namespace {
+
+// Steps 2 to 6 of a drawing: the angles (advancing the held peak) and the texts.
+GaugeNeedles NeedlesOf(GaugeRecord& r) {
+  GaugeNeedles n;
+  n.size = r.size;
+  n.needleLength = r.needleLength;
+  n.mainAngle = GaugeAngle(r.value, r.minValue, r.maxValue);
+  if (r.peakEnabled == 1) {
+    n.peakShown = true;
+    const int32_t peak = AdvancePeak(r.value, r.peakShortHold, r.peakValue, r.peakHoldCounter);
+    n.peakAngle = GaugeAngle(peak, r.minValue, r.maxValue);
+  }
+  if (r.secondNeedle == 1) {
+    n.secondShown = true;
+    n.secondAngle = GaugeAngle(r.secondValue, r.minValue, r.maxValue);
+  }
+  n.valueText = GaugeValueText(r.value, r.decimals);
+  n.textUp = r.textUp != 0;
+  if (r.textUp == 1) n.extraText = GaugeValueText(r.extraValue, r.extraDecimals);
+  return n;
+}
+
+}  // namespace
+
+void DrawDialGaugeOnWindow(int gadget, int /*window*/, GaugeRecord& record) {
+  // Showing the face again wipes the needles of the last tick.
+  plat::SetGadgetState(gadget, record.faceImage);
+  const bool drawing = plat::StartGadgetDrawing(gadget);
+  const GaugeNeedles needles = NeedlesOf(record);
+  if (!drawing) return;
+  DrawGaugeNeedles(needles, record.size, record.size);
+  plat::StopDrawing();
+}
+
+void DrawDialGaugeOnImage(int gadget, GaugeRecord& record) {
+  const bool drawing =
+      plat::CopyImage(record.faceImage, kGaugeScratchImage) && plat::StartImageDrawing(kGaugeScratchImage);
+  const GaugeNeedles needles = NeedlesOf(record);
+  if (!drawing) return;
+  DrawGaugeNeedles(needles, record.size, record.size);
+  plat::StopDrawing();
+  plat::SetGadgetState(gadget, kGaugeScratchImage);
 }
 
 }  // namespace k29

@@ -8,6 +8,7 @@
 
 #include "core/program_state.h"
 #include "core/startup.h"
+#include "live/gauge_catalogue.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "tuning/dial_gauges.h"
@@ -212,6 +213,160 @@ TEST_F(NeedleDrawing, ValueTextBelowTheCentreAndTheSecondLineWhenUp) {
   n.extraText.clear();
   Draw(n);
   EXPECT_EQ(inkRows(61, 102), 0);
+}
+
+// ---- The two routes over a record -------------------------------------------------------------
+
+class GaugeRoutes : public ::testing::Test {
+ protected:
+  static constexpr int kWindow = 50;
+  static constexpr int kFaceImage = 4015;
+  static constexpr int kGrab = 4999;
+  void SetUp() override {
+    plat::ShutdownToolkit();
+    plat::test::ResetHooks();
+    FillSinTable();
+    // A plain face: background, ring and hub.
+    ASSERT_TRUE(plat::CreateImage(kFaceImage, 120, 103, kFace));
+    plat::StartImageDrawing(kFaceImage);
+    plat::DrawCircleOutline(60, 60, 58, kBlack);
+    plat::DrawCircle(60, 60, 6, 0x404040);
+    plat::StopDrawing();
+    ASSERT_NE(plat::OpenWindow(kWindow, 0, 0, 300, 140, "gauges", plat::WindowInvisible), 0);
+    ASSERT_TRUE(plat::ImageGadget(501, 10, 10, 120, 103, kFaceImage));
+    ASSERT_TRUE(plat::ImageGadget(502, 150, 10, 120, 103, kFaceImage));
+    plat::ShowWindow(kWindow);
+  }
+  void TearDown() override { plat::ShutdownToolkit(); }
+
+  static GaugeRecord SmallRpm() {
+    GaugeRecord r;
+    r.faceImage = kFaceImage;
+    r.size = 60;
+    r.needleLength = 40;
+    r.minValue = 0;
+    r.maxValue = 9000;
+    r.value = 4500;
+    return r;
+  }
+  // What gadget 501 shows after the window route, as pixels of the gadget.
+  static uint32_t Shown(int x, int y) { return plat::ImagePixel(kGrab, 10 + x, 10 + y); }
+  static void GrabWindow() { ASSERT_TRUE(plat::GrabWindowImage(kWindow, kGrab)); }
+  static int CountScratch(uint32_t colour) {
+    int c = 0;
+    for (int y = 0; y < 103; ++y)
+      for (int x = 0; x < 120; ++x) c += plat::ImagePixel(kGaugeScratchImage, x, y) == colour;
+    return c;
+  }
+};
+
+TEST_F(GaugeRoutes, BothRoutesDrawTheSamePixelsAndLeaveTheFace) {
+  GaugeRecord onWindow = SmallRpm();
+  onWindow.peakEnabled = 1;
+  onWindow.peakValue = 7000;
+  onWindow.secondNeedle = 1;
+  onWindow.secondValue = 2000;
+  onWindow.textUp = 1;
+  onWindow.extraValue = 456;
+  onWindow.extraDecimals = 1;
+  GaugeRecord onImage = onWindow;
+  DrawDialGaugeOnWindow(501, kWindow, onWindow);
+  DrawDialGaugeOnImage(502, onImage);
+  EXPECT_EQ(plat::GetGadgetState(501), kFaceImage);
+  EXPECT_EQ(plat::GetGadgetState(502), kGaugeScratchImage);
+  GrabWindow();
+  int differing = 0;
+  for (int y = 0; y < 103; ++y)
+    for (int x = 0; x < 120; ++x) differing += Shown(x, y) != plat::ImagePixel(kGaugeScratchImage, x, y);
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(plat::ImagePixel(kGaugeScratchImage, 60, 60), kBlack);
+  EXPECT_GT(CountScratch(kRed), 40);
+  EXPECT_GT(CountScratch(kGreen), 40);
+  // The face itself keeps no needle.
+  EXPECT_EQ(plat::ImagePixel(kFaceImage, 60, 30), kFace);
+  EXPECT_EQ(onWindow.peakValue, onImage.peakValue);
+
+  // The next tick's window drawing starts from the face again.
+  onWindow.value = 0;
+  onWindow.peakEnabled = 0;
+  onWindow.secondNeedle = 0;
+  DrawDialGaugeOnWindow(501, kWindow, onWindow);
+  GrabWindow();
+  EXPECT_EQ(Shown(60, 30), kFace);
+
+  const std::filesystem::path shots = std::filesystem::temp_directory_path() / "k29-shots";
+  std::filesystem::create_directories(shots);
+  EXPECT_TRUE(plat::SaveImagePng(kGaugeScratchImage, (shots / "gauge_three_needles.png").string()));
+}
+
+TEST_F(GaugeRoutes, PeakNeedleDecaysWithTheRecordAndHidesOnTheMainNeedle) {
+  GaugeRecord r = SmallRpm();
+  r.peakEnabled = 1;
+  r.peakShortHold = 1;
+  r.value = 1000;
+  DrawDialGaugeOnImage(502, r);
+  EXPECT_EQ(CountScratch(kRed), 0);   // the peak is the value: no red needle
+  r.value = 0;
+  for (int call = 2; call <= 21; ++call) DrawDialGaugeOnImage(502, r);
+  EXPECT_EQ(r.peakValue, 920);
+  DrawDialGaugeOnImage(502, r);
+  DrawDialGaugeOnImage(502, r);
+  EXPECT_EQ(r.peakValue, 778);
+  EXPECT_GT(CountScratch(kRed), 20);
+  // Without "Hold Peak" the held peak neither moves nor shows.
+  r.peakEnabled = 0;
+  DrawDialGaugeOnWindow(501, kWindow, r);
+  DrawDialGaugeOnImage(502, r);
+  EXPECT_EQ(r.peakValue, 778);
+  EXPECT_EQ(CountScratch(kRed), 0);
+}
+
+TEST_F(GaugeRoutes, ValueTextsFollowDecimalsAndTextUp) {
+  auto inkBelowCentre = [](int y0, int y1) {
+    int c = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = 25; x < 96; ++x) c += plat::ImagePixel(kGaugeScratchImage, x, y) == kBlack;   // inside the ring
+    return c;
+  };
+  GaugeRecord lambda = SmallRpm();   // the Lambda scale: 1.00 points up
+  lambda.minValue = 140;
+  lambda.maxValue = 60;
+  lambda.value = 100;
+  lambda.decimals = 2;
+  DrawDialGaugeOnImage(502, lambda);
+  EXPECT_EQ(plat::ImagePixel(kGaugeScratchImage, 60, 25), kOrange);
+  EXPECT_GT(inkBelowCentre(87, 102), 10);
+  lambda.decimals = 3;
+  DrawDialGaugeOnImage(502, lambda);
+  EXPECT_EQ(inkBelowCentre(70, 102), 0);
+  // textUp: the value moves up and the second line shows the extra value.
+  lambda.decimals = 2;
+  lambda.textUp = 1;
+  lambda.extraValue = 456;
+  lambda.extraDecimals = 1;
+  DrawDialGaugeOnImage(502, lambda);
+  EXPECT_GT(inkBelowCentre(74, 86), 10);
+  EXPECT_GT(inkBelowCentre(95, 102), 5);
+  lambda.extraDecimals = 7;
+  DrawDialGaugeOnImage(502, lambda);
+  EXPECT_EQ(inkBelowCentre(96, 102), 0);
+}
+
+TEST_F(GaugeRoutes, ScaleWithoutRangeAndMissingFaceDoNotFault) {
+  GaugeRecord flat = SmallRpm();
+  flat.minValue = flat.maxValue = 300;
+  flat.value = 800;
+  DrawDialGaugeOnImage(502, flat);
+  // Needle at 45 degrees: toward the lower left.
+  EXPECT_EQ(plat::ImagePixel(kGaugeScratchImage, 45, 75), kOrange);
+  GaugeRecord lost = SmallRpm();
+  lost.faceImage = 4444;   // never drawn
+  lost.peakEnabled = 1;
+  lost.value = 50;
+  DrawDialGaugeOnImage(502, lost);
+  DrawDialGaugeOnWindow(501, kWindow, lost);
+  DrawDialGaugeOnImage(9999, lost);
+  EXPECT_EQ(lost.peakValue, 50);
 }
 
 }  // namespace
