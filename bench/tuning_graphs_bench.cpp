@@ -1,13 +1,17 @@
-// Drawing costs of the tuning window's graphs: the heaviest page ("Ignition": one
-// 12 x 18 map and three 18-point curves, redrawn every 90 ms) and one map graph alone
-// (the drag loop redraws one graph every 20 ms).
+// Drawing costs of the tuning window's graphs and needles: the heaviest page
+// ("Ignition": one 12 x 18 map and three 18-point curves, redrawn every 90 ms), one map
+// graph alone (the drag loop redraws one graph every 20 ms), and one small gauge's
+// needles by each route (up to 16 gauges a tick).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
 #include "core/calibration.h"
 #include "core/map_catalogue.h"
+#include "core/startup.h"
+#include "live/gauge_catalogue.h"
 #include "platform/ui.h"
+#include "tuning/dial_gauges.h"
 #include "tuning/map_graphs.h"
 
 namespace {
@@ -47,6 +51,33 @@ void EnsureGraphs() {
   ready = true;
 }
 
+// A small gauge over a plain face with all three needles and both text lines.
+k29::GaugeRecord& BenchGauge() {
+  static k29::GaugeRecord r;
+  static bool ready = false;
+  if (ready) return r;
+  EnsureGraphs();
+  k29::FillSinTable();
+  plat::CreateImage(4010, 120, 103, 0xD8E9EC);
+  plat::StartImageDrawing(4010);
+  plat::DrawCircleOutline(60, 60, 58, 0);
+  plat::StopDrawing();
+  plat::ImageGadget(381, 600, 10, 120, 103, 4010);
+  r.faceImage = 4010;
+  r.size = 60;
+  r.needleLength = 40;
+  r.minValue = 0;
+  r.maxValue = 9000;
+  r.peakEnabled = 1;
+  r.secondNeedle = 1;
+  r.secondValue = 3000;
+  r.textUp = 1;
+  r.extraValue = 456;
+  r.extraDecimals = 1;
+  ready = true;
+  return r;
+}
+
 void BM_IgnitionPage(benchmark::State& state) {
   EnsureGraphs();
   for (auto _ : state) {
@@ -65,5 +96,25 @@ void BM_OneMapGraph(benchmark::State& state) {
   state.SetLabel("12 x 18; target < 3 ms");
 }
 BENCHMARK(BM_OneMapGraph)->Unit(benchmark::kMicrosecond);
+
+void BM_GaugeOnWindow(benchmark::State& state) {
+  k29::GaugeRecord& r = BenchGauge();
+  for (auto _ : state) {
+    r.value = (r.value + 37) % 9000;
+    k29::DrawDialGaugeOnWindow(381, 2, r);
+  }
+  state.SetLabel("120 x 103, three needles; target < 0.5 ms");
+}
+BENCHMARK(BM_GaugeOnWindow)->Unit(benchmark::kMicrosecond);
+
+void BM_GaugeOnImage(benchmark::State& state) {
+  k29::GaugeRecord& r = BenchGauge();
+  for (auto _ : state) {
+    r.value = (r.value + 37) % 9000;
+    k29::DrawDialGaugeOnImage(381, r);
+  }
+  state.SetLabel("120 x 103, three needles; target < 0.5 ms");
+}
+BENCHMARK(BM_GaugeOnImage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
