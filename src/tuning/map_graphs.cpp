@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/ui.h"
-#include "tuning/tuning_state.h"
+#include "tuning/tuning_loop.h"
 #include "tuning/value_text.h"
 
 namespace k29 {

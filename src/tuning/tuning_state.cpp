@@ -8,6 +8,5 @@ int32_t TuningWindowExtended = 0;
 int32_t TuningWindowExtended2 = 0;
 int32_t SetupReloadRequest = 0;
 int32_t SwitchFlagsRefresh = 0;
-int32_t FollowingCursor = 0;
 
 }  // namespace k29

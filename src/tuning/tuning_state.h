@@ -18,8 +18,5 @@ extern int32_t TuningWindowExtended2;
 extern int32_t SetupReloadRequest;
 // The tuning window's timer refreshes the option check boxes on its next tick.
 extern int32_t SwitchFlagsRefresh;
-// 1 while the tuning window's "Following Cursor" box is on: edits act on the LiveCell,
-// which the graphs then show in orange.
-extern int32_t FollowingCursor;
 
 }  // namespace k29

@@ -14,7 +14,7 @@
 #include "support/program_fixture.h"
 #include "tuning/hit_tests.h"
 #include "tuning/map_graphs.h"
-#include "tuning/tuning_state.h"
+#include "tuning/tuning_loop.h"
 #include "tuning/tuning_window.h"
 
 namespace k29 {

@@ -13,7 +13,7 @@
 #include "platform/ui.h"
 #include "tuning/map2d_window.h"
 #include "tuning/map_graphs.h"
-#include "tuning/tuning_state.h"
+#include "tuning/tuning_loop.h"
 
 namespace k29 {
 namespace {
