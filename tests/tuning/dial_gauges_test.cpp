@@ -9,6 +9,7 @@
 #include "core/program_state.h"
 #include "core/startup.h"
 #include "live/gauge_catalogue.h"
+#include "live/gauge_faces.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "tuning/dial_gauges.h"
@@ -367,6 +368,25 @@ TEST_F(GaugeRoutes, ScaleWithoutRangeAndMissingFaceDoNotFault) {
   DrawDialGaugeOnWindow(501, kWindow, lost);
   DrawDialGaugeOnImage(9999, lost);
   EXPECT_EQ(lost.peakValue, 50);
+}
+
+TEST_F(GaugeRoutes, CatalogueRpmFaceWithAllThreeNeedles) {
+  ASSERT_TRUE(plat::LoadFont(2710, "Arial", 10));
+  InitGaugeRecords();
+  GaugeRecord r = smallRpmGauge;
+  DrawGaugeFace(r);
+  ASSERT_TRUE(plat::IsImage(r.faceImage));
+  r.value = 4500;
+  r.peakEnabled = 1;
+  r.peakValue = 7000;
+  r.secondNeedle = 1;
+  r.secondValue = 2500;
+  DrawDialGaugeOnImage(502, r);
+  EXPECT_EQ(plat::ImagePixel(kGaugeScratchImage, 60, 25), kOrange);
+  EXPECT_GT(CountScratch(kRed), 20);
+  const std::filesystem::path shots = std::filesystem::temp_directory_path() / "k29-shots";
+  std::filesystem::create_directories(shots);
+  EXPECT_TRUE(plat::SaveImagePng(kGaugeScratchImage, (shots / "gauge_small_rpm_needles.png").string()));
 }
 
 }  // namespace
