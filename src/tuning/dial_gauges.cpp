@@ -1,0 +1,123 @@
+#include "tuning/dial_gauges.h"
+
+#include <algorithm>
+
+#include "core/number_reader.h"
+#include "core/program_state.h"
+#include "live/gauge_catalogue.h"
+#include "platform/ui.h"
+#include "tuning/value_text.h"
+
+namespace k29 {
+
+namespace {
+
+constexpr int32_t kScaleStart = 45;
+constexpr int32_t kScaleEnd = 315;
+constexpr int kMainNeedleWidth = 5;
+constexpr int kThinNeedleWidth = 3;
+constexpr uint32_t kTextColour = 0x000000;   // the output's default text colour
+constexpr uint32_t kCentreColour = 0x000000;
+
+void DrawNeedle(int cx, int cy, int32_t length, int32_t angle, uint32_t colour, int width) {
+  const NeedlePoint end = NeedleEnd(cx, cy, length, angle);
+  plat::DrawLine(cx, cy, end.x, end.y, colour, width);
+}
+
+}  // namespace
+
+int32_t GaugeAngle(int32_t value, int32_t minValue, int32_t maxValue) {
+  const int64_t span = static_cast<int64_t>(maxValue) - minValue;
+  if (span == 0) return kScaleStart;
+  const int64_t a = (static_cast<int64_t>(value) - minValue) * (kScaleEnd - kScaleStart) / span + kScaleStart;
+  return static_cast<int32_t>(std::clamp<int64_t>(a, kScaleStart, kScaleEnd));
+}
+
+NeedlePoint NeedleEnd(int cx, int cy, int32_t length, int32_t angle) {
+  const auto d = static_cast<std::size_t>(std::clamp(angle, 0, 360));
+  return {SaturatingRound(static_cast<double>(length) * SinTable[d] + cx),
+          SaturatingRound(static_cast<double>(length) * CosTable[d] + cy)};
+}
+
+std::string GaugeValueText(int32_t value, int32_t decimals) {
+  if (decimals < 0 || decimals > 2) return "";
+  return ScaledValueText(value, decimals);
+}
+
+int32_t AdvancePeak(int32_t value, int32_t shortHold, int32_t& peakValue, int32_t& peakHoldCounter) {
+  if (peakValue < value) {
+    peakValue = value;
+    peakHoldCounter = kPeakHoldTicks;
+  }
+  const int32_t shown = peakValue;
+  if (shortHold == 1) {
+    if (peakHoldCounter > 0) --peakHoldCounter;
+    else peakValue = static_cast<int32_t>(static_cast<int64_t>(peakValue) * 92 / 100);
+  }
+  return shown;
+}
+
+void DrawGaugeNeedles(const GaugeNeedles& n, int cx, int cy) {
+  const int half = n.size / 2;
+  if (!n.valueText.empty()) {
+    plat::DrawText(cx - plat::TextWidth(n.valueText) / 2, cy + half - (n.textUp ? 16 : 3), n.valueText, kTextColour);
+  }
+  if (!n.extraText.empty()) {
+    plat::DrawText(cx - plat::TextWidth(n.extraText) / 2, cy + half + 5, n.extraText, kTextColour);
+  }
+  DrawNeedle(cx, cy, n.needleLength, n.mainAngle, kMainNeedleColour, kMainNeedleWidth);
+  if (n.peakShown && n.peakAngle != n.mainAngle)
+    DrawNeedle(cx, cy, n.needleLength, n.peakAngle, kPeakNeedleColour, kThinNeedleWidth);
+  if (n.secondShown && n.secondAngle != n.mainAngle)
+    DrawNeedle(cx, cy, n.needleLength, n.secondAngle, kSecondNeedleColour, kThinNeedleWidth);
+  plat::DrawPixel(cx, cy, kCentreColour);
+}
+
+// ---- The two routes over a GaugeRecord ------------------------------------------------------
+
+namespace {
+
+// Steps 2 to 6 of a drawing: the angles (advancing the held peak) and the texts.
+GaugeNeedles NeedlesOf(GaugeRecord& r) {
+  GaugeNeedles n;
+  n.size = r.size;
+  n.needleLength = r.needleLength;
+  n.mainAngle = GaugeAngle(r.value, r.minValue, r.maxValue);
+  if (r.peakEnabled == 1) {
+    n.peakShown = true;
+    const int32_t peak = AdvancePeak(r.value, r.peakShortHold, r.peakValue, r.peakHoldCounter);
+    n.peakAngle = GaugeAngle(peak, r.minValue, r.maxValue);
+  }
+  if (r.secondNeedle == 1) {
+    n.secondShown = true;
+    n.secondAngle = GaugeAngle(r.secondValue, r.minValue, r.maxValue);
+  }
+  n.valueText = GaugeValueText(r.value, r.decimals);
+  n.textUp = r.textUp != 0;
+  if (r.textUp == 1) n.extraText = GaugeValueText(r.extraValue, r.extraDecimals);
+  return n;
+}
+
+}  // namespace
+
+void DrawDialGaugeOnWindow(int gadget, int /*window*/, GaugeRecord& record) {
+  // Showing the face again wipes the needles of the last tick.
+  plat::SetGadgetState(gadget, record.faceImage);
+  const bool drawing = plat::StartGadgetDrawing(gadget);
+  const GaugeNeedles needles = NeedlesOf(record);
+  if (!drawing) return;
+  DrawGaugeNeedles(needles, record.size, record.size);
+  plat::StopDrawing();
+}
+
+void DrawDialGaugeOnImage(int gadget, GaugeRecord& record) {
+  const bool drawing =
+      plat::CopyImage(record.faceImage, kGaugeScratchImage) && plat::StartImageDrawing(kGaugeScratchImage);
+  const GaugeNeedles needles = NeedlesOf(record);
+  if (!drawing) return;
+  DrawGaugeNeedles(needles, record.size, record.size);
+  plat::StopDrawing();
+  plat::SetGadgetState(gadget, kGaugeScratchImage);
+}
+
+}  // namespace k29
