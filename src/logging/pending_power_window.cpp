@@ -4,7 +4,6 @@ namespace k29 {
 
 int32_t PrintRequest = 0;
 int32_t lastClockReadMs = 0;
-int32_t PlaybackPaused = 0;
 
 void RefreshPowerLoggingStatusDateTime() {}
 void RefreshPowerLoggingStatusConnection() {}

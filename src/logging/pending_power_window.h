@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "logging/logging_state.h"  // PlaybackPaused
+
 namespace k29 {
 
 void RefreshPowerLoggingStatusDateTime();
@@ -18,7 +20,5 @@ void DrawPowerPlaybackChart();
 extern int32_t PrintRequest;
 // The millisecond clock as the tuning and power logging timers last read it.
 extern int32_t lastClockReadMs;
-// A playback is paused (PlaybackRunning is then 0).
-extern int32_t PlaybackPaused;
 
 }  // namespace k29
