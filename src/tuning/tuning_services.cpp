@@ -13,6 +13,5 @@ void ProjectMap3dByName(const char*) {}
 
 void ApplyRpmScale() {}
 
-std::span<const GadgetRow> SetupPageRows(int) { return {}; }
 
 }  // namespace k29
