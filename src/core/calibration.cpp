@@ -533,7 +533,7 @@ void UpdateMapFileStem() {
 }
 
 void SetMapFileName(std::string_view text) {
-  mapFileName = PlainFileName(text);
+  mapFileName = PlainMapFileName(text);
   UpdateMapFileStem();
 }
 

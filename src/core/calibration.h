@@ -293,9 +293,10 @@ bool ApplySerialNumberLine(std::string_view line);
 void SetCarName(std::string_view text);    // at most kCarNameMaxChars characters
 void SetMapDate(std::string_view text);    // at most kMapDateTimeMaxChars characters
 void SetMapTime(std::string_view text);    // at most kMapDateTimeMaxChars characters
-// mapFileName = PlainFileName(text) (core/text_rules.h: no folder parts, no "..", no
-// control characters, bounded; empty or blank gives " "), and mapFileStem = that name
-// without its last four characters (empty when shorter than four).
+// mapFileName = PlainMapFileName(text) (core/text_rules.h: no folder parts, no "..", no
+// control characters, bounded, ".map" at the end; empty or blank gives " "), and
+// mapFileStem = that name without its last four characters (empty when shorter than
+// four). For names from outside only: a name the user chose is kept as chosen.
 void SetMapFileName(std::string_view text);
 // mapFileStem from the current mapFileName.
 void UpdateMapFileStem();

@@ -12,6 +12,7 @@
 #include "core/startup.h"
 #include "core/status_bars.h"
 #include "core/window_loop.h"
+#include "ecu_link/calibration_lines.h"
 #include "ecu_link/connection_supervisor.h"
 #include "ecu_link/senders.h"
 #include "ecu_link/upload.h"
@@ -20,6 +21,7 @@
 #include "logging/logging_services.h"
 #include "platform/host.h"
 #include "platform/ui.h"
+#include "tuning/tuning_loop.h"
 #include "tuning/tuning_services.h"
 #include "tuning/tuning_state.h"
 
@@ -87,8 +89,8 @@ constexpr LauncherGadget kGadgets[] = {
     {GadgetKind::Image, 41, 175, 235, 225, 150, nullptr, 0, 2, 0, false, kNoColour},
     {GadgetKind::Image, 42, 400, 235, 225, 150, nullptr, 0, 3, 0, false, kNoColour},
     {GadgetKind::Text, 43, 400, 280, 225, 40, "K29 - ECU", plat::AlignCenter, 0, 24, false, 0xFFFFFF},
-    {GadgetKind::Text, 44, 400, 330, 225, 20, "For Audi S2/S4 ABY Engine", plat::AlignCenter, 0, 12, false,
-     0xFFFFFF},
+    {GadgetKind::Text, kEngineLabelGadget, 400, 330, 225, 20, kEngineLabelFirstText, plat::AlignCenter, 0, 12,
+     false, 0xFFFFFF},
     {GadgetKind::Text, 45, 400, 350, 225, 20, "", plat::AlignCenter, 0, 12, false, 0xFFFFFF},
 };
 
@@ -196,10 +198,10 @@ void RefreshLauncherTexts() {
 
 bool LoadMapFileFromDisk() {
   const std::string answer = plat::OpenFileDialog("Load MAP File", BaseFolder, kMapFileFilter, 0);
-  if (plat::GetFilePart(answer).empty()) return false;
   // The file the user chose is the file read; only a name without the map extension
-  // (in any letter case) gets ".map" added.
-  ApplyMapFileChoice(MapFileNameFromDialogAnswer(answer, MapFileDialogUse::Load));
+  // (in any letter case) gets ".map" added. A choice that names no file changes
+  // nothing: the map file named before is not read again over unsaved edits.
+  if (!ApplyMapFileChoice(MapFileNameFromDialogAnswer(answer, MapFileDialogUse::Load))) return false;
   ReadMapFile();
   InitGaugeRecords();
   InitBarRecords();

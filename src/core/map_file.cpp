@@ -78,21 +78,25 @@ void ForgetMapFileName() {
 
 // A file that cannot be taken over: offer to write the calibration in memory over it,
 // else to delete it; either way, unless it was rewritten, no map file is named after.
+// The questions act on the file they name: the ECU's "mad" line may change mapFileName
+// while a question is shown (the timers run inside it), so the names are kept here.
 void HandleCorruptMapFile(bool fileExists) {
   const std::string title(kMapFileErrorTitle);
+  const std::string folder = mapFileFolder;
+  const std::string name = mapFileName;
   const int generate = plat::MessageBox(
-      title, std::string(kMapFileCorruptQuestion) + mapFileName, plat::BoxYesNoCancel);
+      title, std::string(kMapFileCorruptQuestion) + name, plat::BoxYesNoCancel);
   if (generate == plat::AnswerYes) {
-    WriteMapFile();
+    WriteMapFileNamed(folder, name);
     return;
   }
   // A file that is not there has nothing to delete.
   if (fileExists) {
     const int remove = plat::MessageBox(
-        title, std::string(kMapFileDeleteQuestion) + mapFileName, plat::BoxYesNoCancel);
+        title, std::string(kMapFileDeleteQuestion) + name, plat::BoxYesNoCancel);
     if (remove == plat::AnswerYes) {
       std::error_code ec;
-      const fs::path path(MapFilePath());
+      const fs::path path(folder + name);
       const fs::file_status status = fs::symlink_status(path, ec);
       if (fs::is_regular_file(status) || fs::is_symlink(status)) fs::remove(path, ec);
     }
@@ -105,6 +109,19 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i) {
     const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
     if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// A file part a dialog gives that names no file of its own: blanks only, points only
+// ("." and ".." are folders), or with a control character (a line end would break the
+// MAP file's and the settings file's lines apart).
+bool IsUsableChosenName(std::string_view name) {
+  if (IsNoMapFileName(name)) return false;
+  if (name.find_first_not_of('.') == std::string_view::npos) return false;
+  for (const char ch : name) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 32 || c == 127) return false;
   }
   return true;
 }
@@ -226,6 +243,13 @@ bool WriteMapFile() {
   return true;
 }
 
+bool WriteMapFileNamed(const std::string& folder, const std::string& name) {
+  mapFileFolder = folder;
+  mapFileName = name;
+  UpdateMapFileStem();
+  return WriteMapFile();
+}
+
 // ---- Reading ----------------------------------------------------------------------------------
 
 void ReadMapFile() {
@@ -266,11 +290,10 @@ MapFileChoice MapFileNameFromDialogAnswer(std::string_view answer, MapFileDialog
   const std::string filePart = plat::GetFilePart(path);
   if (filePart.empty()) return choice;
 
-  choice.fileName = PlainFileName(filePart);
-  if (IsNoMapFileName(choice.fileName)) {
-    choice.fileName.clear();
-    return choice;
-  }
+  if (!IsUsableChosenName(filePart)) return choice;
+  // The name is the user's own: used exactly as chosen, with its blanks, points and
+  // colons and at any length.
+  choice.fileName = filePart;
   choice.chosen = true;
   choice.folder = plat::GetPathPart(path);
   choice.extension = plat::GetExtensionPart(choice.fileName);

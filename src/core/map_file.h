@@ -78,6 +78,9 @@ MapFileParse ParseMapFileBytes(std::string_view bytes, ParsedMapFile& out);
 // create MAP File" (titled "Error MAP File"), mapFileName becomes " ", mapDate and
 // mapTime empty, and nothing else changes. Returns true when the file was written.
 bool WriteMapFile();
+// WriteMapFile into the file a question named: mapFileFolder and mapFileName become
+// `folder` and `name` first (a "mad" line may have changed them while it was shown).
+bool WriteMapFileNamed(const std::string& folder, const std::string& name);
 
 // Loads MapFilePath() into the calibration, then sets the option flags from the
 // SwitchWords. A missing, short or foreign file takes the corrupt-file questions and
@@ -95,9 +98,12 @@ struct MapFileChoice {
   std::string stem;        // fileName without its last four characters
 };
 
-// The names a dialog answer gives. A save forces the extension "map" byte for byte
-// ("X.MAP" is saved as "X.MAP.map"); a load takes a file whose extension is "map" in any
-// letter case as it is, so the file the user chose is the one read.
+// The names a dialog answer gives. The file part is the user's choice and is kept as it
+// is (no plain-file-name rule: that one is for names from outside). A save forces the
+// extension "map" byte for byte ("X.MAP" is saved as "X.MAP.map"); a load takes a file
+// whose extension is "map" in any letter case as it is, so the file the user chose is
+// the one read. An answer whose file part names no file (empty, blanks only, "." or
+// "..", a control character) is not chosen.
 MapFileChoice MapFileNameFromDialogAnswer(std::string_view answer, MapFileDialogUse use);
 // Sets mapFileFolder, mapFileName, mapFileExtension and mapFileStem from a choice
 // (nothing when it was not chosen). Returns choice.chosen.

@@ -158,9 +158,9 @@ void ApplyRow(const SettingRow& row, const std::string* value) {
         *row.textRead = std::string(row.defaultText);
         break;
       }
-      // The map file name becomes part of a path: only a plain file name is taken.
+      // The map file name becomes part of a path: only a plain MAP-file name is taken.
       const std::string_view text = TrimRight(*value);
-      *row.textRead = text.empty() ? std::string() : PlainFileName(text);
+      *row.textRead = text.empty() ? std::string() : PlainMapFileName(text);
       break;
     }
   }
@@ -228,10 +228,13 @@ void ReadSettingsFile() {
   const std::string path = SettingsFilePath();
   std::error_code ec;
   std::string text;
-  if (!fs::exists(path, ec)) {
+  const fs::file_status status = fs::status(path, ec);
+  if (!fs::exists(status)) {
     plat::PlaySound(2);
     std::ofstream create(path, std::ios::binary);  // an empty file; a failure changes nothing
-  } else {
+  } else if (fs::is_regular_file(status)) {
+    // Only a regular file is read: a named pipe or a device there would block start-up
+    // for ever. Anything else counts as an empty file (every key takes its default).
     std::ifstream in(path, std::ios::binary);
     if (in) {
       text.assign(kSettingsFileMaxBytes, '\0');

@@ -264,15 +264,21 @@ void ShutDown() {
       if (mapFileName == kNoMapFile) {
         SaveMapFileAs();
       } else {
+        // The question is about the file named now; a "mad" line that arrives while it
+        // is shown does not change which file is overwritten.
+        const std::string folder = mapFileFolder;
+        const std::string name = mapFileName;
         const int overwrite =
             plat::MessageBox("MAP Data has changed", "Overwrite MAP File ?", plat::BoxYesNoCancel);
-        if (overwrite == plat::AnswerYes) WriteMapFile();
+        if (overwrite == plat::AnswerYes) WriteMapFileNamed(folder, name);
         else if (overwrite == plat::AnswerNo) SaveMapFileAs();
       }
     }
   }
   SendLiveDataStop();
   StopConnectionTimer();
+  // The port's lock would otherwise outlive the program and keep the next start out.
+  if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
   plat::CloseWindow(LauncherWindowNo);
   WriteSettingsFile();
 }

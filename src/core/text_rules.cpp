@@ -48,16 +48,39 @@ std::string PlainFileName(std::string_view text) {
     if (c == '.' && !name.empty() && name.back() == '.') continue;  // no ".."
     name.push_back(ch);
   }
-  // Blanks at both ends.
+  // Blanks at both ends, then the bound, then the blanks the bound may have left at the
+  // end. Only then is it known whether anything but points and blanks is left: a name
+  // of points alone ("." or "..") would name a folder.
   const std::size_t first = name.find_first_not_of(' ');
   if (first == std::string::npos) return " ";
-  name = name.substr(first, name.find_last_not_of(' ') - first + 1);
-  if (name == ".") return " ";
-
-  name = BoundText(name, kPlainFileNameMaxChars);
-  const std::size_t last = name.find_last_not_of(' ');
-  name.resize(last + 1);
+  name = BoundText(name.substr(first), kPlainFileNameMaxChars);
+  name.resize(name.find_last_not_of(' ') + 1);
+  if (name.find_first_not_of(". ") == std::string::npos) return " ";
   return name;
+}
+
+bool HasMapExtension(std::string_view name) {
+  if (name.size() < 4 || name[name.size() - 4] != '.') return false;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const char c = name[name.size() - 3 + i];
+    if (c != "map"[i] && c != "MAP"[i]) return false;
+  }
+  return true;
+}
+
+std::string PlainMapFileName(std::string_view text) {
+  std::string name = PlainFileName(text);
+  if (name == " " || HasMapExtension(name)) return name;
+  // Room for the extension within the bound, cut at a character start.
+  std::size_t keep = name.size();
+  std::size_t chars = CountChars(name);
+  while (chars + 4 > kPlainFileNameMaxChars && keep > 0) {
+    --keep;
+    if (!IsContinuation(static_cast<unsigned char>(name[keep]))) --chars;
+  }
+  name.resize(keep);
+  name.resize(name.find_last_not_of(' ') + 1);
+  return name + ".map";
 }
 
 }  // namespace k29

@@ -20,8 +20,17 @@ inline constexpr std::size_t kPlainFileNameMaxChars = 80;
 //   only "." is dropped;
 // - blanks at both ends are removed;
 // - at most kPlainFileNameMaxChars characters are kept.
-// An empty or blank result gives " " (one blank), the Calibration's "no map file".
+// An empty or blank result, and one of points and blanks only, gives " " (one blank), the
+// Calibration's "no map file". The result is never "", "." or "..".
 std::string PlainFileName(std::string_view text);
+
+// True when a name ends in ".map" in any letter case.
+bool HasMapExtension(std::string_view name);
+// A map-file name from outside (the ECU's "mad" line, the settings file, a log header):
+// PlainFileName, and ".map" added unless it already ends so (any letter case), within
+// kPlainFileNameMaxChars. So such a name can only ever name a MAP file in the map
+// folder, never the manual, the settings file or another file. " " stays " ".
+std::string PlainMapFileName(std::string_view text);
 
 // Removes control characters (below 32 and 127) and keeps at most `maxChars`
 // characters (a character is one UTF-8 sequence; a stray byte counts as one).

@@ -24,8 +24,9 @@ std::span<const LineHandler> CalibrationLineHandlers();
 // Whether a parameter line of this tag adds 1 to ProgressCount (false for unknown tags).
 bool ParameterLineCounts(std::string_view tag);
 
-// The launcher's engine label, set from the firmware line.
+// The launcher's engine label, set from the firmware line, and its text until one came.
 inline constexpr int kEngineLabelGadget = 44;
+inline constexpr const char* kEngineLabelFirstText = "For Audi S2/S4 ABY Engine";
 
 // Receives the emergency boost limit of every "mab" line for the alarm limit of the boost
 // and target-boost bars; set by the live displays, which own those records.

@@ -9,10 +9,12 @@
 #include "core/program_state.h"
 #include "core/status_bars.h"
 #include "core/window_loop.h"
+#include "ecu_link/full_read_backup.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_values.h"
 #include "ecu_link/receiver.h"
 #include "ecu_link/senders.h"
+#include "ecu_link/serial_port.h"
 #include "live/gauge_catalogue.h"
 #include "live/live_services.h"
 #include "live/live_state.h"
@@ -178,22 +180,23 @@ void NoEcuFallback() {
   plat::PlaySound(2);
   WaitingForEcu = 0;
   EcuLoadWindowOpen = 0;
+  // A read that stopped half-way is given up before anything else is loaded or copied.
+  AbandonFullRead();
   // Unsaved edits are never overwritten by a file the user did not ask for.
   if (MapChanged == 1) return;
 
   // A blank name counts as no name.
   const bool named = defaultMapFileName.find_first_not_of(' ') != std::string::npos;
   if (named) {
-    mapFileName = defaultMapFileName;
-    UpdateMapFileStem();
+    // The settings file is outside the program's control: a plain MAP-file name only.
+    SetMapFileName(defaultMapFileName);
     mapFileFolder = BaseFolder;
     ReadMapFile();
   } else {
     const std::string answer =
         plat::OpenFileDialog("Load MAP File", BaseFolder, "PRW_40 MAP File (*.map)|*.MAP|All (*.*)|*.*", 0);
-    if (!plat::GetFilePart(answer).empty()) {
-      // The file the user chose is the file read (its extension in any letter case).
-      ApplyMapFileChoice(MapFileNameFromDialogAnswer(answer, MapFileDialogUse::Load));
+    // The file the user chose is the file read (its extension in any letter case).
+    if (ApplyMapFileChoice(MapFileNameFromDialogAnswer(answer, MapFileDialogUse::Load))) {
       ReadMapFile();
       InitGaugeRecords();
       InitBarRecords();
@@ -247,12 +250,17 @@ void RunEcuLoadProgressWindow(int returnWindow) {
     if (EcuLoadWindowOpen == 0) break;
   }
   EcuLoadWindowOpen = 0;
+  // Closed before "send all": the calibration stays as it was before the read.
+  if (FullReadComplete == 0) AbandonFullRead();
   plat::CloseWindow(EcuLoadProgressWindowNo);
   CurrentWindow = returnWindow;
   plat::ActivateWindow(returnWindow);
 }
 
 void StartEcuSession(int returnWindow) {
+  // A port whose device went away (an adapter unplugged) was closed by the serial
+  // layer: the configured port is opened again, so a replugged adapter connects.
+  if (!EcuPortIsOpen()) OpenEcuPortDevice();
   SendEcuCommand(EcuCommand::PowerMeterOff);
   SendEcuCommand(EcuCommand::K29Ready);
   ResetForFullRead();

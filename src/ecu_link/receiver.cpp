@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <vector>
 
 #include "core/number_reader.h"
 #include "core/window_loop.h"
 #include "ecu_link/calibration_lines.h"
+#include "ecu_link/full_read_backup.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_lines.h"
 #include "ecu_link/senders.h"
@@ -40,6 +42,16 @@ PendingInput Pending;
 
 // The rest of a line beyond kMaxEcuLineLength is being dropped.
 bool LineTooLong = false;
+
+// Every byte taken from the source, by every call: an outer call counts what the calls
+// inside the window it opened took as well.
+uint64_t BytesTaken = 0;
+
+// The retry question and the load window this receiver opened are shown: the timer
+// ticks inside them run the receiver again, and an ECU repeating the same lines must not
+// open the same kind of question or window inside the one already shown.
+bool RetryQuestionShown = false;
+bool OwnLoadWindowRunning = false;
 
 // ---- Status replies -------------------------------------------------------------------------
 
@@ -75,11 +87,23 @@ void OnRtcOn() { MarkOnAndRequestRead(1); }
 void OnSendStart() {
   TransferErrorCount = 0;
   if (ChimePlayed == 0) plat::PlaySound(ChimeSound);
+  // The values before this read are kept until "send all" (a read still running is
+  // given up first).
+  BeginFullRead();
   if (EcuLoadWindowOpen != 0) return;
   // The ECU starts a full read that no load window awaits: the same resets as a
   // connection started by the program, then the window of its own.
   ResetForFullRead();
-  if (RunEcuLoadProgressWindowHook != nullptr) RunEcuLoadProgressWindowHook(CurrentWindow);
+  if (OwnLoadWindowRunning) {
+    // The window opened for the previous read has not yet seen that read end: it goes
+    // on and shows this one, instead of a second window inside it.
+    EcuLoadWindowOpen = 1;
+    return;
+  }
+  if (RunEcuLoadProgressWindowHook == nullptr) return;
+  OwnLoadWindowRunning = true;
+  RunEcuLoadProgressWindowHook(CurrentWindow);
+  OwnLoadWindowRunning = false;
 }
 
 void AskRetry() {
@@ -100,7 +124,13 @@ void OnSendAll() {
   SetupReloadRequest = 1;
   ChimePlayed = 1;
   EcuConnected = 1;
-  if (TransferErrorCount > 0) AskRetry();
+  CompleteFullRead();
+  // One question at a time: it acts on the errors counted when it is answered.
+  if (TransferErrorCount > 0 && !RetryQuestionShown) {
+    RetryQuestionShown = true;
+    AskRetry();
+    RetryQuestionShown = false;
+  }
 }
 
 struct StatusReply {
@@ -145,6 +175,8 @@ void ApplyLinkLostRule() {
     EcuConnected = 0;
     ReconnectPending = 1;
     plat::PlaySound(DingSound);
+    // A read cut off by the lost link leaves the calibration as it was before it.
+    AbandonFullRead();
   }
 }
 
@@ -263,6 +295,7 @@ void ClearEcuLineBuffer() {
 void ResetEcuReceiver() {
   ClearEcuLineBuffer();
   Pending.next = Pending.end = 0;
+  CompleteFullRead();  // no read runs any more: nothing to put back later
 }
 
 const LineHandler* FindLineHandler(std::string_view line) {
@@ -316,43 +349,51 @@ void ProcessEcuLine(std::string_view line) {
 }
 
 void ReceiveEcuLines() {
-  const int64_t waiting = int64_t{Pending.Left()} + SourceCount();
-  if (waiting <= 0) {
+  const int32_t waitingAtSource = SourceCount();
+  if (int64_t{Pending.Left()} + waitingAtSource <= 0) {
     ApplyLinkLostRule();
     return;
   }
-  // At most what was waiting now: a sender that never stops cannot hold the GUI thread.
-  int32_t budget = static_cast<int32_t>(std::min<int64_t>(waiting, kMaxEcuBytesPerCall));
+  // At most what was waiting now, counted in bytes taken from the source by this call
+  // and by the calls inside a window it opens: a sender that never stops cannot hold the
+  // GUI thread in the receiver.
+  const int64_t budget = std::min<int64_t>(waitingAtSource, kMaxEcuBytesPerCall);
+  const uint64_t takenBefore = BytesTaken;
+  const auto started = std::chrono::steady_clock::now();
   int failures = 0;
-  while (budget > 0) {
+  for (;;) {
     if (Pending.Left() <= 0) {
-      const int32_t want =
-          std::min({budget, SourceCount(), static_cast<int32_t>(Pending.bytes.size())});
+      const int64_t left = budget - static_cast<int64_t>(BytesTaken - takenBefore);
+      const int32_t want = static_cast<int32_t>(std::min<int64_t>(
+          {left, SourceCount(), static_cast<int64_t>(Pending.bytes.size())}));
       if (want <= 0 || EcuInput.read == nullptr) break;
       const int32_t got = EcuInput.read(Pending.bytes.data(), want);
       if (got <= 0) {
-        if (++failures >= kEcuReadAttempts) break;
+        // A failed read is tried again only briefly; the bytes wait for the next tick.
+        const auto spent = std::chrono::steady_clock::now() - started;
+        if (++failures >= kEcuReadAttempts || spent >= std::chrono::milliseconds(kEcuReadRetryMs)) break;
         continue;
       }
       Pending.next = 0;
       Pending.end = std::min(got, want);
+      BytesTaken += static_cast<uint64_t>(Pending.end);
     }
     // The ordinary characters up to the next line end go in as one run. The position moves
     // on before a line is handled, since the handling may receive the following bytes itself.
     const uint8_t* bytes = Pending.bytes.data() + Pending.next;
-    const int32_t available = std::min(Pending.Left(), budget);
+    const int32_t available = Pending.Left();
     int32_t run = 0;
     while (run < available && !IsLineControl(bytes[run])) ++run;
     if (run > 0) {
       Pending.next += run;
-      budget -= run;
       TakeCharacters(bytes, static_cast<std::size_t>(run));
     } else {
       ++Pending.next;
-      --budget;
       TakeLineControl(bytes[0]);
     }
   }
 }
+
+uint64_t EcuBytesTaken() { return BytesTaken; }
 
 }  // namespace k29

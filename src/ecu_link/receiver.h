@@ -8,8 +8,11 @@
 // - a line longer than kMaxEcuLineLength bytes is dropped as a whole and counted in
 //   TransferErrorCount;
 // - one call reads at most the bytes that were waiting when it started (and never more
-//   than kMaxEcuBytesPerCall), so a device that never stops sending cannot keep the GUI
-//   thread in the receiver.
+//   than kMaxEcuBytesPerCall), counting what the calls inside a load window it opened
+//   read, so a device that never stops sending cannot keep the GUI thread in the
+//   receiver;
+// - while the retry question or a load window the receiver opened is shown, the same
+//   lines do not open another one inside it.
 #pragma once
 
 #include <cstddef>
@@ -43,9 +46,11 @@ inline constexpr std::size_t kMaxEcuLineLength = 512;
 // However many bytes a port claims to hold, one call takes no more than this (at the line
 // rate, more than five seconds of traffic).
 inline constexpr int32_t kMaxEcuBytesPerCall = 65536;
-// A failed read while bytes are reported waiting is tried this often before the call
-// gives up until the next tick.
+// A failed read while bytes are reported waiting is tried this often, and only within
+// this many milliseconds of the call's start, before the call gives up until the next
+// tick.
 inline constexpr int kEcuReadAttempts = 3;
+inline constexpr int kEcuReadRetryMs = 20;
 
 // Empties the line being assembled (also a line being dropped for its length). The
 // ErrorListWindow calls it when it opens, so the first error line starts clean.
@@ -53,6 +58,8 @@ void ClearEcuLineBuffer();
 // Forgets every byte taken from the source but not yet assembled, and the line being
 // assembled (for a fresh start and tests).
 void ResetEcuReceiver();
+// Bytes taken from the source since the program started (all calls together).
+uint64_t EcuBytesTaken();
 
 // ---- The receiver ----------------------------------------------------------------------------
 // Called by the ConnectionTimer on each tick (not during an upload, in power-meter mode or

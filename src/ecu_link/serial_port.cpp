@@ -332,7 +332,9 @@ int32_t SerialGetErrorFlags(int32_t handle) {
 
 // ---- The ECU port ----------------------------------------------------------------------
 
-int32_t OpenEcuPort() {
+bool EcuPortIsOpen() { return IsOpenHandle(EcuPortHandle); }
+
+bool OpenEcuPortDevice() {
   if (ComPortStringTable[0][0].empty()) BuildComPortStringTable();
   // Never leave the old port open behind the new handle: it would stay locked for
   // good and its number could not be closed any more.
@@ -340,7 +342,11 @@ int32_t OpenEcuPort() {
   if (const std::string* mode = FindComPortString(ComPortNumber, EcuBaudRate)) {
     EcuPortHandle = SerialOpen(*mode, SerialHandshake, SerialQueueSize, SerialQueueSize);
   }
-  if (EcuPortHandle == 0) {
+  return EcuPortHandle != 0;
+}
+
+int32_t OpenEcuPort() {
+  if (!OpenEcuPortDevice()) {
     plat::MessageBox("Error", "COM_Port Error", plat::BoxOk);
     return 0;
   }

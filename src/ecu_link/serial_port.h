@@ -102,5 +102,10 @@ int32_t SerialGetErrorFlags(int32_t handle);
 // otherwise EcuPortHandle is 0, "COM_Port Error" (titled "Error") is shown and the
 // result is 0.
 int32_t OpenEcuPort();
+// OpenEcuPort without the message: true when a port is open afterwards.
+bool OpenEcuPortDevice();
+// True while EcuPortHandle is an open port (the serial layer closes a port whose device
+// is gone: hang-up or I/O error).
+bool EcuPortIsOpen();
 
 }  // namespace k29

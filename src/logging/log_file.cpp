@@ -13,8 +13,8 @@
 #include "ecu_link/switch_words.h"
 #include "logging/log_file_io.h"
 #include "logging/logging_state.h"
-#include "logging/pending_axis_scales.h"
 #include "platform/ui.h"
+#include "tuning/tuning_services.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window_timer.h"
 

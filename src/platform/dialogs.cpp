@@ -84,7 +84,8 @@ QString QtFilter(const std::string& filter, int index, QString* selected) {
     expanded.removeDuplicates();
     QString desc = parts[i];
     // The description may already name its pattern; Qt takes the patterns from the
-    // last parenthesis, so ours are added after it.
+    // last parenthesis, so ours are added after it. The dialog hides that last
+    // parenthesis (HideNameFilterDetails), so the description shows as it is, once.
     entries << desc + " (" + expanded.join(' ') + ")";
   }
   if (selected && index >= 0 && index < entries.size()) *selected = entries[index];
@@ -107,9 +108,11 @@ std::string RunFileDialog(bool save, const std::string& title, const std::string
   }
   QString selected;
   const QString f = QtFilter(filter, filterIndex, &selected);
-  const QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
+  QFileDialog::Options options = QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails;
   QString answer;
   if (save) {
+    // The callers ask their own question about an existing file where they want one.
+    options |= QFileDialog::DontConfirmOverwrite;
     answer = QFileDialog::getSaveFileName(nullptr, QString::fromStdString(title),
                                           QString::fromStdString(startPath), f, &selected, options);
   } else {

@@ -127,6 +127,33 @@ int TakeLineErrors(Port& p) {
 
 constexpr tcflag_t kLineBits = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
 
+void Release(int port, Port& p) {
+  // Exclusive mode outlives this descriptor while anyone else holds the terminal.
+  ::ioctl(p.fd, TIOCNXCL);
+  ::close(p.fd);
+  Ports().erase(port);
+}
+
+// Errors that mean the device itself is gone (an unplugged adapter, a hung-up line),
+// not a passing condition.
+bool DeviceGone(int error) { return error == EIO || error == ENXIO || error == ENODEV || error == EBADF; }
+
+// A port whose device is gone is closed here, so the lock on it is released and the
+// program sees a closed port (and can open the device again once it is back).
+void CloseIfGone(int port, int error) {
+  if (!DeviceGone(error)) return;
+  if (Port* p = Find(port)) Release(port, *p);
+}
+
+// True when the line was hung up (or failed) and nothing is left to read from it.
+bool HungUp(const Port& p) {
+  pollfd q{p.fd, POLLIN, 0};
+  if (::poll(&q, 1, 0) <= 0) return false;
+  if (!(q.revents & (POLLHUP | POLLERR | POLLNVAL))) return false;
+  int waiting = 0;
+  return ::ioctl(p.fd, FIONREAD, &waiting) != 0 || waiting <= 0;
+}
+
 }  // namespace
 
 int SerialOpenDevice(const std::string& path, int* error) {
@@ -176,10 +203,7 @@ bool SerialIsOpen(int port) { return Find(port) != nullptr; }
 void SerialClose(int port) {
   Port* p = Find(port);
   if (!p) return;
-  // Exclusive mode outlives this descriptor while anyone else holds the terminal.
-  ::ioctl(p->fd, TIOCNXCL);
-  ::close(p->fd);
-  Ports().erase(port);
+  Release(port, *p);
 }
 
 bool SerialReadConfig(int port, SerialConfig& config) {
@@ -321,14 +345,20 @@ long SerialWrite(int port, const void* data, size_t count) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return written ? static_cast<long>(written) : -1;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      CloseIfGone(port, errno);
+      return written ? static_cast<long>(written) : -1;
+    }
     int64_t wait = -1;
     if (limited) {
       wait = deadline - NowMs();
       if (wait <= 0) break;
     }
     const short ev = WaitFor(p->fd, POLLOUT, wait);
-    if (ev & (POLLERR | POLLHUP | POLLNVAL)) return written ? static_cast<long>(written) : -1;
+    if (ev & (POLLERR | POLLHUP | POLLNVAL)) {
+      if (HungUp(*p)) CloseIfGone(port, EIO);
+      return written ? static_cast<long>(written) : -1;
+    }
   }
   return static_cast<long>(written);
 }
@@ -351,7 +381,10 @@ long SerialRead(int port, void* data, size_t count) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return got ? static_cast<long>(got) : -1;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      CloseIfGone(port, errno);
+      return got ? static_cast<long>(got) : -1;
+    }
     const int64_t now = NowMs();
     int64_t wait = -1;
     if (budget > 0) {
@@ -366,6 +399,7 @@ long SerialRead(int port, void* data, size_t count) {
     }
     const short ev = WaitFor(p->fd, POLLIN, wait);
     if ((ev & (POLLERR | POLLHUP | POLLNVAL)) && !(ev & POLLIN)) {
+      CloseIfGone(port, EIO);
       return got ? static_cast<long>(got) : -1;
     }
   }
@@ -375,9 +409,17 @@ long SerialRead(int port, void* data, size_t count) {
 int SerialInputCount(int port) {
   Port* p = Find(port);
   if (!p) return -1;
+  // The receiver asks this on every tick: it is where a device that went away is noticed.
+  if (HungUp(*p)) {
+    Release(port, *p);
+    return -1;
+  }
   TakeLineErrors(*p);
   int n = 0;
-  if (::ioctl(p->fd, FIONREAD, &n) != 0) return -1;
+  if (::ioctl(p->fd, FIONREAD, &n) != 0) {
+    CloseIfGone(port, errno);
+    return -1;
+  }
   return n;
 }
 

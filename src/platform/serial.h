@@ -77,6 +77,9 @@ constexpr int SerialHoldXoffSent = 1 << 11;
 // and never makes the device the controlling terminal. Pending input and output are
 // discarded. Returns the port number (> 0), or 0 with the OS error code in *error.
 int SerialOpenDevice(const std::string& path, int* error = nullptr);
+// False once the port was closed, also by this layer itself: a port whose device is
+// gone (the line hung up, or an I/O error that means the device went away) is closed
+// when a read, a write or the input count notices it.
 bool SerialIsOpen(int port);
 // Releases the device; the number becomes invalid for good.
 void SerialClose(int port);

@@ -1,17 +1,34 @@
 #include "tuning/tuning_services.h"
 
-#include "platform/ui.h"
+#include "tuning/tuning_loop.h"
 
 namespace k29 {
-
-int RunTuningWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
 
 void ProjectMap3dByName(const char*) {}
 
 void ApplyRpmScale() {}
 
+
+void ApplyExhaustAxisLabels() {}
+void ComputeLoadAxisBreakpoints() {}
+void ComputeLoadRangeFromBoostCalibration() {}
+void DecodeKnockTime(int32_t) {}
+void DecodeKnockFrequency(int32_t) {}
+void DecodeKnockGain(int32_t) {}
+void RefreshSetupOptionGroups() {}
+void RefreshSetupCheckboxes() {}
+void RefreshSetupSpinGadgets() {}
+void RefreshSetupLimitSliders() {}
+
+// Handler tables and hooks of the tuning window's loop (tuning_loop.h).
+std::span<const TuningHandler> TuningMenuCommands() { return {}; }
+std::span<const TuningHandler> TuningKeyActions() { return {}; }
+std::span<const TuningHandler> TuningPopupItems() { return {}; }
+std::span<const TuningHandler> MapPageGadgetHandlers() { return {}; }
+std::span<const TuningHandler> SetupGadgetHandlers() { return {}; }
+std::span<const TuningHandler> SensorPageGadgetHandlers() { return {}; }
+void TuningInputFieldStep(int, int) {}
+void RegisterTuningKeys() {}
+void BuildTuningPopupMenus() {}
 
 }  // namespace k29

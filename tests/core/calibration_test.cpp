@@ -360,9 +360,9 @@ struct FileNameCase {
 TEST_F(CalibrationTest, MapFileNameFromOutsideIsAPlainFileName) {
   const FileNameCase cases[] = {
       {"car.map", "car.map", "car"},
-      {"abc", "abc", ""},  // three characters: the stem is empty
+      {"abc", "abc.map", "abc"},  // a name from outside always names a MAP file
       {"c:\\kelvatra_29\\car.map", "car.map", "car"},
-      {"../../etc/passwd", "passwd", "pa"},
+      {"../../etc/passwd", "passwd.map", "passwd"},
       {"..\\..\\evil.map", "evil.map", "evil"},
       {"..", " ", ""},
       {".", " ", ""},

@@ -302,7 +302,7 @@ TEST(SettingsReadingRules, TimerCorrectionOfZeroOrBelowBecomes107) {
 }
 
 // The map file key: a blank value means no file (the empty text), a missing key the
-// one-blank default, and a value is reduced to a plain file name.
+// one-blank default, and a value is reduced to a plain MAP-file name.
 TEST(SettingsReadingRules, MapFileKey) {
   struct Case {
     std::string text;
@@ -314,7 +314,9 @@ TEST(SettingsReadingRules, MapFileKey) {
       {"MAP_File =  \r\n", ""},
       {"MAP_File =\r\n", ""},
       {"", " "},
-      {"MAP_File = ../../etc/passwd\r\n", "passwd"},
+      {"MAP_File = ../../etc/passwd\r\n", "passwd.map"},
+      {"MAP_File = K29.ini\r\n", "K29.ini.map"},
+      {"MAP_File = old.MAP\r\n", "old.MAP"},
       {"MAP_File = C:\\kelvatra_29\\old.map\r\n", "old.map"},
   };
   for (const Case& c : cases) {

@@ -176,11 +176,14 @@ TEST_F(CalibrationLinesTest, TextsAreStoredCleanAndBounded) {
       {"mti10:11:12", &mapTime, "10:11:12"},
       {"madstage2.map", &mapFileName, "stage2.map"},
       {"madstage2.map", &mapFileStem, "stage2"},
-      {"madabc", &mapFileName, "abc"},
-      {"madabc", &mapFileStem, ""},
+      // A received name always names a MAP file: ".map" is added where it is missing.
+      {"madabc", &mapFileName, "abc.map"},
+      {"madabc", &mapFileStem, "abc"},
+      {"madmanual.pdf", &mapFileName, "manual.pdf.map"},
+      {"madTUNE.MAP", &mapFileName, "TUNE.MAP"},
       // A received file name cannot reach outside the map folder.
       {"mad..\\..\\windows\\evil.map", &mapFileName, "evil.map"},
-      {"mad/etc/passwd", &mapFileName, "passwd"},
+      {"mad/etc/passwd", &mapFileName, "passwd.map"},
       // An empty name means "no map file".
       {"mad    ", &mapFileName, " "},
   };

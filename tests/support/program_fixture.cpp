@@ -12,6 +12,7 @@
 #include "core/window_loop.h"
 #include "ecu_link/connection_supervisor.h"
 #include "ecu_link/link_state.h"
+#include "ecu_link/receiver.h"
 #include "ecu_link/serial_port.h"
 #include "live/live_state.h"
 #include "platform/test_hooks.h"
@@ -41,6 +42,7 @@ void ResetProgramState() {
   FullWriteDone = 0;
   SimulationActive = 0;
   PowerMeterMode = 0;
+  ResetEcuReceiver();
   if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
   EcuPortHandle = 0;
   ComPortNumber = 1;
