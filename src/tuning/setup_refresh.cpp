@@ -5,16 +5,12 @@
 #include "ecu_link/live_values.h"
 #include "platform/ui.h"
 #include "tuning/setup_fields.h"
+#include "tuning/tuning_loop.h"
+#include "tuning/tuning_services.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
 
 namespace k29 {
-
-int32_t FollowingCursorOn = 0;
-int32_t StoreValuesOn = 0;
-int32_t KnockMarkerOn = 0;
-int32_t BoostPwmMarkerOn = 0;
-int32_t BoostTpsMarkerOn = 0;
 
 namespace {
 
@@ -68,7 +64,7 @@ void ApplyCurveMirror(std::string_view flag) {
 
 void RefreshSetupCheckboxes() {
   // The boxes of the map pages that the window keeps.
-  SetState(kFollowingCursorBox, FollowingCursorOn);
+  SetState(kFollowingCursorBox, FollowingCursor);
   SetState(kStoreValuesBox, StoreValuesOn);
   SetState(kKnockMarkerBox, KnockMarkerOn);
   SetState(kBoostPwmMarkerBox, BoostPwmMarkerOn);
@@ -99,8 +95,12 @@ void RefreshSetupOptionGroups() {
 }
 
 int32_t DecodeKnockForText(int format, int32_t code) {
-  // The knock decoders turn the code into the value shown.
-  (void)format;
+  switch (static_cast<SetupText>(format)) {
+    case SetupText::KnockGain: DecodeKnockGain(code); break;
+    case SetupText::KnockFrequency: DecodeKnockFrequency(code); break;
+    case SetupText::KnockTime: DecodeKnockTime(code); break;
+    default: return 0;
+  }
   return code;
 }
 

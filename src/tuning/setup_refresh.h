@@ -13,14 +13,6 @@ namespace k29 {
 
 struct CurveTable;
 
-// Map-page check boxes that only the window keeps (their state lives here until the
-// window's event loop owns them).
-extern int32_t FollowingCursorOn;   // "Following Cursor" (399)
-extern int32_t StoreValuesOn;       // "store Values" (400)
-extern int32_t KnockMarkerOn;       // "Knock Marker" (1229)
-extern int32_t BoostPwmMarkerOn;    // "Boost Marker" of "Bst-PWM" (481)
-extern int32_t BoostTpsMarkerOn;    // "Boost Marker" of "Bst-TPS" (1242)
-
 // Background colours of a curve by its switch.
 inline constexpr uint32_t kCurveOnColour = 0xFFFFFF;
 inline constexpr uint32_t kCurveOtherSetColour = 0xC6FFFF;   // on, while map set B runs
@@ -37,10 +29,8 @@ std::span<const CurveMirror> CurveMirrors();
 // for a flag without curves).
 void ApplyCurveMirror(std::string_view flag);
 
-void RefreshSetupCheckboxes();
-void RefreshSetupOptionGroups();
-void RefreshSetupSpinGadgets();
-void RefreshSetupLimitSliders();
+// RefreshSetupCheckboxes, RefreshSetupOptionGroups, RefreshSetupSpinGadgets and
+// RefreshSetupLimitSliders are declared with the tuning window's services.
 
 // The decoded value that a knock text shows for `code` (runs the decoder, which also
 // stores the decoded value).

@@ -8,17 +8,12 @@ void ProjectMap3dByName(const char*) {}
 
 void ApplyRpmScale() {}
 
-
 void ApplyExhaustAxisLabels() {}
 void ComputeLoadAxisBreakpoints() {}
 void ComputeLoadRangeFromBoostCalibration() {}
 void DecodeKnockTime(int32_t) {}
 void DecodeKnockFrequency(int32_t) {}
 void DecodeKnockGain(int32_t) {}
-void RefreshSetupOptionGroups() {}
-void RefreshSetupCheckboxes() {}
-void RefreshSetupSpinGadgets() {}
-void RefreshSetupLimitSliders() {}
 
 // Handler tables and hooks of the tuning window's loop (tuning_loop.h).
 std::span<const TuningHandler> TuningMenuCommands() { return {}; }

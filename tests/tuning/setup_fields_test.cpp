@@ -19,6 +19,8 @@
 #include "tuning/setup_fields.h"
 #include "tuning/setup_pages.h"
 #include "tuning/setup_refresh.h"
+#include "tuning/tuning_loop.h"
+#include "tuning/tuning_services.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
 
