@@ -1,12 +1,17 @@
 // Drawing costs of the per-tick work: the border fill of the 3-D map view (670 x 395,
-// every 90 ms on fast machines) and a large dial gauge (200 x 172): its face, drawn
-// once per scale change, and the needles and texts drawn over it on every tick.
+// every 90 ms on fast machines), the gauge faces (drawn at start-up and per rpm scale
+// change), the needles and texts drawn over a face on every tick, and the bars.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
+#include "core/program_state.h"
+#include "core/startup.h"
+#include "live/bar_drawing.h"
+#include "live/gauge_catalogue.h"
+#include "live/gauge_faces.h"
 #include "platform/ui.h"
 
 namespace {
@@ -55,55 +60,70 @@ void BM_BorderFill3dView(benchmark::State& state) {
 }
 BENCHMARK(BM_BorderFill3dView)->Unit(benchmark::kMicrosecond);
 
-struct Point {
-  int x, y;
-};
-
-Point At(int cx, int cy, int deg, int r) {
-  const double a = deg * M_PI / 180.0;
-  return {static_cast<int>(std::lround(cx - r * std::sin(a))), static_cast<int>(std::lround(cy + r * std::cos(a)))};
-}
-
-// The face of a large gauge: ring, ticks, zones by border fills, numbers, label, hub.
-void DrawLargeFace(int image) {
-  const int size = 100, cx = 100, cy = 100, r1 = size - 15, r2 = size - 30;
-  plat::CreateImage(image, 2 * size, 2 * size * 86 / 100, 0xD8E9EC);
-  plat::StartImageDrawing(image);
-  plat::DrawCircle(cx, cy, size, 0x00C000);
-  for (int a = 45; a <= 315; a += 9) {
-    const Point p = At(cx, cy, a, size);
-    plat::DrawLine(cx, cy, p.x, p.y, kBlack);
-  }
-  plat::DrawCircle(cx, cy, r1, 0xD8E9EC);
-  plat::DrawCircleOutline(cx, cy, size, kBlack);
-  plat::DrawCircleOutline(cx, cy, r1, kBlack);
-  for (int a = 252; a <= 306; a += 9) {
-    const Point p = At(cx, cy, a + 3, (size + r1) / 2);
-    plat::FloodFill(p.x, p.y, a < 270 ? 0x00FFFF : 0x0000FF, kBlack);
-  }
-  plat::SetDrawingFont(2710);
-  for (int k = 0; k <= 9; ++k) {
-    const std::string text = std::to_string(k * 10);
-    const Point p = At(cx, cy, 45 + k * 30, r2);
-    plat::DrawText(p.x - (plat::TextWidth(text) + 1) / 2, p.y - 7, text, kBlack);
-  }
-  plat::DrawText(cx - plat::TextWidth("RPM") / 2, cy + size / 2 - 17, "RPM", kBlack);
-  plat::DrawCircle(cx, cy, 10, 0x0080FF);
-  plat::DrawCircleOutline(cx, cy, 11, kBlack);
-  plat::DrawPixel(cx, cy, kBlack);
-  plat::StopDrawing();
+// The real faces and bars of the catalogue, filled as start-up fills them.
+void EnsureCatalogue() {
+  static bool ready = false;
+  if (ready) return;
+  k29::FillSinTable();
+  k29::WindowBackColour = 0xD8E9EC;
+  k29::InitGaugeRecords();
+  k29::InitBarRecords();
+  ready = true;
 }
 
 void BM_GaugeFace(benchmark::State& state) {
   EnsureToolkit();
-  for (auto _ : state) DrawLargeFace(4079);
-  state.SetLabel("200 x 172");
+  EnsureCatalogue();
+  for (auto _ : state) k29::DrawGaugeFace(k29::largeRpmGauge);
+  state.SetLabel("largeRpmGauge, 200 x 172");
 }
 BENCHMARK(BM_GaugeFace)->Unit(benchmark::kMicrosecond);
 
+// What a change of the rpm scale redraws inside one tick (target 1.8 ms).
+void BM_RpmScaleFaces(benchmark::State& state) {
+  EnsureToolkit();
+  EnsureCatalogue();
+  for (auto _ : state) {
+    k29::DrawGaugeFace(k29::smallRpmGauge);
+    k29::DrawGaugeFace(k29::mediumRpmGauge);
+    k29::DrawGaugeFace(k29::largeRpmGauge);
+  }
+  state.SetLabel("small + medium + large rpm faces");
+}
+BENCHMARK(BM_RpmScaleFaces)->Unit(benchmark::kMicrosecond);
+
+// Start-up draws every face once (target 50 ms).
+void BM_AllGaugeFaces(benchmark::State& state) {
+  EnsureToolkit();
+  EnsureCatalogue();
+  for (auto _ : state) k29::DrawAllGaugeFaces();
+  state.SetLabel("62 faces");
+}
+BENCHMARK(BM_AllGaugeFaces)->Unit(benchmark::kMillisecond);
+
+// Eight vertical bars are drawn on every real-time tick (target 0.1 ms each).
+void BM_VerticalBar(benchmark::State& state) {
+  EnsureToolkit();
+  EnsureCatalogue();
+  k29::rtIgnTimeBar.value = 20;
+  for (auto _ : state) k29::DrawVerticalBar(0, k29::rtIgnTimeBar);
+  state.SetLabel("rtIgnTimeBar, 48 x 240 with scale");
+}
+BENCHMARK(BM_VerticalBar)->Unit(benchmark::kMicrosecond);
+
+void BM_HorizontalBar(benchmark::State& state) {
+  EnsureToolkit();
+  EnsureCatalogue();
+  k29::boostBar.value = 180;
+  for (auto _ : state) k29::DrawHorizontalBar(0, k29::boostBar);
+  state.SetLabel("boostBar, 200 x 35 with caption");
+}
+BENCHMARK(BM_HorizontalBar)->Unit(benchmark::kMicrosecond);
+
 void BM_GaugeTick(benchmark::State& state) {
   EnsureToolkit();
-  DrawLargeFace(4079);
+  EnsureCatalogue();
+  k29::DrawGaugeFace(k29::largeSpeedGauge);
   int value = 0;
   for (auto _ : state) {
     value = (value + 37) % 9000;
@@ -113,8 +133,8 @@ void BM_GaugeTick(benchmark::State& state) {
     plat::StartImageDrawing(4000);
     const std::string text = std::to_string(value);
     plat::DrawText(100 - plat::TextWidth(text) / 2, 100 + 50 - 3, text, kBlack);
-    const Point n = At(100, 100, a, 90);
-    const Point p = At(100, 100, peak, 90);
+    const k29::FacePoint n = k29::PointAtAngle(100, 100, a, 90);
+    const k29::FacePoint p = k29::PointAtAngle(100, 100, peak, 90);
     plat::DrawLine(100, 100, n.x, n.y, 0x0080FF, 5);
     plat::DrawLine(100, 100, p.x, p.y, 0x0000FF, 3);
     plat::DrawPixel(100, 100, kBlack);

@@ -1,9 +1,10 @@
 // Throughput of the line receiver on what the ECU really sends: a full read of the whole
 // calibration followed by the live stream, fed from memory. The serial line carries
-// 11520 bytes/s (115200 baud, 8N1); "line_rate_multiple" says how many such lines one
-// core could keep up with.
+// 11520 bytes/s (115200 baud, 8N1); "line_rate_multiple" is the plain number of such
+// lines one core could keep up with (the receiver's bytes per second over 11520).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -120,17 +121,19 @@ void RunReceiver(benchmark::State& state, const std::string& stream) {
   }
   EcuInput = EcuByteSource{SourceCount, SourceRead};
   ResetEcuReceiver();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     Source = MemorySource{&stream, 0};
     // As the ConnectionTimer does, tick after tick, until the stream is taken.
     while (Source.next < stream.size()) ReceiveEcuLines();
     benchmark::DoNotOptimize(Live.engineRpm);
   }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (TransferErrorCount != 0) state.SkipWithError("the stream held malformed lines");
   const double bytes = static_cast<double>(stream.size()) * static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  state.counters["line_rate_multiple"] =
-      benchmark::Counter(bytes / kLineBytesPerSecond, benchmark::Counter::kIsRate);
+  // A plain multiple, not a rate: 1 would be just fast enough for the line.
+  if (seconds > 0) state.counters["line_rate_multiple"] = bytes / seconds / kLineBytesPerSecond;
   UseEcuPortInput();
 }
 

@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh build -DK29_BUILD_BENCH=OFF
+# Only what runs here: the program and the simulated ECU, not the tests.
+bash scripts/build.sh build k29 ecu-sim
 
 if [ -z "${K29_COM1:-}" ] && [ ! -e /dev/ttyUSB0 ]; then
   link="$(mktemp -u /tmp/k29-ecu-sim.XXXXXX)"

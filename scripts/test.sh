@@ -8,7 +8,7 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-jobs="$(nproc)"
+jobs="${K29_JOBS:-$(nproc)}"
 
 bash scripts/build.sh build -DK29_BUILD_TESTS=ON -DK29_BUILD_BENCH=ON
 (cd build && ctest --output-on-failure --parallel "$jobs" --timeout 300)

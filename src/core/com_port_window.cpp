@@ -27,7 +27,8 @@ int32_t g_previousPort = 0;
 int g_caller = 0;
 
 // "OK": the open port is closed and the chosen one opened. When it does not open, the
-// previous port is opened again, so the link is not left without a port.
+// previous port is opened again, so the link is not left without a port; the user
+// has been told of the failure once, so that second try shows no box of its own.
 void ApplyChosenPort() {
   SerialClose(EcuPortHandle);
   EcuConnected = 0;
@@ -36,7 +37,7 @@ void ApplyChosenPort() {
     return;
   }
   ComPortNumber = g_previousPort;
-  if (OpenEcuPort() == 1) StartEcuSession(g_caller);
+  if (OpenEcuPortDevice()) StartEcuSession(g_caller);
 }
 
 }  // namespace

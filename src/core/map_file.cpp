@@ -1,12 +1,14 @@
 #include "core/map_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 #include "core/calibration.h"
 #include "core/map_catalogue.h"
+#include "core/problem_report.h"
 #include "core/program_state.h"
 #include "core/text_rules.h"
 #include "ecu_link/senders.h"
@@ -189,43 +191,52 @@ MapFileParse ParseMapFileBytes(std::string_view bytes, ParsedMapFile& out) {
 
 // ---- Writing ----------------------------------------------------------------------------------
 
-bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* reason) {
   const fs::path target(path);
   fs::path temporary = target;
   temporary.replace_filename(".~" + target.filename().string() + ".tmp");
   std::error_code ec;
+  auto fail = [reason](const std::string& why) {
+    if (reason != nullptr) *reason = why;
+    return false;
+  };
   {
+    errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+    if (!out) return fail(SystemErrorText(errno != 0 ? errno : EIO));
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     const bool written = static_cast<bool>(out);
+    const int code = errno != 0 ? errno : EIO;
     out.close();
     if (!written || out.fail()) {
       fs::remove(temporary, ec);
-      return false;
+      return fail(SystemErrorText(code));
     }
   }
   fs::rename(temporary, target, ec);
   if (ec) {
     std::error_code ignored;
     fs::remove(temporary, ignored);
-    return false;
+    return fail(ec.message());
   }
   return true;
 }
 
 bool WriteMapFile() {
   bool written = false;
+  std::string reason;
   std::string timeText;
   std::string dateText;
   if (!IsNoMapFileName(mapFileName)) {
     PackSwitchWords();
     timeText = BoundText(currentTimeText, kMapDateTimeMaxChars);
     dateText = BoundText(currentDateText, kMapDateTimeMaxChars);
-    written = ReplaceFileContents(MapFilePath(), BuildMapFileBytes(timeText, dateText, carName));
+    written = ReplaceFileContents(MapFilePath(), BuildMapFileBytes(timeText, dateText, carName), &reason);
   }
   if (!written) {
+    if (IsNoMapFileName(mapFileName)) ReportProblem(kMapFileCreateError, "", "no file name");
+    else ReportProblem(kMapFileCreateError, MapFilePath(), reason);
     plat::MessageBox(std::string(kMapFileErrorTitle), std::string(kMapFileCreateError),
                      plat::BoxOk);
     ForgetMapFileName();

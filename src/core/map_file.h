@@ -112,7 +112,8 @@ bool ApplyMapFileChoice(const MapFileChoice& choice);
 // ---- Safe replacement of a file ---------------------------------------------------------------
 // Writes `bytes` to a temporary file beside `path` and renames it over `path`. Every
 // write and the close are checked; on any failure the temporary file is removed, `path`
-// is left as it was and the result is false.
-bool ReplaceFileContents(const std::string& path, std::string_view bytes);
+// is left as it was and the result is false, with the system's reason in `*reason`
+// when given.
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* reason = nullptr);
 
 }  // namespace k29

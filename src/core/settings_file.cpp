@@ -8,6 +8,7 @@
 #include "core/calibration.h"
 #include "core/map_file.h"
 #include "core/number_reader.h"
+#include "core/problem_report.h"
 #include "core/program_state.h"
 #include "core/text_rules.h"
 #include "ecu_link/serial_port.h"
@@ -245,6 +246,11 @@ void ReadSettingsFile() {
   ApplySettingsText(text);
 }
 
-bool WriteSettingsFile() { return ReplaceFileContents(SettingsFilePath(), BuildSettingsText()); }
+bool WriteSettingsFile() {
+  std::string reason;
+  if (ReplaceFileContents(SettingsFilePath(), BuildSettingsText(), &reason)) return true;
+  ReportProblem("cannot write the settings file", SettingsFilePath(), reason);
+  return false;
+}
 
 }  // namespace k29

@@ -12,6 +12,7 @@
 #include "core/map_catalogue.h"
 #include "core/map_file.h"
 #include "core/printing.h"
+#include "core/problem_report.h"
 #include "core/program_state.h"
 #include "core/settings_file.h"
 #include "core/status_bars.h"
@@ -23,6 +24,7 @@
 #include "ecu_link/serial_port.h"
 #include "live/display_slots.h"
 #include "live/gauge_catalogue.h"
+#include "live/gauge_faces.h"
 #include "live/live_services.h"
 #include "logging/chart_backgrounds.h"
 #include "logging/log_channels.h"
@@ -119,7 +121,9 @@ void SetFoldersAndNames() {
   powerLogFileExtension = "plg";
   MapChanged = 0;
   helpFilePath = BaseFolder + "k29_Manual.chm";
-  plat::CreateFolder(BaseFolder);
+  // No box: the program goes on, and every file in the folder fails on its own.
+  if (std::string reason; !plat::CreateFolder(BaseFolder, &reason))
+    ReportProblem("cannot create the base folder", BaseFolder, reason);
 }
 
 bool OsAccepted(int32_t code) { return code == 50 || code == 60 || code == 70; }
@@ -162,9 +166,9 @@ bool StartUp() {
   // 4-5: shared arrays and start-up values.
   LogSampleBuffers.assign(kLogSampleBufferCount, std::vector<int32_t>(kLogSampleBufferMax + 1, 0));
   SetStartupValues();
-  // 6: sounds.
-  plat::LoadSound(1, "/usr/share/sounds/k29/chimes.wav");
-  plat::LoadSound(2, "/usr/share/sounds/k29/ding.wav");
+  // 6: sounds: the chimes and the ding of the desktop's sound theme.
+  plat::LoadSound(1, "complete");
+  plat::LoadSound(2, "bell");
   plat::PlaySound(1);
   // 7: serial defaults.
   SerialQueueSize = 4096;

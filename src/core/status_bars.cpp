@@ -1,5 +1,6 @@
 #include "core/status_bars.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "core/calibration.h"
@@ -76,8 +77,10 @@ std::string StatusMapFileText() {
 std::string StatusLogTimeText() {
   const float seconds = static_cast<float>(logTimeMs) / 1000.0f;
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(seconds));
-  return std::string("Time: ") + buf + " sec";
+  // Always with a point, whatever the user's locale says.
+  const auto result = std::to_chars(buf, buf + sizeof buf, static_cast<double>(seconds),
+                                    std::chars_format::fixed, 1);
+  return std::string("Time: ") + std::string(buf, result.ptr) + " sec";
 }
 
 void InitLauncherStatusBar() {

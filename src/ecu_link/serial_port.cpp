@@ -4,6 +4,7 @@
 #include <climits>
 #include <vector>
 
+#include "core/problem_report.h"
 #include "platform/host.h"
 #include "platform/ui.h"
 
@@ -212,12 +213,24 @@ void ApplyHandshakeMode(int32_t mode, int32_t inputQueueSize, plat::SerialConfig
 
 // ---- The serial operations ---------------------------------------------------------------
 
+namespace {
+// Why the last SerialOpen failed: the device and the reason, for the report on
+// standard error.
+std::string g_openDevice;
+std::string g_openFailure;
+}  // namespace
+
 int32_t SerialOpen(std::string_view mode, int32_t handshake, int32_t inputQueueSize,
                    int32_t outputQueueSize) {
   const std::string path = SerialDevicePath(SerialModeDeviceName(mode));
+  g_openDevice = path.empty() ? std::string(SerialModeDeviceName(mode)) : path;
+  g_openFailure = "no such port";
   if (path.empty()) return 0;
-  const int port = plat::SerialOpenDevice(path);
+  int error = 0;
+  const int port = plat::SerialOpenDevice(path, &error);
+  g_openFailure = SystemErrorText(error);
   if (port == 0) return 0;
+  g_openFailure = "the device refused the line settings";
   // The driver's queue sizes (inputQueueSize, outputQueueSize) are fixed on this
   // platform; only the XON/XOFF levels derive from the input size.
   (void)outputQueueSize;
@@ -339,8 +352,14 @@ bool OpenEcuPortDevice() {
   // Never leave the old port open behind the new handle: it would stay locked for
   // good and its number could not be closed any more.
   if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
+  g_openDevice.clear();
+  g_openFailure = "no such port";
   if (const std::string* mode = FindComPortString(ComPortNumber, EcuBaudRate)) {
     EcuPortHandle = SerialOpen(*mode, SerialHandshake, SerialQueueSize, SerialQueueSize);
+  }
+  if (EcuPortHandle == 0) {
+    const std::string port = "COM" + std::to_string(ComPortNumber);
+    ReportProblem("COM_Port Error", g_openDevice.empty() ? port : port + " (" + g_openDevice + ")", g_openFailure);
   }
   return EcuPortHandle != 0;
 }

@@ -100,9 +100,9 @@ int32_t SerialGetErrorFlags(int32_t handle);
 // Opens the port ComPortNumber at EcuBaudRate into EcuPortHandle. A port that is
 // still open under EcuPortHandle is closed first. 1 when a port is open afterwards;
 // otherwise EcuPortHandle is 0, "COM_Port Error" (titled "Error") is shown and the
-// result is 0.
+// result is 0. Every failure also names the device and the reason on standard error.
 int32_t OpenEcuPort();
-// OpenEcuPort without the message: true when a port is open afterwards.
+// OpenEcuPort without the box: true when a port is open afterwards.
 bool OpenEcuPortDevice();
 // True while EcuPortHandle is an open port (the serial layer closes a port whose device
 // is gone: hang-up or I/O error).

@@ -107,9 +107,23 @@ const RecordDescriptor& RecordOf(std::string_view tag) {
   return *record;
 }
 
+// The upload holds the program for seconds on a real port (each line waits for room
+// in the driver's queue), and no event is dispatched meanwhile: the send window is
+// painted whenever the ConnectionTimer callback has moved its bar, and once at the start.
+int g_paintedPercent = -1;
+
+void ShowSendProgress() {
+  if (!plat::IsWindow(EcuSendProgressWindowNo)) return;
+  const int percent = plat::GetGadgetState(kSendProgressBar);
+  if (percent == g_paintedPercent) return;
+  g_paintedPercent = percent;
+  plat::PaintWindowNow(EcuSendProgressWindowNo);
+}
+
 void SendValueItems(const std::vector<UploadValueItem>& items) {
   for (const UploadValueItem& item : items) {
     SendEcuValue(item.tag, item.index, item.signedForm, item.value);
+    ShowSendProgress();
   }
 }
 
@@ -162,7 +176,7 @@ std::vector<UploadPairItem> UploadSensorPairItems() {
 }
 
 intptr_t OpenEcuSendProgressWindow() {
-  return OpenProgressWindow(EcuSendProgressWindowNo, "  Send to ECU", plat::WindowNoCloseBox, kSendProgressBar,
+  return OpenProgressWindow(EcuSendProgressWindowNo, "  Send to ECU", plat::WindowNoSystemMenu, kSendProgressBar,
                             "Send Data");
 }
 
@@ -183,6 +197,8 @@ void UploadAllToEcu(int window) {
   FullWriteRunning = 1;
   plat::SetGadgetText(kSendProgressState, EcuConnected == 1 ? "ECU connect" : "ECU not connect");
   plat::SetGadgetText(kSendProgressTitle, "Send Data");
+  g_paintedPercent = -1;
+  ShowSendProgress();
 
   SendEcuCommand(EcuCommand::SendAll);
   SendValueItems(UploadScalarItems(UploadScalarList::First, UploadTarget::Ecu));
@@ -193,6 +209,7 @@ void UploadAllToEcu(int window) {
   SendValueItems(UploadScalarItems(UploadScalarList::Second, UploadTarget::Ecu));
   for (const UploadPairItem& pair : UploadSensorPairItems()) {
     SendEcuValuePair(pair.tag, pair.first, pair.second);
+    ShowSendProgress();
   }
   SendEcuCommand(EcuCommand::StoreCal1);
   SendEcuCommand(EcuCommand::StoreCal2);

@@ -4,6 +4,7 @@
 
 #include "core/calibration.h"
 #include "core/map_file.h"
+#include "core/problem_report.h"
 #include "core/program_state.h"
 #include "core/text_rules.h"
 #include "ecu_link/senders.h"
@@ -101,7 +102,9 @@ std::string UsbMapFilePath() {
 bool WriteUsbMapFile() {
   const std::string timeText = BoundText(currentTimeText, kMapDateTimeMaxChars);
   const std::string dateText = BoundText(currentDateText, kMapDateTimeMaxChars);
-  if (!ReplaceFileContents(UsbMapFilePath(), BuildUsbMapBytes(timeText, dateText))) {
+  std::string reason;
+  if (!ReplaceFileContents(UsbMapFilePath(), BuildUsbMapBytes(timeText, dateText), &reason)) {
+    ReportProblem(kUsbMapCreateError, UsbMapFilePath(), reason);
     // The map file itself is untouched by a failed export, so its name, date and time
     // stay as they are.
     plat::MessageBox(std::string(kUsbMapErrorTitle), std::string(kUsbMapCreateError), plat::BoxOk);

@@ -19,7 +19,6 @@ int RunGaugeWindow(int caller) {
   return 0;
 }
 
-void DrawAllGaugeFaces() {}
 void RefreshAdcWindowValues() {}
 
 }  // namespace k29

@@ -7,8 +7,6 @@ namespace k29 {
 int RunAdcSwitchWindow(int caller);
 int RunRealTimeTuningWindow(int caller);
 int RunGaugeWindow(int caller);
-// The gauge faces of every display record, drawn once at start-up.
-void DrawAllGaugeFaces();
 // Writes the raw sensor values into the open ADC window.
 void RefreshAdcWindowValues();
 

@@ -1,6 +1,5 @@
-// Live values the log channels read that the LiveValues do not hold yet: the sensor
-// conversions' results, the injector duty and the display-only members that only log
-// playback fills. Each accessor returns the value's one program-wide place; until the
+// Live values the log channels read that the LiveValues do not hold yet: results of the
+// sensor conversions. Each accessor returns the value's one program-wide place; until the
 // member exists in LiveValues that place is a stand-in here.
 //
 // When a member below lands in LiveValues, its accessor returns Live.<member> instead
@@ -16,12 +15,6 @@ int32_t& LiveTpsPercent();       // Live.tpsPercent, %
 int32_t& LiveBoostKpa();         // Live.boostKpa, kPa
 int32_t& LiveAirTemp();          // Live.airTemp, deg C
 int32_t& LiveWaterTemp();        // Live.waterTemp, deg C
-int32_t& LiveExhaustTemp();      // Live.exhaustTemp, deg C
 int32_t& LiveItcTemp();          // Live.itcTemp, deg C
-int32_t& LiveInjDutyPercent();   // Live.injDutyPercent, %
-int32_t& LiveIgnMeasured();      // Live.ignMeasured, degrees
-int32_t& LiveIgnKnockRetard();   // Live.ignKnockRetard, degrees
-int32_t& LiveMapAccel();         // Live.mapAccel
-float& LiveAcceleration();       // Live.acceleration, a float
 
 }  // namespace k29

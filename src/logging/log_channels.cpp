@@ -28,7 +28,7 @@ int32_t Via() {
 }
 
 // "ACC": the float acceleration rounded to the nearest integer, halves to even.
-int32_t AccelerationChannel() { return SaturatingRound(static_cast<double>(LiveAcceleration())); }
+int32_t AccelerationChannel() { return SaturatingRound(static_cast<double>(Live.acceleration)); }
 
 int32_t InjLambdaPercentFromLive() {
   return InjLambdaPercentChannel(Live.injTime, Live.injCalcTime, Live.injLambdaCorr, firmwareVersion);
@@ -58,24 +58,24 @@ const ChannelRow kChannels[kLogChannelCount] = {
     {2735, "Bst PWM",    "",    0,     255,  0, FromLive<&LiveValues::boostPwm>,            7},
     {2736, "Bst MAP",    "kPa", 0,     255,  0, FromLive<&LiveValues::boostPwmMapValue>,    8},
     {2737, "Inj Time",   "ms",  0,     2500, 2, FromLive<&LiveValues::injTime>,             9},
-    {2738, "Inj Duty",   "%",   0,     100,  0, Via<LiveInjDutyPercent>,                    10},
+    {2738, "Inj Duty",   "%",   0,     100,  0, FromLive<&LiveValues::injDutyPercent>,      10},
     {2739, "Inj ACC",    "%",   -50,   50,   1, FromLive<&LiveValues::injAccelCorr>,        11},
     {2740, "Air Temp",   "deg", 0,     60,   0, Via<LiveAirTemp>,                           12},
     {2741, "Ign Time",   "deg", 0,     50,   0, FromLive<&LiveValues::ignTime>,             14},
-    {2742, "Ign Meas",   "deg", 0,     50,   0, Via<LiveIgnMeasured>,                       15},
+    {2742, "Ign Meas",   "deg", 0,     50,   0, FromLive<&LiveValues::ignMeasured>,         15},
     {2743, "Knock",      "mV",  0,     5000, 0, FromLive<&LiveValues::knockMv>,             16},
-    {2744, "Ign Knock",  "deg", -10,   10,   0, Via<LiveIgnKnockRetard>,                    17},
+    {2744, "Ign Knock",  "deg", -10,   10,   0, FromLive<&LiveValues::ignKnockRetard>,      17},
     {2745, "Wat Temp",   "deg", 0,     120,  0, Via<LiveWaterTemp>,                         18},
     {2746, "km/h",       "",    0,     2500, 1, FromLive<&LiveValues::vehicleSpeed>,        19},
     {2747, "km/h corr",  "",    0,     2500, 1, FromLive<&LiveValues::gearSpeed>,           20},
     {2748, "ECU Temp",   "deg", 0,     70,   0, FromLive<&LiveValues::ecuTemp>,             21},
     {2749, "A/F MAP",    "",    100,   200,  1, FromLive<&LiveValues::targetAfr>,           22},
-    {2750, "Exh Temp",   "",    0,     1000, 0, Via<LiveExhaustTemp>,                       23},
+    {2750, "Exh Temp",   "",    0,     1000, 0, FromLive<&LiveValues::exhaustTemp>,         23},
     {2751, "Gear",       "",    0,     6,    0, FromLive<&LiveValues::gear>,                24},
     {2752, "Gear Index", "",    0,     50,   0, FromLive<&LiveValues::gearIndex>,           25},
     {2753, "rpm acc",    "",    -100,  100,  0, FromLive<&LiveValues::rpmAccel>,            26},
     {2754, "TPS acc",    "",    -100,  100,  0, FromLive<&LiveValues::tpsAccel>,            27},
-    {2755, "MAP acc",    "",    -50,   50,   0, Via<LiveMapAccel>,                          28},
+    {2755, "MAP acc",    "",    -50,   50,   0, FromLive<&LiveValues::mapAccel>,            28},
     {2756, "Knock avr",  "mV",  0,     5000, 0, FromLive<&LiveValues::knockAverage>,        29},
     {2757, "Knock peak", "mV",  0,     5000, 0, FromLive<&LiveValues::knockPeak>,           30},
     {2758, "rpm count",  "",    127,   137,  0, FromLive<&LiveValues::rpmCount>,            31},

@@ -11,11 +11,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <thread>
 #include <vector>
 
+#include <canberra.h>
 #include <unistd.h>
 
 #include "platform/host_hooks.h"
@@ -138,16 +140,61 @@ int OsVersionCode() {
   return 70;
 }
 
-void LoadSound(int number, const std::string& path) {
-  if (FileExists(path)) g_sounds[number] = path;
-  else g_sounds.erase(number);
+void LoadSound(int number, const std::string& name) {
+  if (name.empty()) g_sounds.erase(number);
+  else g_sounds[number] = name;
 }
+
+namespace {
+
+// The desktop's event-sound player, made on first use and kept for the whole run;
+// null when it cannot be made. Playing never blocks: the player streams the sound on
+// its own, and without a sound device or theme the request simply fails.
+ca_context* SoundPlayer() {
+  static ca_context* const player = [] {
+    ca_context* c = nullptr;
+    if (ca_context_create(&c) != CA_SUCCESS) return static_cast<ca_context*>(nullptr);
+    ca_context_change_props(c, CA_PROP_APPLICATION_NAME, "K29 ECU Control", CA_PROP_APPLICATION_ID,
+                            "k29", nullptr);
+    return c;
+  }();
+  return player;
+}
+
+// Whether the player can reach a sound device: a sound card, or a sound server's
+// socket. Without one the player is not asked at all; it would only report on
+// standard error, for every sound, that it found no card.
+bool SoundDeviceReachable() {
+  if (Hooks().soundDeviceAssumed) return true;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec)) {
+    if (entry.path().filename().string().rfind("pcmC", 0) == 0) return true;
+  }
+  if (const char* server = std::getenv("PULSE_SERVER"); server && *server) return true;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
+    const std::filesystem::path dir(run);
+    if (std::filesystem::exists(dir / "pulse" / "native", ec) || std::filesystem::exists(dir / "pipewire-0", ec))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void PlaySound(int number) {
   Hooks().playedSounds.push_back(number);
-  // A sound whose file was not found plays nothing. There is no audio output on this
-  // platform's build: the request is recorded, and the user hears nothing.
-  (void)g_sounds.count(number);
+  const auto it = g_sounds.find(number);
+  if (it == g_sounds.end()) return;
+  const std::string& name = it->second;
+  const bool isFile = name.find('/') != std::string::npos;
+  if (isFile && !FileExists(name)) return;
+  Hooks().soundRequests.push_back(name);
+  if (Hooks().soundsRecordedOnly || !SoundDeviceReachable()) return;
+  ca_context* player = SoundPlayer();
+  if (player == nullptr) return;
+  const int result = isFile ? ca_context_play(player, 0, CA_PROP_MEDIA_FILENAME, name.c_str(), nullptr)
+                            : ca_context_play(player, 0, CA_PROP_EVENT_ID, name.c_str(), nullptr);
+  Hooks().lastSoundResult = result;
 }
 
 bool OpenDocument(const std::string& path) {
@@ -169,8 +216,14 @@ std::string BaseFolder() {
   return folder;
 }
 
-bool CreateFolder(const std::string& path) {
-  return QDir().mkpath(QString::fromStdString(path));
+bool CreateFolder(const std::string& path, std::string* reason) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (!ec && std::filesystem::is_directory(path, ec)) return true;
+  if (reason != nullptr) {
+    *reason = ec ? ec.message() : std::make_error_code(std::errc::not_a_directory).message();
+  }
+  return false;
 }
 
 bool FileExists(const std::string& path) {

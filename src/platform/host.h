@@ -34,8 +34,10 @@ int MeasureCpuMhz(int sampleMs);
 // The original system's version code; this platform reports 70.
 int OsVersionCode();
 
-// Two sounds by number (1 and 2). A missing sound file plays nothing.
-void LoadSound(int number, const std::string& path);
+// Sounds by number. `name` is an event of the desktop's sound theme (such as
+// "complete" or "bell") or the path of a sound file. Playing starts the sound and
+// returns at once; a missing file, theme or sound device plays nothing.
+void LoadSound(int number, const std::string& name);
 void PlaySound(int number);
 
 // Opens a document (a manual, a help page) with the platform's own viewer; no shell
@@ -45,7 +47,9 @@ bool OpenDocument(const std::string& path);
 // The program's base folder, with a trailing '/': $K29_BASE_FOLDER when set, else
 // $HOME/kelvatra_29/.
 std::string BaseFolder();
-bool CreateFolder(const std::string& path);
+// Creates the folder with every missing parent; true when it exists afterwards,
+// otherwise false with the system's reason in `*reason` when given.
+bool CreateFolder(const std::string& path, std::string* reason = nullptr);
 bool FileExists(const std::string& path);
 
 // The device that port "COMn" opens: $K29_COM<n> when set, else /dev/ttyUSB<n-1>.

@@ -19,6 +19,14 @@ struct HostHooks {
   bool documentsRecordedOnly = false;
   std::vector<std::string> openedDocuments;
   std::vector<int> playedSounds;
+  // The sounds handed to the player (theme events or files), and whether they stop
+  // there; the player's answer to the last one (0 when it started).
+  std::vector<std::string> soundRequests;
+  bool soundsRecordedOnly = false;
+  bool soundDeviceAssumed = false;   // hand sounds to the player without a device check
+  int lastSoundResult = 0;
+  // > 0: serial devices take bytes at this rate once a 4096-byte queue is full.
+  int serialBytesPerSecond = 0;
 };
 
 HostHooks& Hooks();

@@ -29,6 +29,8 @@ struct LayerHooks {
   int dpi = 0;
   std::string pdfPath;
   std::vector<test::PrintedJob> printedJobs;
+  // Called after every PaintWindowNow with the window's number.
+  void (*windowPainted)(int window) = nullptr;
 };
 
 LayerHooks& LHooks();

@@ -17,6 +17,8 @@
 #include <climits>
 #include <map>
 
+#include "platform/serial_pacing.h"
+
 namespace plat {
 namespace {
 
@@ -360,6 +362,7 @@ long SerialWrite(int port, const void* data, size_t count) {
       return written ? static_cast<long>(written) : -1;
     }
   }
+  detail::PaceSerialWrite(written);
   return static_cast<long>(written);
 }
 

@@ -86,6 +86,9 @@ namespace {
 void FireTimer(const std::shared_ptr<TimerRec>& t) {
   if (t->stopped) return;
   t->qt->start(t->period);
+  // A tick that falls into a paint of a busy program is dropped, as the busy program
+  // would not have seen it either.
+  if (S().paintingOnly > 0) return;
   t->callback();
   if (t->stopped) return;
   // One return of the active wait per tick, after the callback.

@@ -249,12 +249,23 @@ void SetOsVersionCode(int code) { Hooks().osVersionCode = code; }
 void SetTotalMemory(uint64_t bytes) { Hooks().totalMemory = bytes; }
 
 const std::vector<std::string>& OpenedDocuments() { return Hooks().openedDocuments; }
+void PaceSerialDevices(int bytesPerSecond) { Hooks().serialBytesPerSecond = bytesPerSecond; }
+
+void OnWindowPainted(void (*callback)(int window)) { LHooks().windowPainted = callback; }
+
 const std::vector<int>& PlayedSounds() { return Hooks().playedSounds; }
+const std::vector<std::string>& SoundRequests() { return Hooks().soundRequests; }
+void PlaySoundsAloud(bool on) {
+  Hooks().soundsRecordedOnly = !on;
+  Hooks().soundDeviceAssumed = on;
+}
+int LastSoundResult() { return Hooks().lastSoundResult; }
 
 void ResetHooks() {
   const bool headless = DHooks().headless;
   Hooks() = HostHooks{};
   Hooks().documentsRecordedOnly = true;
+  Hooks().soundsRecordedOnly = true;
   DHooks() = DialogHooks{};
   DHooks().headless = headless;
   S().waitHooks.clear();

@@ -110,6 +110,15 @@ void UsePdfPrinter(const std::string& path, int pageWidth, int pageHeight, int d
 void SetNoDefaultPrinter();
 const std::vector<PrintedJob>& PrintedJobs();
 
+// ---- Serial devices ------------------------------------------------------------------
+// Serial devices (pseudo-terminals among them) take bytes at `bytesPerSecond` once a
+// 4096-byte queue is full, as a real port at its line rate; 0 turns it off.
+void PaceSerialDevices(int bytesPerSecond);
+
+// ---- Painting while busy --------------------------------------------------------------
+// `callback` runs after every PaintWindowNow, with the window's number (nullptr: none).
+void OnWindowPainted(void (*callback)(int window));
+
 // ---- Host answers -------------------------------------------------------------------
 // Replaces the millisecond clock with a value the test sets; off restores the real one.
 void UseFakeClock(bool on, int32_t startMs = 0);
@@ -124,6 +133,13 @@ void SetTotalMemory(uint64_t bytes);
 const std::vector<std::string>& OpenedDocuments();
 // Sounds played, by number, in order.
 const std::vector<int>& PlayedSounds();
+// The sounds that reached the desktop's player, as theme events or file paths. After
+// ResetHooks they stop there; with PlaySoundsAloud(true) the player is given them
+// as on a desktop with a sound device, whether or not this machine has one.
+const std::vector<std::string>& SoundRequests();
+void PlaySoundsAloud(bool on);
+// The player's answer to the last sound it was given (0 when it started playing).
+int LastSoundResult();
 // The next OpenWindow of window `number` fails (returns 0, creates nothing); later
 // openings succeed again.
 void FailNextWindowOpen(int number);

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <clocale>
 #include <vector>
 
 #include "platform/ui_internal.h"
@@ -227,6 +228,9 @@ void InitToolkit(int& argc, char** argv) {
   if (QApplication::instance()) return;
   g_previousHandler = qInstallMessageHandler(FilterToolkitMessages);
   auto* app = new QApplication(argc, argv);
+  // The toolkit has switched the process to the user's locale; numbers are printed
+  // and read with a point in every locale (files, lines to the ECU, window texts).
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setStyle(QStyleFactory::create("Fusion"));
   // The original windows use the classic light button face.
   QPalette pal = QApplication::palette();

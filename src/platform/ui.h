@@ -76,6 +76,7 @@ enum WindowFlag : int {
   WindowSizeable = 8,
   WindowTool = 16,         // small title bar, stays above its parent
   WindowNoCloseBox = 32,
+  WindowNoSystemMenu = 64,   // no system menu (and so no close box) in the title bar
 };
 // Opens window `number` with the client size w x h at (x, y) (or centred on the
 // screen with WindowCentred) and makes it the parent of the gadgets created next.
@@ -106,6 +107,10 @@ bool SaveWindowPng(int number, const std::string& path);
 // Gadgets created next go onto this window's client area. Containers and panels
 // open gadget lists of their own on top of it (see below).
 void UseGadgetList(int window);
+// Paints the window now, with what its gadgets show, while the program is busy and
+// waits for no event (a long send): only painting happens. User input stays with the
+// window system until the program waits again, and no timer callback runs.
+void PaintWindowNow(int number);
 
 // ---- The mouse ---------------------------------------------------------------------
 // Whether the left button is held now; a drag loop asks it so that it ends even

@@ -120,6 +120,7 @@ struct State {
   int gadgetListWindow = 0;
   std::vector<ListLevel> gadgetLists;   // opened on top of the window's client area
   int programWrite = 0;
+  int paintingOnly = 0;             // inside PaintWindowNow: timer ticks run no callback
   int programFocus = 0;
   // Mouse state as tests drive it (synthetic events do not reach the platform's own
   // pointer state).

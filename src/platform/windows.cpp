@@ -56,9 +56,9 @@ intptr_t OpenWindow(int number, int x, int y, int w, int h, const std::string& t
   }
   if (FindWindow(number)) CloseWindow(number);
   auto* widget = new WindowWidget(number);
-  Qt::WindowFlags wf = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
-                       Qt::WindowSystemMenuHint;
-  if (!(flags & WindowNoCloseBox)) wf |= Qt::WindowCloseButtonHint;
+  Qt::WindowFlags wf = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+  if (!(flags & WindowNoSystemMenu)) wf |= Qt::WindowSystemMenuHint;
+  if (!(flags & (WindowNoCloseBox | WindowNoSystemMenu))) wf |= Qt::WindowCloseButtonHint;
   if (flags & WindowMinimizeBox) wf |= Qt::WindowMinimizeButtonHint;
   if (flags & WindowTool) wf |= Qt::Tool;
   widget->setWindowFlags(wf);

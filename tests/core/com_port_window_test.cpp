@@ -94,6 +94,29 @@ TEST_F(ComPortWindowTest, OkOnAPortThatDoesNotOpenGoesBackToThePreviousOne) {
   EXPECT_EQ(pty1_.ReadFor(100).rfind("K29 stop\n\r", 0), 0u);
 }
 
+// The previous port has gone meanwhile too: neither the chosen nor the previous one
+// opens. The user is told once; standard error names both tries.
+TEST_F(ComPortWindowTest, FailedOkShowsItsErrorOnceAndNamesBothPortsOnStandardError) {
+  test::ScopedEnv com1Gone("K29_COM1", Base() + "unplugged");
+  plat::test::AtWait(0, [] {
+    plat::test::ClickGadget(1866);
+    plat::test::ClickGadget(1870);
+  });
+  plat::test::AtWait(3, EndTheConnectionWait);
+  ::testing::internal::CaptureStderr();
+  RunComPortWindow(LauncherWindowNo);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  int boxes = 0;
+  for (const auto& box : plat::test::AskedBoxes()) boxes += box.text == "COM_Port Error" ? 1 : 0;
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(EcuPortHandle, 0);
+  EXPECT_EQ(ComPortNumber, 1);
+  EXPECT_NE(err.find("k29: COM_Port Error: COM2 (" + Base() + "missing-device): No such file or directory\n"),
+            std::string::npos) << err;
+  EXPECT_NE(err.find("k29: COM_Port Error: COM1 (" + Base() + "unplugged): No such file or directory\n"),
+            std::string::npos) << err;
+}
+
 TEST_F(ComPortWindowTest, AHiddenPortFromTheSettingsShowsNoOption) {
   ComPortNumber = 4;
   plat::test::AtWait(0, [] {

@@ -30,7 +30,6 @@ class LogChannels : public ::testing::Test {
   void TearDown() override {
     plat::ShutdownToolkit();
     Live = LiveValues{};
-    LiveAcceleration() = 0.0f;
     LiveTpsPercent() = 0;
     firmwareVersion = 0;
   }
@@ -207,6 +206,8 @@ TEST_F(LogChannels, CopyTakesEachSourceUnchangedAndLeavesPowerChannelsAlone) {
   Live.injCalcTime = 500;
   Live.injTime = 610;
   Live.gearSpeed = 1234;
+  Live.ignKnockRetard = -4;
+  Live.injDutyPercent = 85;
   LiveTpsPercent() = 150;
   firmwareVersion = 20;
   LogChannelRecord* hp = FindLogChannel(2768);
@@ -222,6 +223,8 @@ TEST_F(LogChannels, CopyTakesEachSourceUnchangedAndLeavesPowerChannelsAlone) {
   EXPECT_EQ(Named("Inj Time").value, 610);
   EXPECT_EQ(Named("km/h corr").value, 1234);
   EXPECT_EQ(Named("TPS").value, 150);
+  EXPECT_EQ(Named("Ign Knock").value, -4);
+  EXPECT_EQ(Named("Inj Duty").value, 85);
   EXPECT_EQ(Named("inj lam").value, 25);
   EXPECT_EQ(Named("inj lam%").value, 5);
   EXPECT_EQ(hp->value, 77);
@@ -230,7 +233,7 @@ TEST_F(LogChannels, CopyTakesEachSourceUnchangedAndLeavesPowerChannelsAlone) {
   // "ACC" rounds the float acceleration to the nearest integer, halves to even.
   const std::pair<float, int32_t> acc[] = {{12.5f, 12}, {13.5f, 14}, {-2.5f, -2}, {7.6f, 8}, {-0.4f, 0}};
   for (const auto& [in, out] : acc) {
-    LiveAcceleration() = in;
+    Live.acceleration = in;
     CopyLiveValuesToLogChannels();
     EXPECT_EQ(Named("ACC").value, out) << in;
   }

@@ -1,0 +1,26 @@
+#include "core/problem_report.h"
+
+#include <cstdio>
+#include <system_error>
+
+namespace k29 {
+
+void ReportProblem(std::string_view what, std::string_view subject, std::string_view reason) {
+  std::string line = "k29: ";
+  line += what;
+  if (!subject.empty()) {
+    line += ": ";
+    line += subject;
+  }
+  if (!reason.empty()) {
+    line += ": ";
+    line += reason;
+  }
+  line += '\n';
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+std::string SystemErrorText(int code) { return std::generic_category().message(code); }
+
+}  // namespace k29

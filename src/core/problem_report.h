@@ -1,0 +1,18 @@
+// Failures the user is shown in a box are also written to standard error, one line
+// each, naming what failed, the device or path, and the system's reason, as a program
+// started from a terminal is expected to do. The boxes keep their own texts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace k29 {
+
+// Writes "k29: <what>: <subject>: <reason>" and a line end to standard error; an empty
+// subject or reason is left out with its separator.
+void ReportProblem(std::string_view what, std::string_view subject, std::string_view reason);
+
+// The system's text for an error number (errno), such as "Permission denied".
+std::string SystemErrorText(int code);
+
+}  // namespace k29
