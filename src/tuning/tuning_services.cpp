@@ -6,12 +6,6 @@ namespace k29 {
 
 void ProjectMap3dByName(const char*) {}
 
-std::span<const GadgetRow> SetupPageRows(int) { return {}; }
-
-void RefreshSetupOptionGroups() {}
-void RefreshSetupCheckboxes() {}
-void RefreshSetupSpinGadgets() {}
-void RefreshSetupLimitSliders() {}
 
 // Handler tables and hooks of the tuning window's loop (tuning_loop.h).
 std::span<const TuningHandler> TuningMenuCommands() { return {}; }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
+#include "tuning/tuning_services.h"
 #include "tuning/tuning_window.h"
 
 namespace k29 {
@@ -68,24 +70,26 @@ struct TabNumbers {
   int tab;   // -1: outside the panel
   int count;
   const char* numbers;
-  bool complete;   // false: the page also holds setup fields built elsewhere
 };
 
 const TabNumbers kTabNumbers[] = {
-    {-1, 34, "87, 381-384, 407-409, 618-626, 1262-1276, 1404, 1405", true},
+    {-1, 34, "87, 381-384, 407-409, 618-626, 1262-1276, 1404, 1405"},
     {0, 123,
      "91-158, 246, 372, 374, 385-387, 393-406, 410-427, 445, 446, 449-451, 580, 592, 1210, 1211, 1220-1225, 1317, "
-     "1318",
-     true},
+     "1318"},
     {1, 132,
-     "159-226, 228-245, 247-249, 373, 375, 428-444, 447, 448, 452-458, 505, 646, 647, 1212, 1213, 1226-1235", true},
-    {2, 87, "251-279, 376, 377, 459-484, 506, 609-617, 1214, 1215, 1236, 1237, 1365-1380", false},
-    {3, 96, "309-371, 378, 485-504, 578, 579, 1200, 1201, 1240-1245, 1381, 1382", true},
+     "159-226, 228-245, 247-249, 373, 375, 428-444, 447, 448, 452-458, 505, 646, 647, 1212, 1213, 1226-1235"},
+    {2, 87, "251-279, 376, 377, 459-484, 506, 609-617, 1214, 1215, 1236, 1237, 1365-1380"},
+    {3, 96, "309-371, 378, 485-504, 578, 579, 1200, 1201, 1240-1245, 1381, 1382"},
     {4, 93,
-     "280-308, 379, 380, 507-520, 571-577, 581-585, 587-591, 597-606, 629-645, 1216, 1217, 1238, 1239", false},
-    {5, 116, "521-569, 586, 593-596, 607, 608, 1188-1193, 1277-1285, 1330-1349, 1356-1364, 1406-1421", false},
-    {6, 90, "1123-1187, 1194-1199, 1319-1329, 1350-1355, 1384, 1385", false},
-    {7, 99, "1026-1122, 1246, 1247", false},
+     "280-308, 379, 380, 507-520, 571-577, 581-585, 587-591, 597-606, 629-645, 1216, 1217, 1238, 1239"},
+    {5, 116, "521-569, 586, 593-596, 607, 608, 1188-1193, 1277-1285, 1330-1349, 1356-1364, 1406-1421"},
+    {6, 90, "1123-1187, 1194-1199, 1319-1329, 1350-1355, 1384, 1385"},
+    {7, 99, "1026-1122, 1246, 1247"},
+    {8, 74, "971-1025, 1287-1297, 1314-1316, 1383, 1386-1389"},
+    {9, 101, "891-970, 1250-1253, 1286, 1298-1313"},
+    {10, 88, "833-890, 1202-1209, 1254-1261, 1390-1403"},
+    {11, 78, "755-832"},
 };
 
 TEST(TuningWindowRows, NumbersByTabMatchTheTable) {
@@ -94,15 +98,15 @@ TEST(TuningWindowRows, NumbersByTabMatchTheTable) {
     SCOPED_TRACE(t.tab);
     const std::set<int> expected = Numbers(t.numbers);
     ASSERT_EQ(static_cast<int>(expected.size()), t.count);
-    const GadgetRows rows = t.tab < 0 ? OutsidePanelRows() : MapPageRows(t.tab);
+    GadgetRows rows = t.tab < 0 ? OutsidePanelRows() : MapPageRows(t.tab);
+    if (t.tab >= 0) {
+      const std::span<const GadgetRow> setup = SetupPageRows(t.tab);
+      rows.insert(rows.end(), setup.begin(), setup.end());
+    }
     std::set<int> built = RowNumbers(rows);
     EXPECT_EQ(built.size(), rows.size()) << "a number is built twice";
     if (t.tab < 0) built.insert(kTuningPanel);
-    if (t.complete) {
-      EXPECT_EQ(built, expected);
-    } else {
-      for (int n : built) EXPECT_TRUE(expected.count(n)) << n;
-    }
+    EXPECT_EQ(built, expected);
     for (int n : built) EXPECT_TRUE(seen.insert(n).second) << n << " on two pages";
   }
   // The numbers that name no gadget.
@@ -255,8 +259,13 @@ TEST_F(TuningWindowTest, OpensWithTwelveTabsMenuAndEveryGadget) {
 
   // Every row exists on window 2.
   int built = 0;
-  for (int tab = -1; tab < 8; ++tab) {
-    for (const GadgetRow& r : tab < 0 ? OutsidePanelRows() : MapPageRows(tab)) {
+  for (int tab = -1; tab < 12; ++tab) {
+    GadgetRows rows = tab < 0 ? OutsidePanelRows() : MapPageRows(tab);
+    if (tab >= 0) {
+      const std::span<const GadgetRow> setup = SetupPageRows(tab);
+      rows.insert(rows.end(), setup.begin(), setup.end());
+    }
+    for (const GadgetRow& r : rows) {
       EXPECT_TRUE(plat::IsGadget(r.number)) << r.number;
       EXPECT_EQ(plat::GadgetWindow(r.number), TuningWindowNo);
       ++built;
