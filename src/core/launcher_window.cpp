@@ -16,6 +16,7 @@
 #include "ecu_link/connection_supervisor.h"
 #include "ecu_link/senders.h"
 #include "ecu_link/upload.h"
+#include "live/adc_window.h"
 #include "live/gauge_catalogue.h"
 #include "live/live_services.h"
 #include "logging/logging_services.h"

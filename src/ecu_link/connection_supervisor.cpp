@@ -15,6 +15,7 @@
 #include "ecu_link/receiver.h"
 #include "ecu_link/senders.h"
 #include "ecu_link/serial_port.h"
+#include "live/adc_window.h"
 #include "live/gauge_catalogue.h"
 #include "live/live_services.h"
 #include "live/live_state.h"

@@ -4,11 +4,6 @@
 
 namespace k29 {
 
-int RunAdcSwitchWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
-
 int RunRealTimeTuningWindow(int caller) {
   plat::ActivateWindow(caller);
   return 0;
@@ -18,7 +13,5 @@ int RunGaugeWindow(int caller) {
   plat::ActivateWindow(caller);
   return 0;
 }
-
-void RefreshAdcWindowValues() {}
 
 }  // namespace k29

@@ -4,10 +4,7 @@
 
 namespace k29 {
 
-int RunAdcSwitchWindow(int caller);
 int RunRealTimeTuningWindow(int caller);
 int RunGaugeWindow(int caller);
-// Writes the raw sensor values into the open ADC window.
-void RefreshAdcWindowValues();
 
 }  // namespace k29

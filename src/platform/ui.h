@@ -77,6 +77,7 @@ enum WindowFlag : int {
   WindowTool = 16,         // small title bar, stays above its parent
   WindowNoCloseBox = 32,
   WindowNoSystemMenu = 64,   // no system menu (and so no close box) in the title bar
+  WindowMaximizeBox = 128,   // a maximise box; the gadgets keep their places when maximised
 };
 // Opens window `number` with the client size w x h at (x, y) (or centred on the
 // screen with WindowCentred) and makes it the parent of the gadgets created next.

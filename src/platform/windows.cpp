@@ -60,13 +60,21 @@ intptr_t OpenWindow(int number, int x, int y, int w, int h, const std::string& t
   if (!(flags & WindowNoSystemMenu)) wf |= Qt::WindowSystemMenuHint;
   if (!(flags & (WindowNoCloseBox | WindowNoSystemMenu))) wf |= Qt::WindowCloseButtonHint;
   if (flags & WindowMinimizeBox) wf |= Qt::WindowMinimizeButtonHint;
+  if (flags & WindowMaximizeBox) wf |= Qt::WindowMaximizeButtonHint;
   if (flags & WindowTool) wf |= Qt::Tool;
   widget->setWindowFlags(wf);
   widget->setWindowTitle(QString::fromStdString(title));
   auto* client = new QWidget(widget);
   client->setGeometry(0, 0, w, h);
-  if (flags & WindowSizeable) widget->resize(w, h);
-  else widget->setFixedSize(w, h);
+  if (flags & WindowSizeable) {
+    widget->resize(w, h);
+  } else if (flags & WindowMaximizeBox) {
+    // Only the maximise box may make it larger; it never becomes smaller than built.
+    widget->resize(w, h);
+    widget->setMinimumSize(w, h);
+  } else {
+    widget->setFixedSize(w, h);
+  }
   if (flags & WindowCentred) {
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                           : QRect(0, 0, 1024, 768);
