@@ -25,10 +25,8 @@ void RefreshSetupLimitSliders() {}
 std::span<const TuningHandler> TuningMenuCommands() { return {}; }
 std::span<const TuningHandler> TuningKeyActions() { return {}; }
 std::span<const TuningHandler> TuningPopupItems() { return {}; }
-std::span<const TuningHandler> MapPageGadgetHandlers() { return {}; }
 std::span<const TuningHandler> SetupGadgetHandlers() { return {}; }
 std::span<const TuningHandler> SensorPageGadgetHandlers() { return {}; }
-void TuningInputFieldStep(int, int) {}
 void RegisterTuningKeys() {}
 void BuildTuningPopupMenus() {}
 

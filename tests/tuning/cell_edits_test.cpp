@@ -15,7 +15,9 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/pty_fixture.h"
+#include "tuning/map_page_handlers.h"
 #include "tuning/tuning_loop.h"
+#include "tuning/tuning_state.h"
 #include "tuning/tuning_window_timer.h"
 
 namespace k29 {
@@ -259,6 +261,64 @@ TEST_F(CellEditsTest, ReadOnlyOrUntaggedRecordsAreLeftAlone) {
   EXPECT_EQ(map.values[1], 0);
   EXPECT_TRUE(SentLines().empty());
   EXPECT_TRUE(plat::test::AskedBoxes().empty());
+}
+
+// The "+"/"-" buttons and load-column buttons on the catalogue's own records.
+TEST_F(CellEditsTest, PlusMinusButtonsActOnTheFocusedGridOrTheLiveCell) {
+  const MapTable savedMap = injectionMap;
+  const CurveTable savedCurve = idleRpmCurve;
+  const int32_t savedTab = CurrentTab;
+  MapTable* const savedRecord = CurrentMapRecord;
+  injectionMap = map;
+  injectionMap.values[37] = 104;
+  injectionMap.markLayer[37] = 255;
+  FollowingCursor = 0;
+  FocusedMapId = 1;
+  MapChanged = 0;
+  EXPECT_TRUE(RunPlusMinusButton(1210));
+  EXPECT_EQ(SentLines(), Lines{"inj037+105"});
+  EXPECT_EQ(injectionMap.changeColour[37], kColourChanged);
+  EXPECT_EQ(MapChanged, 1);
+
+  // "36%": the fourth load line, in RowMode.
+  CurrentTab = 0;
+  CurrentMapRecord = &injectionMap;
+  EXPECT_TRUE(RunLoadColumnButton(95));
+  RunPlusMinusButton(1210);
+  Lines expected{"delay Data"};
+  for (int cell = 54; cell < 72; ++cell) expected.push_back("inj0" + std::to_string(cell) + "+001");
+  EXPECT_EQ(SentLines(), expected);
+
+  // An id of another page does nothing, but the press still counts as a change.
+  FocusedMapId = 20;
+  MapChanged = 0;
+  RunPlusMinusButton(1211);
+  EXPECT_TRUE(SentLines().empty());
+  EXPECT_EQ(MapChanged, 1);
+
+  // WU page, idle-rpm point 3: ten rpm up, sent in tens.
+  idleRpmCurve = curve;
+  idleRpmCurve.values[3] = 900;
+  idleRpmCurve.markLayer[3] = 255;
+  RunPlusMinusButton(1180);
+  EXPECT_EQ(idleRpmCurve.values[3], 910);
+  EXPECT_EQ(SentLines(), Lines{"idr003+091"});
+
+  // Following Cursor: the live cell of the page's map, nothing outside the map.
+  FollowingCursor = 1;
+  injectionMap.liveCell = 40;
+  RunPlusMinusButton(1210);
+  EXPECT_EQ(SentLines(), Lines{"inj040+001"});
+  injectionMap.liveCell = 999;
+  RunPlusMinusButton(1210);
+  EXPECT_TRUE(SentLines().empty());
+  EXPECT_FALSE(RunPlusMinusButton(92));
+
+  FollowingCursor = 0;
+  injectionMap = savedMap;
+  idleRpmCurve = savedCurve;
+  CurrentTab = savedTab;
+  CurrentMapRecord = savedRecord;
 }
 
 TEST(FilterInputText, KeySequences) {
