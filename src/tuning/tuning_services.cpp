@@ -11,10 +11,8 @@ void ProjectMap3dByName(const char*) {}
 std::span<const TuningHandler> TuningMenuCommands() { return {}; }
 std::span<const TuningHandler> TuningKeyActions() { return {}; }
 std::span<const TuningHandler> TuningPopupItems() { return {}; }
-std::span<const TuningHandler> MapPageGadgetHandlers() { return {}; }
 std::span<const TuningHandler> SetupGadgetHandlers() { return {}; }
 std::span<const TuningHandler> SensorPageGadgetHandlers() { return {}; }
-void TuningInputFieldStep(int, int) {}
 void RegisterTuningKeys() {}
 void BuildTuningPopupMenus() {}
 

@@ -1,0 +1,148 @@
+#include "tuning/map_page_handlers.h"
+
+#include <algorithm>
+#include <iterator>
+#include <span>
+#include <vector>
+
+#include "core/map_catalogue.h"
+#include "tuning/cell_edits.h"
+#include "tuning/cursor_steps.h"
+#include "tuning/tuning_loop.h"
+#include "tuning/tuning_state.h"
+
+namespace k29 {
+
+namespace {
+
+constexpr int kFocusEvent = 14000;
+constexpr int kChangeEvent = 768;
+
+// The numeric input fields of the map, curve and sensor pages.
+constexpr int kNumericInputFields[] = {1223, 1213, 479, 1240, 519, 593, 1178, 1082, 798, 832, 739};
+
+// A grid a "+"/"-" button acts on when FocusedMapId names it.
+struct PageGrid {
+  int id;
+  MapTable* map;
+  CurveTable* curve;
+  bool byTen;
+};
+
+struct PlusMinusRow {
+  int plus;
+  int minus;
+  MapTable* liveMap;   // the map of "Following Cursor", none on curve-only pages
+  std::span<const PageGrid> grids;
+};
+
+const PageGrid kInjectionGrids[] = {{1, &injectionMap, nullptr, false},
+                                       {2, nullptr, &waterTempInjCorrCurve, false},
+                                       {3, nullptr, &exhaustTempInjCorrCurve, false}};
+const PageGrid kIgnitionGrids[] = {{4, &ignitionMap, nullptr, false},
+                                      {5, nullptr, &waterTempIgnCorrCurve, false},
+                                      {6, nullptr, &boostIgnCorrCurve, false},
+                                      {7, nullptr, &airTempIgnCorrCurve, false}};
+const PageGrid kBoostPwmGrids[] = {{8, &boostPwmMap, nullptr, false}};
+const PageGrid kBoostTpsGrids[] = {{9, &boostTpsMap, nullptr, false},
+                                      {10, nullptr, &waterTempBoostCorrCurve, false},
+                                      {11, nullptr, &airTempBoostCorrCurve, false}};
+const PageGrid kLambdaGrids[] = {{12, &lambdaTargetMap, nullptr, false}};
+const PageGrid kIdleWotGrids[] = {{14, nullptr, &wotInjectionCurve, false},
+                                     {15, nullptr, &wotIgnitionCurve, false},
+                                     {16, nullptr, &idleInjectionCurve, false},
+                                     {17, nullptr, &idleIgnitionCurve, false},
+                                     {44, nullptr, &injectionEndCurve, false}};
+const PageGrid kWarmupGrids[] = {{18, nullptr, &warmupCurve, false},
+                                    {19, nullptr, &postStartCurve, false},
+                                    {38, nullptr, &idlePwmCurve, false},
+                                    {20, nullptr, &idleRpmCurve, true}};
+const PageGrid kAccelGrids[] = {{21, nullptr, &accMinCurve, false},
+                                   {39, nullptr, &accTimeCurve, false},
+                                   {40, nullptr, &accSpeedCurve, false},
+                                   {41, nullptr, &accMaxCurve, false},
+                                   {22, nullptr, &coldAccCurve, false}};
+
+const PlusMinusRow kPlusMinusButtons[] = {
+    {1210, 1211, &injectionMap, kInjectionGrids},  {458, 505, &ignitionMap, kIgnitionGrids},
+    {476, 477, &boostPwmMap, kBoostPwmGrids},      {579, 1200, &boostTpsMap, kBoostTpsGrids},
+    {516, 517, &lambdaTargetMap, kLambdaGrids},    {595, 596, nullptr, kIdleWotGrids},
+    {1180, 1181, nullptr, kWarmupGrids},           {1084, 1085, nullptr, kAccelGrids},
+};
+
+struct LoadColumnRow {
+  int first;
+  int last;
+  int mapId;
+  int inputField;
+};
+const LoadColumnRow kLoadColumnButtons[] = {
+    {92, 103, 1, 1223}, {160, 171, 4, 1213}, {252, 263, 8, 479}, {281, 292, 12, 519}, {310, 313, 9, 1240},
+};
+
+void StepGrid(const PageGrid& g, bool up) {
+  if (g.map) {
+    up ? IncrementMarkedMapCells(*g.map) : DecrementMarkedMapCells(*g.map);
+  } else if (g.byTen) {
+    up ? IncrementMarkedCurveCellsByTen(*g.curve) : DecrementMarkedCurveCellsByTen(*g.curve);
+  } else {
+    up ? IncrementMarkedCurveCells(*g.curve) : DecrementMarkedCurveCells(*g.curve);
+  }
+}
+
+void RunPlusMinus(int gadget) { RunPlusMinusButton(gadget); }
+void RunLoadColumn(int gadget) { RunLoadColumnButton(gadget); }
+
+std::vector<TuningHandler> BuildHandlers() {
+  std::vector<TuningHandler> out;
+  for (const PlusMinusRow& r : kPlusMinusButtons) {
+    out.push_back({r.plus, r.plus, RunPlusMinus});
+    out.push_back({r.minus, r.minus, RunPlusMinus});
+  }
+  for (const LoadColumnRow& r : kLoadColumnButtons) out.push_back({r.first, r.last, RunLoadColumn});
+  return out;
+}
+
+}  // namespace
+
+bool RunPlusMinusButton(int gadget) {
+  const auto row = std::find_if(std::begin(kPlusMinusButtons), std::end(kPlusMinusButtons),
+                                [gadget](const PlusMinusRow& r) { return r.plus == gadget || r.minus == gadget; });
+  if (row == std::end(kPlusMinusButtons)) return false;
+  const bool up = row->plus == gadget;
+  MapChanged = 1;
+  if (row->liveMap != nullptr && FollowingCursor == 1) {
+    up ? IncrementLiveMapCell(*row->liveMap) : DecrementLiveMapCell(*row->liveMap);
+    return true;
+  }
+  for (const PageGrid& g : row->grids) {
+    if (g.id == FocusedMapId) StepGrid(g, up);
+  }
+  return true;
+}
+
+bool RunLoadColumnButton(int gadget) {
+  for (const LoadColumnRow& r : kLoadColumnButtons) {
+    if (gadget < r.first || gadget > r.last) continue;
+    if (FollowingCursor == 1) return true;
+    FocusedMapId = r.mapId;
+    if (CurrentMapRecord != nullptr) SelectMapColumn(*CurrentMapRecord, r.inputField, gadget - r.first);
+    return true;
+  }
+  return false;
+}
+
+std::span<const TuningHandler> MapPageGadgetHandlers() {
+  static const std::vector<TuningHandler> handlers = BuildHandlers();
+  return handlers;
+}
+
+void TuningInputFieldStep(int gadget, int eventType) {
+  if (eventType != kFocusEvent && eventType != kChangeEvent) return;
+  if (std::find(std::begin(kNumericInputFields), std::end(kNumericInputFields), gadget) ==
+      std::end(kNumericInputFields))
+    return;
+  FilterNumericInputField(gadget, eventType);
+}
+
+}  // namespace k29
