@@ -193,6 +193,12 @@ struct LiveValues {
   // ---- Converted and display values that the logs carry ------------------------------------
   // No live line fills them: the sensor conversions, the display timers and playback do.
   int32_t exhaustTemp = 0;            // degrees C
+  // Physical values; in power-meter mode the ECU sends them itself (temperatures in
+  // tenths of a degree there).
+  int32_t tpsPercent = 0;
+  int32_t boostKpa = 0;
+  int32_t airTemp = 0;
+  int32_t itcTemp = 0;
   int32_t altitudeM = 0;              // m
   int32_t injDutyPercent = 0;
   int32_t mapAccel = 0;

@@ -340,10 +340,8 @@ bool ReadLogFileHeader() {
 
 // ---- Records -----------------------------------------------------------------------------------
 
-void EncodeLogRecord(std::string& out, int32_t firmware) {
-  const std::size_t longs = LogRecordLongs(firmware);
-  for (std::size_t i = 0; i < longs; ++i) {
-    const LogRecordSlot& slot = kLogRecordSlots[i];
+void EncodeRecordSlots(std::span<const LogRecordSlot> slots, std::string& out) {
+  for (const LogRecordSlot& slot : slots) {
     int32_t value = 0;
     switch (slot.kind) {
       case K::Member: value = Live.*slot.member; break;
@@ -355,10 +353,10 @@ void EncodeLogRecord(std::string& out, int32_t firmware) {
   }
 }
 
-void DecodeLogRecord(std::string_view bytes, int32_t firmware) {
-  const std::size_t longs = LogRecordLongs(firmware);
-  for (std::size_t i = 0; i < longs; ++i) {
-    const LogRecordSlot& slot = kLogRecordSlots[i];
+void DecodeRecordSlots(std::span<const LogRecordSlot> slots, std::string_view bytes,
+                       std::size_t callAfter, void (*afterSlot)()) {
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const LogRecordSlot& slot = slots[i];
     const int32_t value = DecodeLe32(bytes, i * 4);
     switch (slot.kind) {
       case K::Member: Live.*slot.member = value; break;
@@ -366,8 +364,17 @@ void DecodeLogRecord(std::string_view bytes, int32_t firmware) {
       case K::Acceleration: Live.acceleration = static_cast<float>(value); break;
       case K::Reserved: break;
     }
-    if (i == kVehicleSpeedAfterSlot) ComputeVehicleSpeed();
+    if (i == callAfter && afterSlot != nullptr) afterSlot();
   }
+}
+
+void EncodeLogRecord(std::string& out, int32_t firmware) {
+  EncodeRecordSlots(std::span(kLogRecordSlots).first(LogRecordLongs(firmware)), out);
+}
+
+void DecodeLogRecord(std::string_view bytes, int32_t firmware) {
+  DecodeRecordSlots(std::span(kLogRecordSlots).first(LogRecordLongs(firmware)), bytes,
+                    kVehicleSpeedAfterSlot, ComputeVehicleSpeed);
 }
 
 bool WriteLogRecord() {

@@ -74,6 +74,14 @@ struct LogRecordSlot {
   std::string_view name;
 };
 
+// The slot engine shared by every record of fixed longs: each slot's value, in order,
+// appended as a little-endian long; and the reverse. `afterSlot`, when given, runs after
+// the slot of that index has been stored.
+void EncodeRecordSlots(std::span<const LogRecordSlot> slots, std::string& out);
+void DecodeRecordSlots(std::span<const LogRecordSlot> slots, std::string_view bytes,
+                       std::size_t callAfter = static_cast<std::size_t>(-1),
+                       void (*afterSlot)() = nullptr);
+
 // The 142 slots in file order.
 std::span<const LogRecordSlot> LogRecordLayout();
 // Longs per record for a stored firmware level.

@@ -5,13 +5,16 @@
 // As everywhere in the layer, the program's writes raise no events: every write runs
 // under the ProgramWrite guard, and the signal handlers queue an event only outside it.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyleFactory>
 #include <QTabBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -38,6 +41,29 @@ constexpr int kPageTop = 22;
 constexpr int kTabBarHeight = 22;
 
 // A tab bar over a frame, with one page widget per tab; only the current page shows.
+// Tabs as narrow as the original platform draws them (the text and a small margin), so
+// that a panel's tabs fit its width as they did there.
+class CompactTabStyle : public QProxyStyle {
+ public:
+  CompactTabStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_TabBarTabHSpace) return kTabMargin;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+ private:
+  static constexpr int kTabMargin = 10;
+};
+
+QStyle* CompactTabs() {
+  static QPointer<QStyle> style;
+  if (!style) {
+    style = new CompactTabStyle;
+    style->setParent(QCoreApplication::instance());
+  }
+  return style;
+}
+
 class PanelWidget : public QWidget {
  public:
   PanelWidget(int number, QWidget* parent) : QWidget(parent), number_(number) {
@@ -47,6 +73,7 @@ class PanelWidget : public QWidget {
     bar_->setDrawBase(false);
     bar_->setExpanding(false);
     bar_->setUsesScrollButtons(true);
+    bar_->setStyle(CompactTabs());
     QObject::connect(bar_, &QTabBar::currentChanged, this, [this](int) {
       ShowCurrent();
       if (!S().programWrite) QueueGadget(number_, LeftClick);

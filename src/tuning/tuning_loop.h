@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "live/display_slots.h"
+
 namespace k29 {
 
 struct MapTable;
@@ -35,8 +37,8 @@ extern int32_t LambdaMapView;           // 0 lambdaTargetMap, 1 lambdaMeasMap, 2
 extern int32_t IdleLambdaCurveView;     // 0 idleLambdaCurve, 1 idleLambdaMeasCurve, 2 idleLambdaStartCurve
 extern int32_t FollowingCursor;       // "Following Cursor": edits act on the LiveCell
 extern int32_t InputFieldFresh;       // 1 right after a tab's input field was emptied
-// PopupSlotNumber, the gauge position whose popup was opened last, is one value for every
-// window and lives with the display slots (live/display_slots.h).
+// PopupSlotNumber (the gauge position whose popup was opened last) is the live displays' one
+// number for every window: live/display_slots.h.
 extern std::string HelpTopic;         // help topic stored when a popup is shown
 extern int32_t TuningWindowTop;       // window's top edge at opening; later resizes keep it
 // Check boxes of the map pages.

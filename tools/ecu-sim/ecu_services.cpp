@@ -210,6 +210,52 @@ PowerSample PowerRunAt(double runS, int64_t timerMs) {
   return p;
 }
 
+std::vector<ScriptedPowerSample> StandardPowerScript() {
+  std::vector<ScriptedPowerSample> script;
+  auto add = [&](double rpm, int gear, double speed, int tps) {
+    ScriptedPowerSample s;
+    PowerSample& p = s.sample;
+    p.rpm = Round(rpm);
+    p.gear = gear;
+    p.speed = Round(speed);
+    p.tpsPercent = tps;
+    p.boostKpa = tps > 50 ? Round(100 + std::min(130.0, (rpm - 2000) / 20)) : 40;
+    p.afr = tps > 50 ? 118 : 160;
+    p.airTemp = 254;
+    p.itcTemp = 312;
+    p.injTime = tps > 50 ? Round(400 + rpm / 10) : 0;
+    p.ignTime = 20;
+    p.exhaustTemp = Round(400 + rpm / 20);
+    p.knockPeak = 90;
+    p.boostPwm = tps > 50 ? 150 : 0;
+    script.push_back(s);
+  };
+  for (int k = 0; k < 8; ++k) add(2000, 1, 0, 100);                 // standing, foot down
+  const double launch = GearSpeed(2000, 1);
+  for (double v = 0; v < launch; v += 10) add(2000, 1, v, 100);      // the clutch bites
+  // Rpm steps per gear keep the speed steps near 0.7 km/h a sample.
+  const double rpmStep[] = {0, 70, 40, 28, 20};
+  double rpm = 2000;
+  for (int gear = 1; gear <= 4; ++gear) {
+    if (gear > 1) rpm = 6500 * kGearRatios[gear - 1] / kGearRatios[gear - 2];
+    for (; rpm <= 6500; rpm += rpmStep[gear]) add(rpm, gear, GearSpeed(rpm, gear), 100);
+  }
+  // Braking in fourth to a standstill.
+  double v = script.back().sample.speed;
+  while (v > 0) {
+    v = std::max(0.0, v - 60);
+    add(std::max(900.0, 6500 * v / std::max(1.0, GearSpeed(6500, 4))), v > 0 ? 4 : 0, v, 0);
+  }
+  return script;
+}
+
+int64_t ScriptedPowerStampMs(const std::vector<ScriptedPowerSample>& script, size_t index,
+                             int stepMs) {
+  size_t k = index;
+  while (k > 0 && k < script.size() && script[k].repeat) --k;
+  return static_cast<int64_t>(k) * stepMs;
+}
+
 std::string FormatPowerLine1(const PowerSample& p) {
   return "pm1" + FixedField(p.seconds, 5) + FixedField(p.milliseconds, 5) + FixedField(p.rpm, 5) +
          FixedField(p.speed, 4) + FixedField(p.tpsPercent, 4) + FixedField(p.boostKpa, 4) +

@@ -112,6 +112,25 @@ inline constexpr double kPowerRunPeriodS = 15.0;
 // car coasting back to 1500 rpm. `runS`: seconds since "PM on"; `timerMs`: the ECU clock.
 PowerSample PowerRunAt(double runS, int64_t timerMs);
 
+// One sample of a scripted power run, and what the ECU does wrong at it on request.
+struct ScriptedPowerSample {
+  PowerSample sample;        // its clock fields are set from its place in the run
+  bool repeat = false;       // sent again with the clock stamp of the sample before
+  bool wrongLength = false;  // its "pm1" line one character too long
+  int silenceMs = 0;         // nothing is sent for this long before it
+};
+
+// The standard scripted run, one sample per clock step: standing, pulling away in first,
+// full throttle through gears 1 to 4 up to 6500 rpm each (past 200 km/h in fourth), then
+// braking back to a standstill. Speed steps stay within what the program's glitch filters
+// pass, so the run times follow the script's speeds.
+std::vector<ScriptedPowerSample> StandardPowerScript();
+
+// The clock stamp of sample `index` of `script` at `stepMs` per sample (repeats keep the
+// stamp before them).
+int64_t ScriptedPowerStampMs(const std::vector<ScriptedPowerSample>& script, size_t index,
+                             int stepMs);
+
 // "pm1": clock seconds (5), milliseconds (5), rpm (5), speed (4), throttle (4), boost (4),
 // gear (4), air/fuel (4), air temperature (5), intercooler temperature (5).
 std::string FormatPowerLine1(const PowerSample& sample);

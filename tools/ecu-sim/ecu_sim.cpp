@@ -96,6 +96,8 @@ struct EcuSim::Impl {
   int64_t powerRunStartMs = 0;
   Clock::time_point nextPower = Clock::now();
   uint64_t powerLines = 0;
+  size_t scriptIndex = 0;     // next sample of opts.powerScript
+  int scriptRequests = 0;     // samples asked for (powerScriptOnRequest)
   uint32_t garbageSeed = 12345;
 
   void Wake() {
@@ -147,6 +149,7 @@ struct EcuSim::Impl {
       streaming = false;
     } else if (line == "Reset Timer") {
       live.ResetTimer(NowMs());
+      scriptIndex = 0;
     } else if (line == "Send Statistic") {
       CountStatistics();
       if (!silent)
@@ -164,6 +167,8 @@ struct EcuSim::Impl {
       powerMode = true;
       powerRunStartMs = NowMs();
       nextPower = Clock::now();
+      scriptIndex = 0;
+      scriptRequests = 0;
       Wake();
     } else if (line == "PM off") {
       powerMode = false;
@@ -255,9 +260,45 @@ struct EcuSim::Impl {
   }
 
   // In power-meter mode: a "pm1" and a "pm2" line of the acceleration run every period.
+  // One sample of the scripted run; false when the script has ended.
+  bool ProduceScriptedPower(Clock::time_point now) {
+    if (scriptIndex >= opts.powerScript.size()) return false;
+    const ScriptedPowerSample& s = opts.powerScript[scriptIndex];
+    PowerSample p = s.sample;
+    const int64_t stamp = ScriptedPowerStampMs(opts.powerScript, scriptIndex, opts.powerScriptStepMs);
+    p.seconds = static_cast<int32_t>(stamp / 1000);
+    p.milliseconds = static_cast<int32_t>(stamp % 1000);
+    std::string line1 = FormatPowerLine1(p);
+    if (s.wrongLength) line1 += "0";
+    out += line1 + opts.lineEnd;
+    out += FormatPowerLine2(p) + opts.lineEnd;
+    powerLines += 2;
+    ++scriptIndex;
+    // A silence asked for before the next sample.
+    if (scriptIndex < opts.powerScript.size() && opts.powerScript[scriptIndex].silenceMs > 0) {
+      nextPower = now + std::chrono::milliseconds(opts.powerScript[scriptIndex].silenceMs);
+    }
+    return true;
+  }
+
   void ProducePower(Clock::time_point now) {
     if (!powerMode || silent) return;
+    if (!opts.powerScript.empty() && opts.powerScriptOnRequest) {
+      while (scriptRequests > 0 && out.size() < kLiveBacklogBytes) {
+        --scriptRequests;
+        if (!ProduceScriptedPower(now)) scriptRequests = 0;
+      }
+      return;
+    }
     if (now < nextPower) return;
+    if (!opts.powerScript.empty()) {
+      const auto before = nextPower;
+      if (out.size() < kLiveBacklogBytes) ProduceScriptedPower(now);
+      const auto period = std::chrono::milliseconds(std::max(opts.powerPeriodMs, 1));
+      if (nextPower == before) nextPower += period;
+      if (nextPower <= now) nextPower = now + period;
+      return;
+    }
     if (out.size() < kLiveBacklogBytes) {
       const int64_t nowMs = NowMs();
       const PowerSample sample =
@@ -443,6 +484,8 @@ bool EcuSim::Start(const EcuSimOptions& options) {
   d.errors = DefaultErrors(static_cast<int64_t>(std::time(nullptr)));
   d.powerMode = false;
   d.powerLines = 0;
+  d.scriptIndex = 0;
+  d.scriptRequests = 0;
   d.thread = std::thread([&d] { d.Loop(); });
   return true;
 }
@@ -649,6 +692,19 @@ bool EcuSim::PowerMode() const {
 uint64_t EcuSim::PowerLinesSent() const {
   std::lock_guard<std::mutex> lock(impl_->mu);
   return impl_->powerLines;
+}
+
+void EcuSim::SendPowerScriptSamples(int count) {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->scriptRequests += std::max(0, count);
+  }
+  impl_->Wake();
+}
+
+size_t EcuSim::PowerScriptIndex() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->scriptIndex;
 }
 
 bool EcuSim::SetValue(const std::string& tag, int32_t value) {

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "ecu-sim/ecu_services.h"
+
 namespace ecusim {
 
 // The answer to "K29 ready".
@@ -52,6 +54,13 @@ struct EcuSimOptions {
   std::vector<std::string> liveKinds;
   // In power-meter mode: one "pm1" and one "pm2" line every this many milliseconds.
   int powerPeriodMs = 25;
+  // A scripted power run in place of the repeating one: played once from its first sample
+  // after every "PM on" and "Reset Timer", one sample (a "pm1" and a "pm2" line) per
+  // period, each stamped by the ECU clock at powerScriptStepMs per sample (not wall time).
+  std::vector<ScriptedPowerSample> powerScript;
+  int powerScriptStepMs = 25;
+  // The script's samples go out only when SendPowerScriptSamples asks for them.
+  bool powerScriptOnRequest = false;
   // What ends each line the ECU sends.
   std::string lineEnd = "\r\n";
   // Received lines kept (oldest dropped first), and received raw bytes kept.
@@ -139,6 +148,10 @@ class EcuSim {
   bool PowerMode() const;
   // Power-mode lines queued since Start.
   uint64_t PowerLinesSent() const;
+  // With powerScriptOnRequest: sends the next `count` samples of the script.
+  void SendPowerScriptSamples(int count);
+  // Samples of the script sent since it last started.
+  size_t PowerScriptIndex() const;
 
   // --- The ECU's calibration (values as they travel on the line) -------------------------
   bool SetValue(const std::string& tag, int32_t value);

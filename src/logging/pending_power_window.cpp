@@ -1,0 +1,16 @@
+#include "logging/pending_power_window.h"
+
+namespace k29 {
+
+int32_t PrintRequest = 0;
+int32_t lastClockReadMs = 0;
+int32_t PlaybackPaused = 0;
+
+void RefreshPowerLoggingStatusDateTime() {}
+void RefreshPowerLoggingStatusConnection() {}
+void RefreshPowerLoggingStatusLogFile() {}
+void RefreshPowerLoggingStatusLogTime() {}
+void DrawPowerLiveChart() {}
+void DrawPowerPlaybackChart() {}
+
+}  // namespace k29

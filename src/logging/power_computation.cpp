@@ -1,0 +1,318 @@
+#include "logging/power_computation.h"
+
+#include "core/calibration.h"
+#include "core/number_reader.h"
+#include "core/program_state.h"
+
+namespace k29 {
+
+namespace {
+
+// ---- Glitch limits by gear -----------------------------------------------------------------
+// A limit, and for some gears a rule that takes the mean step of the last samples instead:
+// above `rpmAbove` rpm, from sample 5 on, under its load condition: step + `add`, or
+// `ifNegative` when that is negative.
+struct GlitchRule {
+  int32_t limit;
+  int32_t conditionLimit;  // the limit while the load condition holds; -1: none
+  int32_t rpmAbove;        // -1: no step rule
+  int32_t add;
+  int32_t ifNegative;
+};
+
+// Speed (0.1 km/h per sample), gears 0..6; any other gear 15. Load condition: full load.
+constexpr GlitchRule kSpeedRules[] = {
+    {17, -1, -1, 0, 0}, {12, -1, -1, 0, 0},  {4, -1, 2200, 2, 25}, {4, -1, 2200, 2, 20},
+    {4, -1, 2200, 2, 15}, {4, -1, -1, 0, 0}, {3, -1, -1, 0, 0},
+};
+constexpr GlitchRule kSpeedOther{15, -1, -1, 0, 0};
+
+// Rpm per sample, gears 0..6; any other gear 175. Load condition: pulling.
+constexpr GlitchRule kRpmRules[] = {
+    {175, -1, -1, 0, 0},    {175, 75, -1, 0, 0},     {175, -1, 1800, 3, 100},
+    {175, -1, 2200, 2, 75}, {175, -1, 2200, 2, 50},  {175, 12, -1, 0, 0},
+    {175, 10, -1, 0, 0},
+};
+constexpr GlitchRule kRpmOther{175, -1, -1, 0, 0};
+
+int32_t Limit(const GlitchRule& r, int32_t rpm, int32_t i, bool condition, int32_t step) {
+  if (r.conditionLimit >= 0) return condition ? r.conditionLimit : r.limit;
+  if (r.rpmAbove >= 0 && rpm > r.rpmAbove && i > 4 && condition) {
+    const int64_t v = int64_t{step} + r.add;
+    return v < 0 ? r.ifNegative : SaturateInt32(v);
+  }
+  return r.limit;
+}
+
+// Speed and rpm smoothing windows, gears 0..6; any other gear 4.
+constexpr int32_t kSmoothing[] = {8, 4, 4, 8, 10, 12, 15};
+constexpr int32_t kSmoothingOther = 4;
+
+// Windows that grow with the speed s (whole km/h) between two bounds, by gear class
+// (below 3, 3, above 3): `base` up to `lower`, `base` + (s - lower) / `divisor` between,
+// `top` from `upper` on.
+struct SpeedWindow {
+  int32_t lower, upper, base, divisor, top;
+};
+constexpr SpeedWindow kDerivativeWindows[] = {
+    {80, 120, 8, 5, 16}, {90, 160, 8, 4, 25}, {120, 200, 10, 3, 36}};
+constexpr SpeedWindow kPeakWindows[] = {
+    {80, 120, 3, 7, 9}, {90, 160, 4, 6, 16}, {120, 200, 5, 5, 25}};
+
+int32_t GrowingWindow(const SpeedWindow (&table)[3], int32_t gear, int32_t s) {
+  const SpeedWindow& w = table[gear < 3 ? 0 : (gear == 3 ? 1 : 2)];
+  if (s <= w.lower) return w.base;
+  if (s >= w.upper) return w.top;
+  return w.base + (s - w.lower) / w.divisor;
+}
+
+constexpr float kGravity = 9.81f;
+constexpr float kAirFactor = 0.645f;
+constexpr float kHpPerKw = 1.36f;
+constexpr float kTorqueFactor = 7220.0f;
+constexpr int32_t kFullLoadTps = 95;        // full load: strictly above
+constexpr int32_t kPeakMinSpeed = 900;      // peaks only strictly above 90.0 km/h
+constexpr int32_t kRunStartMaxSpeed = 30;   // the start mark follows speeds up to 3.0 km/h
+constexpr int32_t k80MarkIndex = 1;
+constexpr int32_t k80MinTimeMs = 3500;
+constexpr int32_t kBoostWindow = 4;
+constexpr int32_t kHpTextEvery = 4;
+
+int32_t Round(float v) { return SaturatingRound(v); }
+
+// The mean of buffer b over first..last (inclusive), as a float.
+float Sum(const PowerRun& run, PowerBuffer b, int32_t first, int32_t last) {
+  float sum = 0.0f;
+  for (int32_t k = first; k <= last; ++k) sum += static_cast<float>(run.At(b, k));
+  return sum;
+}
+
+void UpdateMarks(PowerRun& run, int32_t t, int32_t v) {
+  if (v <= kRunStartMaxSpeed && run.start.passed == 0) run.start.timeMs = t;
+  for (std::size_t k = 0; k < run.marks.size(); ++k) {
+    if (v <= kAccelerationMarkSpeeds[k] && run.marks[k].passed == 0) run.marks[k].timeMs = t;
+  }
+  if (v > 0) run.start.passed = 1;
+  for (std::size_t k = 0; k < run.marks.size(); ++k) {
+    if (v > kAccelerationMarkSpeeds[k]) run.marks[k].passed = 1;
+  }
+  // A 0-80 time below 3.5 s is not believed: the mark goes on following the speed.
+  if (int64_t{run.marks[k80MarkIndex].timeMs} - run.start.timeMs < k80MinTimeMs) {
+    run.marks[k80MarkIndex].passed = 0;
+  }
+}
+
+}  // namespace
+
+int32_t SpeedGlitchLimit(int32_t gear, int32_t rpm, int32_t i, bool fullLoad, int32_t step) {
+  const GlitchRule& r = gear >= 0 && gear <= 6 ? kSpeedRules[gear] : kSpeedOther;
+  return Limit(r, rpm, i, fullLoad, step);
+}
+
+int32_t RpmGlitchLimit(int32_t gear, int32_t rpm, int32_t i, bool pulling, int32_t step) {
+  const GlitchRule& r = gear >= 0 && gear <= 6 ? kRpmRules[gear] : kRpmOther;
+  return Limit(r, rpm, i, pulling, step);
+}
+
+int32_t SmoothingWindow(int32_t gear) {
+  return gear >= 0 && gear <= 6 ? kSmoothing[gear] : kSmoothingOther;
+}
+
+int32_t DerivativeWindow(int32_t gear, int32_t s) { return GrowingWindow(kDerivativeWindows, gear, s); }
+int32_t PeakWindow(int32_t gear, int32_t s) { return GrowingWindow(kPeakWindows, gear, s); }
+
+RoadLoad ComputeRoadLoad(const PowerCarData& car, float vB, float a, float rpmMean) {
+  RoadLoad r;
+  const float weight = static_cast<float>(car.weightKg);
+  r.rolling = weight * car.rollingResistance * kGravity;
+  r.air = vB * kAirFactor * vB * car.cdA;
+  r.inertia = weight * a;
+  r.horsepower = (r.rolling + r.air + r.inertia) * vB / 1000.0f * kHpPerKw;
+  r.torqueNm = rpmMean > 0.0f ? r.horsepower * kTorqueFactor / rpmMean : 0.0f;
+  return r;
+}
+
+PowerCarData CurrentPowerCarData() {
+  return PowerCarData{carWeightKg, rollingResistance, carCdA, revLimitRpm};
+}
+
+void PowerRunReset(PowerRun& run) {
+  for (int32_t* b : run.buffers) {
+    if (b != nullptr) std::fill(b, b + kPowerSampleCapacity + 1, 0);
+  }
+  run.sampleCount = 0;
+  run.avgSpeedStep = 0;
+  run.avgRpmStep = 0;
+  run.start = {};
+  run.marks = {};
+  run.peakHp = run.peakNm = 0.0f;
+  run.peakHpRpm = run.peakHpBoost = run.peakNmRpm = run.peakNmBoost = 0;
+  run.firstRecordPending = 1;
+  run.firstRecordTimeMs = 0;
+  run.hpTextTick = 0;
+}
+
+PowerSampleResult ComputePowerSample(PowerRun& run, LiveValues& live, int32_t logTimeMs,
+                                     const PowerCarData& car) {
+  PowerSampleResult result;
+  const int32_t i = run.sampleCount;
+  if (i < 0 || i > kPowerSampleCapacity) return result;
+  const int32_t gear = live.gear;
+  const bool fullLoad = live.tpsPercent > kFullLoadTps;
+
+  // 1-2. Time, speed and the speed glitch filter (rises only).
+  run.At(kTimeSamples, i) = logTimeMs;
+  run.At(kSpeedSamples, i) = live.vehicleSpeed;
+  if (i > 1) {
+    const int32_t limit = SpeedGlitchLimit(gear, live.engineRpm, i, fullLoad, run.avgSpeedStep);
+    const int32_t previous = run.At(kSpeedSamples, i - 1);
+    if (int64_t{live.vehicleSpeed} - previous > limit) {
+      live.vehicleSpeed = SaturateInt32(int64_t{previous} + limit);
+      run.At(kSpeedSamples, i) = live.vehicleSpeed;
+    }
+  }
+
+  // 3. Rpm and its glitch filter.
+  run.At(kRpmSamples, i) = live.engineRpm;
+  if (i > 1) {
+    const bool pulling = int64_t{live.engineRpm} < int64_t{car.revLimitRpm} - 200 && fullLoad;
+    const int32_t limit = RpmGlitchLimit(gear, live.engineRpm, i, pulling, run.avgRpmStep);
+    const int32_t previous = run.At(kRpmSamples, i - 1);
+    if (int64_t{live.engineRpm} - previous > limit) {
+      live.engineRpm = SaturateInt32(int64_t{previous} + limit);
+      run.At(kRpmSamples, i) = live.engineRpm;
+    }
+  }
+
+  // 4. The other values as read.
+  run.At(kAfrSamples, i) = live.afr;
+  run.At(kTpsSamples, i) = live.tpsPercent;
+  run.At(kBoostSamples, i) = live.boostKpa;
+  run.At(kGearSamples, i) = live.gear;
+  run.At(kAirTempSamples, i) = live.airTemp;
+  run.At(kItcTempSamples, i) = live.itcTemp;
+  run.At(kExhaustTempSamples, i) = live.exhaustTemp;
+  run.At(kInjTimeSamples, i) = live.injTime;
+  run.At(kIgnTimeSamples, i) = live.ignTime;
+  run.At(kKnockSamples, i) = live.knockPeak;
+  run.At(kBoostPwmSamples, i) = live.boostPwm;
+
+  // 5. Boost smoothed over 4 samples (the buffer keeps the unsmoothed value).
+  {
+    const int32_t first = i < kBoostWindow ? 0 : i - kBoostWindow + 1;
+    live.boostKpa = Round(Sum(run, kBoostSamples, first, i) / static_cast<float>(i - first + 1));
+  }
+
+  // 6. Speed and rpm smoothed over w samples.
+  {
+    const int32_t w = SmoothingWindow(gear);
+    const int32_t first = i < w ? 0 : i - w + 1;
+    const float count = static_cast<float>(i - first + 1);
+    run.At(kSmoothedSpeedSamples, i) = Round(Sum(run, kSpeedSamples, first, i) / count);
+    result.rpmMean = Sum(run, kRpmSamples, first, i) / count;
+    run.At(kSmoothedRpmSamples, i) = Round(result.rpmMean);
+  }
+
+  // 7. Run-time marks.
+  UpdateMarks(run, logTimeMs, live.vehicleSpeed);
+
+  // 8-9. Acceleration from two windows, then power and torque.
+  const int32_t s = live.vehicleSpeed / 10;
+  float horsepower = 0.0f;
+  float torque = 0.0f;
+  if (i <= 4) {
+    run.At(kRawPowerSamples, i) = 0;
+    run.At(kRawTorqueSamples, i) = 0;
+  } else {
+    const int32_t n = DerivativeWindow(gear, s);
+    int32_t m = 0;
+    int32_t d = 0;
+    float earlierSpeed = 0, laterSpeed = 0, earlierTime = 0, laterTime = 0, earlierRpm = 0,
+          laterRpm = 0;
+    if (i < n + 2) {
+      m = i;
+      d = m;
+      earlierSpeed = Sum(run, kSpeedSamples, 0, i - 1);
+      laterSpeed = Sum(run, kSpeedSamples, 1, i);
+      earlierTime = Sum(run, kTimeSamples, 0, i - 1);
+      laterTime = Sum(run, kTimeSamples, 1, i);
+      earlierRpm = Sum(run, kRpmSamples, 0, i - 1);
+      laterRpm = Sum(run, kRpmSamples, 1, i);
+    } else {
+      m = n;
+      d = 2 * n;
+      laterSpeed = Sum(run, kSmoothedSpeedSamples, i - n + 1, i);
+      earlierSpeed = Sum(run, kSmoothedSpeedSamples, i - n - 1, i - 2);
+      laterTime = Sum(run, kTimeSamples, i - n + 1, i);
+      earlierTime = Sum(run, kTimeSamples, i - n - 1, i - 2);
+      laterRpm = Sum(run, kSmoothedRpmSamples, i - n + 1, i);
+      earlierRpm = Sum(run, kSmoothedRpmSamples, i - n - 1, i - 2);
+    }
+    const float fm = static_cast<float>(m);
+    run.avgSpeedStep = Round((laterSpeed - earlierSpeed) / static_cast<float>(d));
+    run.avgRpmStep = SaturatingTrunc(laterRpm - earlierRpm) / d;
+    const float vA = earlierSpeed / 36.0f / fm;
+    const float vB = laterSpeed / 36.0f / fm;
+    const float tA = earlierTime / 1000.0f / fm;
+    const float tB = laterTime / 1000.0f / fm;
+    const float a = tB > tA ? (vB - vA) / (tB - tA) : 0.0f;
+
+    const RoadLoad load = ComputeRoadLoad(car, vB, a, result.rpmMean);
+    horsepower = load.horsepower;
+    torque = load.torqueNm;
+    run.At(kRawPowerSamples, i) = Round(horsepower);
+    if (torque < 0.0f) torque = 0.0f;
+    run.At(kRawTorqueSamples, i) = Round(torque);
+    live.horsepower = horsepower;
+    live.torqueNm = torque;
+    if (++run.hpTextTick >= kHpTextEvery) {
+      result.hpTextDue = true;
+      run.hpTextTick = 0;
+    }
+  }
+
+  // 10. Peak smoothing and the peaks.
+  if (i > 4) {
+    const int32_t p = PeakWindow(gear, s);
+    const int32_t first = i < p + 4 ? 5 : i - p + 1;
+    const float count = static_cast<float>(i - first + 1);
+    horsepower = Sum(run, kRawPowerSamples, first, i) / count;
+    torque = Sum(run, kRawTorqueSamples, first, i) / count;
+  }
+  live.horsepower = horsepower;
+  live.torqueNm = torque;
+  if (live.vehicleSpeed > kPeakMinSpeed) {
+    if (horsepower > run.peakHp) {
+      run.peakHp = horsepower;
+      run.peakHpRpm = Round(result.rpmMean);
+      run.peakHpBoost = live.boostKpa;
+      result.peakHpChanged = true;
+    }
+    if (torque > run.peakNm) {
+      run.peakNm = torque;
+      run.peakNmRpm = Round(result.rpmMean);
+      run.peakNmBoost = live.boostKpa;
+      result.peakNmChanged = true;
+    }
+  }
+  run.At(kPowerSamples, i) = Round(horsepower);
+  run.At(kTorqueSamples, i) = Round(torque);
+  return result;
+}
+
+PowerRun& ProgramPowerRun() {
+  static PowerRun run;
+  if (LogSampleBuffers.size() < static_cast<std::size_t>(kPowerBufferCount)) {
+    LogSampleBuffers.resize(kLogSampleBufferCount);
+  }
+  for (int b = 0; b < kPowerBufferCount; ++b) {
+    std::vector<int32_t>& buffer = LogSampleBuffers[static_cast<std::size_t>(b)];
+    if (buffer.size() < static_cast<std::size_t>(kPowerSampleCapacity) + 1) {
+      buffer.assign(static_cast<std::size_t>(kPowerSampleCapacity) + 1, 0);
+    }
+    run.buffers[static_cast<std::size_t>(b)] = buffer.data();
+  }
+  return run;
+}
+
+}  // namespace k29

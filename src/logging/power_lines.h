@@ -1,0 +1,48 @@
+// The power-mode lines the ECU sends between "PM on" and "PM off" instead of its live
+// stream, and their receiver, which the power logging window's timer calls while a
+// recording runs (the normal receiver does not run in power-meter mode).
+//
+// "pm1" (exactly 48 characters) and "pm2" (exactly 52): the tag, then fixed-width decimal
+// fields (positions counted from 1 in the line as received): the ECU clock's seconds
+// (4, 5) and milliseconds (9, 5), which give ecuTimeMs = seconds x 1000 + milliseconds,
+// then the values of kPowerLineKinds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "ecu_link/live_values.h"
+
+namespace k29 {
+
+struct PowerLineField {
+  std::size_t position;  // 1-based, in the line as received
+  std::size_t width;
+  int32_t LiveValues::* member;
+};
+
+inline constexpr std::size_t kPowerLineMaxFields = 9;
+struct PowerLineKind {
+  std::string_view tag;
+  std::size_t length;
+  std::size_t fieldCount;
+  PowerLineField fields[kPowerLineMaxFields];  // after the two clock fields
+};
+
+std::span<const PowerLineKind> PowerLineKinds();
+
+// One complete line: a "pm1" or "pm2" line of its exact length stores its fields; of
+// another length it counts one transfer error; any other line changes nothing.
+void DispatchPowerModeLine(std::string_view line);
+
+// Reads at most the bytes waiting now from the ECU byte source (a failed read is tried
+// kEcuReadAttempts times), assembles lines in EcuLineBuffer (bounded as the receiver's:
+// a longer line is dropped and counted) and dispatches each. A line end while the buffer
+// holds 3 characters or fewer is dropped and the buffer kept. With no byte waiting it
+// applies the link-lost rule (more than 6000 ms of silence: not connected, reconnect
+// pending, sound 2).
+void ReceivePowerModeLines();
+
+}  // namespace k29

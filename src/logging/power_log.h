@@ -1,0 +1,56 @@
+// The PowerLogFile (".plg"): a LogFileHeader written in power-meter mode (title "K29
+// PowerLog File") followed by PowerLogRecords of 21 longs (84 bytes): engineRpm,
+// vehicleSpeed, afr, tpsPercent, boostKpa, gear, airTemp, itcTemp, exhaustTemp, injTime,
+// ignTime, knockPeak, boostPwm, rpmErrorCount, ignErrorCount, four reserved longs (0),
+// logRecordNumber, logTimeMs. The header's recordCount and durationMs are written when the
+// recording stops.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "logging/log_file.h"
+
+namespace k29 {
+
+inline constexpr std::size_t kPowerLogRecordLongs = 21;
+inline constexpr std::size_t kPowerLogRecordBytes = kPowerLogRecordLongs * 4;
+
+std::span<const LogRecordSlot> PowerLogRecordLayout();
+
+// Appends one record from the LiveValues and logTimeMs in one write; false when it failed.
+bool WritePowerLogRecord();
+// Reads one record into the same members. A record not wholly present is the end of the
+// file: nothing changes and the result is false.
+bool ReadPowerLogRecord();
+
+// ---- Recording and playback state ------------------------------------------------------------
+extern std::string powerLogFileName;   // no folder; empty: none
+extern std::string powerLogFolder;
+extern int32_t powerLogTriggered;      // the trigger fired since the recording started
+extern int32_t logStartEcuTimeMs;      // subtracted from ecuTimeMs to form logTimeMs
+extern int32_t loadedLogRecordCount;   // the played file's header count
+
+// The first free name stem_n.plg (n = 1, 2, ...) in `folder`; empty when none is free.
+std::string FirstFreePowerLogName(const std::string& folder, const std::string& stem);
+
+// Creates the next free mapFileStem_n.plg in BaseFolder as file 1 and writes its header in
+// power-meter mode; then LoggingActive 1, logRecordNumber and logTimeMs 0, the trigger not
+// fired, logStartEcuTimeMs = ecuTimeMs. False (LoggingActive 0, nothing else changed) when
+// the file cannot be created.
+bool StartPowerRecording();
+// Writes logRecordNumber and logTimeMs as the header's count and duration and closes file
+// 1 (when a recording runs); LoggingActive 0.
+void StopPowerRecording();
+
+enum class PowerPlaybackStart { Started, NotOpened, Corrupt };
+// Opens folder + name read-only as file 1, reads count and duration into
+// loadedLogRecordCount / loadedLogDurationMs, requires the title "K29 PowerLog File" and a
+// whole header (read in power-meter mode into the powerLog texts); then SwitchFlagsRefresh,
+// PlaybackRunning 1, PlaybackPaused 0 and a fresh power run (PowerRunReset). EcuConnected is
+// 0 afterwards in every case; file 1 is closed unless Started.
+PowerPlaybackStart StartPowerPlayback(const std::string& folder, const std::string& name);
+
+}  // namespace k29

@@ -1,0 +1,195 @@
+#include "logging/power_logging_timer.h"
+
+#include <string>
+
+#include "core/number_reader.h"
+#include "core/printing.h"
+#include "core/window_loop.h"
+#include "ecu_link/link_state.h"
+#include "ecu_link/live_values.h"
+#include "logging/log_file_io.h"
+#include "logging/logging_state.h"
+#include "logging/pending_power_window.h"
+#include "logging/power_computation.h"
+#include "logging/power_lines.h"
+#include "logging/power_log.h"
+#include "platform/host.h"
+#include "platform/ui.h"
+
+namespace k29 {
+
+int32_t powerStatusTick = 0;
+int32_t powerTextTick = 0;
+int32_t powerChartTick = 0;
+
+namespace {
+
+constexpr int32_t kStatusEvery = 10;
+constexpr int32_t kRecordingTextEvery = 10;
+constexpr int32_t kPlaybackTextEvery = 5;
+constexpr int32_t kLiveChartEvery = 2;
+
+// value / 10^decimals with that many decimals, "." as the point, the sign kept.
+std::string FormatScaled(int32_t value, int decimals) {
+  if (decimals == 0) return std::to_string(value);
+  int64_t scale = 1;
+  for (int k = 0; k < decimals; ++k) scale *= 10;
+  const int64_t magnitude = value < 0 ? -int64_t{value} : int64_t{value};
+  std::string fraction = std::to_string(magnitude % scale);
+  fraction.insert(0, static_cast<std::size_t>(decimals) - fraction.size(), '0');
+  return (value < 0 ? "-" : "") + std::to_string(magnitude / scale) + "." + fraction;
+}
+
+struct ValueText {
+  int gadget;
+  int32_t LiveValues::* member;
+  int decimals;  // the value is shown divided by 10^decimals
+};
+
+using L = LiveValues;
+constexpr ValueText kValueTexts[] = {
+    {1753, &L::engineRpm, 0},   {1756, &L::vehicleSpeed, 1}, {1759, &L::afr, 1},
+    {1762, &L::tpsPercent, 0},  {1765, &L::boostKpa, 0},     {1768, &L::gear, 0},
+    {1771, &L::airTemp, 1},     {1774, &L::itcTemp, 1},      {1806, &L::exhaustTemp, 0},
+    {1809, &L::injTime, 2},     {1812, &L::ignTime, 0},      {1815, &L::boostPwm, 0},
+    {1824, &L::knockPeak, 0},   {1843, &L::rpmErrorCount, 0}, {1845, &L::ignErrorCount, 0},
+};
+
+// The run-time texts of the marks 60 ... 200 km/h.
+constexpr int kRunTimeTexts[] = {1790, 1792, 1794, 1796, 1798, 1800, 1802, 1804};
+constexpr int kHpText = 1818;
+constexpr int kNmText = 1821;
+constexpr int kPeakHpText = 1829, kPeakHpRpmText = 1831, kPeakHpBoostText = 1837;
+constexpr int kPeakNmText = 1833, kPeakNmRpmText = 1835, kPeakNmBoostText = 1839;
+
+std::string Whole(float v) { return std::to_string(SaturatingRound(v)); }
+
+void ShowSampleResult(const PowerRun& run, const PowerSampleResult& r) {
+  if (r.hpTextDue) {
+    plat::SetGadgetText(kHpText, Whole(Live.horsepower));
+    plat::SetGadgetText(kNmText, Whole(Live.torqueNm));
+  }
+  if (r.peakHpChanged) {
+    plat::SetGadgetText(kPeakHpText, Whole(run.peakHp));
+    plat::SetGadgetText(kPeakHpRpmText, std::to_string(run.peakHpRpm));
+    plat::SetGadgetText(kPeakHpBoostText, std::to_string(run.peakHpBoost));
+  }
+  if (r.peakNmChanged) {
+    plat::SetGadgetText(kPeakNmText, Whole(run.peakNm));
+    plat::SetGadgetText(kPeakNmRpmText, std::to_string(run.peakNmRpm));
+    plat::SetGadgetText(kPeakNmBoostText, std::to_string(run.peakNmBoost));
+  }
+}
+
+void RecordingTick() {
+  ReceivePowerModeLines();
+  if (PowerLogTriggerOn == 0) {
+    powerLogTriggered = 1;
+  } else if (Live.tpsPercent > PowerLogTriggerLevel) {
+    powerLogTriggered = 1;
+    logStartEcuTimeMs = 0;
+  }
+  if (powerLogTriggered != 1) return;
+
+  Live.logRecordNumber = Live.logRecordNumber < INT32_MAX ? Live.logRecordNumber + 1 : INT32_MAX;
+  const int32_t previous = logTimeMs;
+  // While the link is lost the time stays where the ECU clock left it.
+  if (EcuConnected == 1) {
+    logTimeMs = SaturateInt32(int64_t{Live.ecuTimeMs} - logStartEcuTimeMs);
+  }
+  if (++powerTextTick >= kRecordingTextEvery) {
+    RefreshPowerLoggingStatusLogTime();
+    RefreshPowerValueTexts();
+    powerTextTick = 0;
+  }
+  WritePowerLogRecord();
+  if (logTimeMs != previous && ++powerChartTick >= kLiveChartEvery) {
+    DrawPowerLiveChart();
+    powerChartTick = 0;
+  }
+}
+
+void PlaybackTick() {
+  if (LogFile1.AtEnd()) {
+    EndPowerPlayback();
+    return;
+  }
+  PowerRun& run = ProgramPowerRun();
+  const int32_t previous = logTimeMs;
+  if (!ReadPowerLogRecord()) {  // a record not wholly there ends the file
+    EndPowerPlayback();
+    return;
+  }
+  const bool first = run.firstRecordPending == 1;
+  if (first) {
+    run.firstRecordTimeMs = logTimeMs;
+    run.firstRecordPending = 0;
+  }
+  logTimeMs = SaturateInt32(int64_t{logTimeMs} - run.firstRecordTimeMs);
+  // A record with the time of the one before repeats its sample; the first one is always new.
+  if (!first && logTimeMs == previous) return;
+
+  if (run.sampleCount < kPowerSampleCapacity) {
+    const PowerSampleResult r = ComputePowerSample(run, Live, logTimeMs, CurrentPowerCarData());
+    ++run.sampleCount;
+    ShowSampleResult(run, r);
+  }
+  const int32_t chartEvery = PowerSpanScale > 0 ? PowerSpanScale : 1;
+  if (++powerChartTick >= chartEvery) {
+    DrawPowerPlaybackChart();
+    powerChartTick = 0;
+  }
+  if (++powerTextTick >= kPlaybackTextEvery) {
+    RefreshPowerLoggingStatusLogTime();
+    RefreshPowerValueTexts();
+    RefreshPowerRunTimeTexts();
+    powerTextTick = 0;
+  }
+}
+
+}  // namespace
+
+void RefreshPowerValueTexts() {
+  for (const ValueText& t : kValueTexts) {
+    plat::SetGadgetText(t.gadget, FormatScaled(Live.*t.member, t.decimals));
+  }
+}
+
+void RefreshPowerRunTimeTexts() {
+  const PowerRun& run = ProgramPowerRun();
+  for (std::size_t k = 0; k < run.marks.size(); ++k) {
+    const AccelerationMark& mark = run.marks[k];
+    if (mark.timeMs == 0) {
+      plat::SetGadgetText(kRunTimeTexts[k], "");
+    } else if (mark.passed == 1) {
+      plat::SetGadgetText(kRunTimeTexts[k],
+                          FormatScaled(SaturateInt32(int64_t{mark.timeMs} - run.start.timeMs), 3));
+    }
+  }
+}
+
+void EndPowerPlayback() {
+  PlaybackRunning = 0;
+  PlaybackPaused = 0;
+  LogFile1.Close();
+  for (const int gadget : {1749, 1750, 1751, 1778, 1848, 1847, 1827}) plat::DisableGadget(gadget, false);
+  plat::SetGadgetText(1778, "Play Data");
+}
+
+void OnPowerLoggingWindowTimer() {
+  lastClockReadMs = plat::ClockRead();
+  if (++powerStatusTick >= kStatusEvery) {
+    RefreshPowerLoggingStatusDateTime();
+    RefreshPowerLoggingStatusConnection();
+    RefreshPowerLoggingStatusLogFile();
+    powerStatusTick = 0;
+  }
+  if (LoggingActive == 1) RecordingTick();
+  if (PlaybackRunning == 1 && EcuConnected == 0) PlaybackTick();
+  if (PrintRequest != 0) {
+    PrintRequest = 0;
+    PrintWindowScreenshot(CurrentWindow);
+  }
+}
+
+}  // namespace k29

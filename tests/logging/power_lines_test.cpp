@@ -1,0 +1,246 @@
+// The power-mode receiver: the Part's example line, lengths, tags, fields, the clock,
+// line ends, the link-lost rule, its bounds, and a line split over two ticks on a
+// pseudo-terminal.
+#include "logging/power_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <string>
+#include <thread>
+
+#include "ecu_link/link_state.h"
+#include "ecu_link/live_values.h"
+#include "ecu_link/receiver.h"
+#include "ecu_link/serial_port.h"
+#include "platform/test_hooks.h"
+#include "support/pty_fixture.h"
+
+namespace k29 {
+namespace {
+
+// Bytes the fake source holds; `failReads` makes every read fail.
+std::deque<uint8_t> FakeBytes;
+bool FailReads = false;
+int ReadCalls = 0;
+
+int32_t FakeCount() { return static_cast<int32_t>(FakeBytes.size()); }
+int32_t FakeRead(uint8_t* buffer, int32_t count) {
+  ++ReadCalls;
+  if (FailReads) return 0;
+  int32_t n = 0;
+  while (n < count && !FakeBytes.empty()) {
+    buffer[n++] = FakeBytes.front();
+    FakeBytes.pop_front();
+  }
+  return n;
+}
+
+// A field of `width` characters, right-aligned and padded with blanks.
+std::string F(int32_t v, std::size_t width) {
+  std::string s = std::to_string(v);
+  return std::string(width > s.size() ? width - s.size() : 0, ' ') + s;
+}
+
+std::string Pm1(int32_t s, int32_t ms, int32_t rpm, int32_t speed, int32_t tps, int32_t boost,
+                int32_t gear, int32_t afr, int32_t air, int32_t itc) {
+  return "pm1" + F(s, 5) + F(ms, 5) + F(rpm, 5) + F(speed, 4) + F(tps, 4) + F(boost, 4) +
+         F(gear, 4) + F(afr, 4) + F(air, 5) + F(itc, 5);
+}
+
+class PowerLinesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeBytes.clear();
+    FailReads = false;
+    ReadCalls = 0;
+    EcuInput = EcuByteSource{FakeCount, FakeRead};
+    ResetEcuReceiver();
+    Live = LiveValues{};
+    TransferErrorCount = 0;
+    ReceivedLineCount = 0;
+    EcuConnected = 0;
+    ReconnectPending = 0;
+    LinkSilenceMs = 0;
+    plat::test::ResetHooks();
+  }
+  void TearDown() override {
+    UseEcuPortInput();
+    ResetEcuReceiver();
+    Live = LiveValues{};
+  }
+  void Feed(const std::string& bytes) {
+    FakeBytes.insert(FakeBytes.end(), bytes.begin(), bytes.end());
+    ReceivePowerModeLines();
+  }
+};
+
+TEST_F(PowerLinesTest, Pm1ExampleFillsItsMembers) {
+  const std::string line = Pm1(12, 345, 5500, 1234, 100, 210, 2, 125, 254, 312);
+  ASSERT_EQ(line.size(), 48u);
+  Feed(line + "\r");
+  EXPECT_EQ(Live.ecuTimeMs, 12345);
+  EXPECT_EQ(Live.engineRpm, 5500);
+  EXPECT_EQ(Live.vehicleSpeed, 1234);
+  EXPECT_EQ(Live.tpsPercent, 100);
+  EXPECT_EQ(Live.boostKpa, 210);
+  EXPECT_EQ(Live.gear, 2);
+  EXPECT_EQ(Live.afr, 125);
+  EXPECT_EQ(Live.airTemp, 254);
+  EXPECT_EQ(Live.itcTemp, 312);
+  EXPECT_EQ(ReceivedLineCount, 1);
+  EXPECT_EQ(TransferErrorCount, 0);
+  EXPECT_EQ(LinkSilenceMs, 0);
+}
+
+TEST_F(PowerLinesTest, Pm2FillsItsMembers) {
+  const std::string line = "pm2" + F(1, 5) + F(1500, 5) + F(6100, 5) + F(1500, 4) + F(1234, 4) +
+                           F(-12, 4) + F(3, 4) + F(1, 4) + F(850, 5) + F(240, 5) + F(180, 4);
+  ASSERT_EQ(line.size(), 52u);
+  Feed(line + "\n");
+  EXPECT_EQ(Live.ecuTimeMs, 2500);  // 1 s + 1500 ms, not carried first
+  EXPECT_EQ(Live.engineRpm, 6100);
+  EXPECT_EQ(Live.vehicleSpeed, 1500);
+  EXPECT_EQ(Live.injTime, 1234);
+  EXPECT_EQ(Live.ignTime, -12);
+  EXPECT_EQ(Live.rpmErrorCount, 3);
+  EXPECT_EQ(Live.ignErrorCount, 1);
+  EXPECT_EQ(Live.exhaustTemp, 850);
+  EXPECT_EQ(Live.knockPeak, 240);
+  EXPECT_EQ(Live.boostPwm, 180);
+}
+
+TEST_F(PowerLinesTest, LengthsTagsAndFields) {
+  const std::string good = Pm1(12, 345, 5500, 1234, 100, 210, 2, 125, 254, 312);
+  struct Case {
+    std::string line;
+    int32_t errors;   // transfer errors counted
+    int32_t rpm;      // engineRpm after the line, from 777
+  };
+  const Case cases[] = {
+      {good.substr(0, 47), 1, 777},
+      {good + "0", 1, 777},
+      {"pm2" + good.substr(3), 1, 777},       // a 48-long pm2
+      {"x" + good, 0, 777},                     // something before the tag
+      {"PM1" + good.substr(3), 0, 777},         // the tag is compared case-sensitively
+      {"r01" + good.substr(3), 0, 777},
+      {"pm1" + F(0, 5) + F(0, 5) + "-0012" + good.substr(18), 0, -12},
+      {"pm1" + F(0, 5) + F(0, 5) + "    7" + good.substr(18), 0, 7},
+      {"pm1" + F(0, 5) + F(0, 5) + "   ab" + good.substr(18), 0, 0},
+      // The tag goes wherever it stands, in any case, and what follows moves left.
+      {"pm1" + F(0, 5) + F(0, 5) + "  pM1" + good.substr(18), 0, 123},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Live.engineRpm = 777;
+    TransferErrorCount = 0;
+    Feed(c.line + "\r\n");
+    EXPECT_EQ(TransferErrorCount, c.errors);
+    EXPECT_EQ(Live.engineRpm, c.rpm);
+  }
+}
+
+TEST_F(PowerLinesTest, LineEndsAndFragments) {
+  const std::string good = Pm1(1, 0, 3000, 500, 50, 100, 3, 140, 250, 300);
+  Feed(good + "\r\n");
+  EXPECT_EQ(ReceivedLineCount, 1) << "CR LF completes a line once";
+  // A fragment of three characters before a line end is kept and prefixes the next line,
+  // which then no longer begins with its tag.
+  Live.engineRpm = 0;
+  Feed("abc\r" + good + "\r");
+  EXPECT_EQ(Live.engineRpm, 0);
+  EXPECT_EQ(ReceivedLineCount, 2);
+  EXPECT_EQ(TransferErrorCount, 0);
+}
+
+TEST_F(PowerLinesTest, LinkLostOnlyWithNothingWaiting) {
+  struct Case {
+    int32_t silence;
+    bool bytesWaiting;
+    bool lost;
+  };
+  for (const Case& c : {Case{6001, false, true}, Case{6000, false, false}, Case{99999, true, false}}) {
+    SCOPED_TRACE(c.silence);
+    plat::test::ResetHooks();
+    EcuConnected = 1;
+    ReconnectPending = 0;
+    LinkSilenceMs = c.silence;
+    FakeBytes.clear();
+    if (c.bytesWaiting) FakeBytes.assign({'p', 'm'});
+    ReceivePowerModeLines();
+    EXPECT_EQ(EcuConnected, c.lost ? 0 : 1);
+    EXPECT_EQ(ReconnectPending, c.lost ? 1 : 0);
+    EXPECT_EQ(plat::test::PlayedSounds(), c.lost ? std::vector<int>{2} : std::vector<int>{});
+  }
+}
+
+TEST_F(PowerLinesTest, BoundedLinesAndReads) {
+  // A line longer than the receiver's bound is dropped whole and counted once.
+  Feed("pm1" + std::string(600, '1') + "\r");
+  EXPECT_EQ(TransferErrorCount, 1);
+  EXPECT_EQ(Live.engineRpm, 0);
+  EXPECT_TRUE(EcuLineBuffer.empty());
+  const std::string good = Pm1(1, 0, 3000, 500, 50, 100, 3, 140, 250, 300);
+  Feed(good + "\r");
+  EXPECT_EQ(Live.engineRpm, 3000) << "the next line is whole again";
+
+  // A source that claims bytes but fails every read is left after a few tries.
+  FakeBytes.assign(100, 'x');
+  FailReads = true;
+  ReadCalls = 0;
+  ReceivePowerModeLines();
+  EXPECT_EQ(ReadCalls, kEcuReadAttempts);
+
+  // A call reads no more than what was waiting when it started.
+  FailReads = false;
+  FakeBytes.clear();
+  const std::string many = good + "\r";
+  FakeBytes.assign(many.begin(), many.end());
+  ReceivePowerModeLines();
+  EXPECT_TRUE(FakeBytes.empty());
+}
+
+// ---- Through a pseudo-terminal ----------------------------------------------------------------
+
+class PowerLinesPortTest : public test::PtyTest {
+ protected:
+  void SetUp() override {
+    test::PtyTest::SetUp();
+    if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
+    ComPortNumber = 1;
+    EcuBaudRate = 115200;
+    ASSERT_EQ(OpenEcuPort(), 1);
+    UseEcuPortInput();
+    ResetEcuReceiver();
+    Live = LiveValues{};
+  }
+  void TearDown() override {
+    SerialClose(EcuPortHandle);
+    EcuPortHandle = 0;
+    ResetEcuReceiver();
+    Live = LiveValues{};
+  }
+  // Ticks until something is waiting and has been read.
+  void TickUntilRead() {
+    for (int i = 0; i < 100 && SerialInputCount(EcuPortHandle) <= 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ReceivePowerModeLines();
+  }
+};
+
+TEST_F(PowerLinesPortTest, LineSplitOverTwoTicks) {
+  const std::string line = Pm1(3, 250, 4500, 800, 99, 180, 3, 120, 260, 330);
+  ASSERT_TRUE(pty.WriteFarEnd(line.substr(0, 20)));
+  TickUntilRead();
+  EXPECT_EQ(Live.engineRpm, 0);
+  ASSERT_TRUE(pty.WriteFarEnd(line.substr(20) + "\r\n"));
+  TickUntilRead();
+  EXPECT_EQ(Live.engineRpm, 4500);
+  EXPECT_EQ(Live.ecuTimeMs, 3250);
+  EXPECT_EQ(Live.boostKpa, 180);
+}
+
+}  // namespace
+}  // namespace k29

@@ -1,0 +1,254 @@
+// Power logs: a recording through the window timer from power-mode lines, read back by
+// this test's own offsets, then played back through the timer; names, refused files,
+// repeats, the lost link and truncated records.
+#include "logging/power_log.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/calibration.h"
+#include "core/program_state.h"
+#include "ecu_link/link_state.h"
+#include "ecu_link/live_values.h"
+#include "ecu_link/receiver.h"
+#include "logging/log_file_io.h"
+#include "logging/logging_state.h"
+#include "logging/pending_power_window.h"
+#include "logging/power_computation.h"
+#include "logging/power_logging_timer.h"
+#include "logging/usb_log.h"
+#include "support/program_fixture.h"
+
+namespace k29 {
+namespace {
+
+std::deque<uint8_t> Bytes;
+int32_t Count() { return static_cast<int32_t>(Bytes.size()); }
+int32_t Read(uint8_t* buffer, int32_t count) {
+  int32_t n = 0;
+  while (n < count && !Bytes.empty()) {
+    buffer[n++] = Bytes.front();
+    Bytes.pop_front();
+  }
+  return n;
+}
+
+std::string F(int32_t v, std::size_t width) {
+  std::string s = std::to_string(v);
+  return std::string(width > s.size() ? width - s.size() : 0, ' ') + s;
+}
+
+// One ECU sample as its two power-mode lines.
+struct Sample {
+  int32_t ms, rpm, speed, tps, boost, gear;
+};
+std::string Lines(const Sample& s) {
+  const int32_t sec = s.ms / 1000, ms = s.ms % 1000;
+  return "pm1" + F(sec, 5) + F(ms, 5) + F(s.rpm, 5) + F(s.speed, 4) + F(s.tps, 4) + F(s.boost, 4) +
+         F(s.gear, 4) + F(125, 4) + F(254, 5) + F(312, 5) + "\r\n" + "pm2" + F(sec, 5) + F(ms, 5) +
+         F(s.rpm, 5) + F(s.speed, 4) + F(250, 4) + F(20, 4) + F(1, 4) + F(2, 4) + F(700, 5) +
+         F(90, 5) + F(128, 4) + "\r\n";
+}
+
+int32_t Le32(const std::string& b, std::size_t at) {
+  uint32_t v = 0;
+  for (int k = 0; k < 4; ++k) v |= uint32_t{static_cast<unsigned char>(b[at + k])} << (8 * k);
+  return static_cast<int32_t>(v);
+}
+
+class PowerLogTest : public testing::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    BaseFolder = Base();
+    mapFileStem = "abc";
+    Bytes.clear();
+    EcuInput = EcuByteSource{Count, Read};
+    ResetEcuReceiver();
+    Live = LiveValues{};
+    logTimeMs = 0;
+    LoggingActive = 0;
+    PlaybackRunning = 0;
+    PlaybackPaused = 0;
+    PowerMeterMode = 1;
+    EcuConnected = 1;
+    LinkSilenceMs = 0;
+    PowerLogTriggerOn = 1;
+    PowerLogTriggerLevel = 75;
+    PowerSpanScale = 2;
+    firmwareVersion = 31;
+    carWeightKg = 1200;
+    rollingResistance = 0.015f;
+    carCdA = 0.62f;
+    revLimitRpm = 7000;
+  }
+  void TearDown() override {
+    LogFile1.Close();
+    UseEcuPortInput();
+    ResetEcuReceiver();
+    Live = LiveValues{};
+    LoggingActive = PlaybackRunning = PlaybackPaused = 0;
+    PowerMeterMode = 0;
+    EcuConnected = 0;
+    ProgramTest::TearDown();
+  }
+  void Tick(const std::string& bytes = "") {
+    Bytes.insert(Bytes.end(), bytes.begin(), bytes.end());
+    OnPowerLoggingWindowTimer();
+  }
+  std::string ReadAll(const std::string& name) {
+    std::ifstream in(Base() + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  void Touch(const std::string& name) { std::ofstream(Base() + name) << "x"; }
+};
+
+// A run: waiting below the trigger, then full throttle through 100 km/h.
+std::vector<Sample> AccelerationRun() {
+  std::vector<Sample> run;
+  for (int k = 0; k < 4; ++k) run.push_back({1000 + 25 * k, 2000, 300, 20, 100, 2});
+  for (int k = 0; k < 60; ++k) {
+    run.push_back({1100 + 25 * k, 3000 + 50 * k, 850 + 3 * k, 100, 150 + k, 2});
+  }
+  return run;
+}
+
+TEST_F(PowerLogTest, RecordingWritesTheLayoutAndPlaysBack) {
+  Touch("abc_1.plg");
+  Touch("abc_2.plg");
+  ASSERT_TRUE(StartPowerRecording());
+  EXPECT_EQ(powerLogFileName, "abc_3.plg");
+  EXPECT_EQ(LoggingActive, 1);
+
+  const std::vector<Sample> run = AccelerationRun();
+  for (const Sample& s : run) {
+    Tick(Lines(s));
+    Tick();  // a tick without a new line writes the sample again
+  }
+  const int32_t records = Live.logRecordNumber;
+  const int32_t duration = logTimeMs;
+  StopPowerRecording();
+  EXPECT_EQ(LoggingActive, 0);
+  // The trigger fired with the first sample above 75 %; every tick after it wrote one record.
+  EXPECT_EQ(records, 2 * 60);
+  // Times run on the ECU clock from its zero (the trigger sets the start to 0).
+  EXPECT_EQ(duration, 1100 + 25 * 59);
+
+  const std::string b = ReadAll("abc_3.plg");
+  EXPECT_EQ(Le32(b, 0), records);
+  EXPECT_EQ(Le32(b, 4), duration);
+  ASSERT_EQ(b.substr(8, 19), "K29 PowerLog File\r\n");
+  const std::size_t first = static_cast<std::size_t>(firstRecordOffset);
+  ASSERT_EQ(b.size(), first + 84u * records);
+  // Record 3 (the second tick of sample 2 of the run, k = 1).
+  const std::size_t r = first + 84 * 3;
+  const int32_t expected[21] = {3050, 853, 125, 100, 151, 2, 254, 312, 700, 250,
+                                20,   90,  128, 1,   2,   0, 0,   0,   0,   4, 1125};
+  for (int k = 0; k < 21; ++k) EXPECT_EQ(Le32(b, r + 4 * k), expected[k]) << "value " << k + 1;
+
+  // Played back: repeats are skipped, times start at 0.
+  EcuConnected = 1;
+  ASSERT_EQ(StartPowerPlayback(Base(), "abc_3.plg"), PowerPlaybackStart::Started);
+  EXPECT_EQ(EcuConnected, 0);
+  EXPECT_EQ(loadedLogRecordCount, records);
+  EXPECT_EQ(loadedLogDurationMs, duration);
+  EXPECT_EQ(powerLogCarName, carName);
+  int ticks = 0;
+  while (PlaybackRunning == 1 && ticks < 1000) {
+    Tick();
+    ++ticks;
+  }
+  EXPECT_EQ(PlaybackRunning, 0);
+  EXPECT_FALSE(LogFile1.IsOpen());
+  const PowerRun& pr = ProgramPowerRun();
+  EXPECT_EQ(pr.sampleCount, 60);
+  EXPECT_EQ(pr.At(kTimeSamples, 0), 0);
+  EXPECT_EQ(pr.At(kTimeSamples, 59), 25 * 59);
+  EXPECT_EQ(pr.At(kSpeedSamples, 59), 850 + 3 * 59);
+  EXPECT_GT(pr.peakHp, 0.0f);
+  EXPECT_GT(pr.At(kPowerSamples, 59), 0);
+  EXPECT_EQ(pr.marks[2].passed, 1);  // above 100 km/h
+}
+
+TEST_F(PowerLogTest, TriggerOffRecordsFromTheFirstTick) {
+  PowerLogTriggerOn = 0;
+  ASSERT_TRUE(StartPowerRecording());
+  EXPECT_EQ(powerLogFileName, "abc_1.plg");
+  Tick(Lines({500, 2000, 300, 10, 100, 2}));
+  EXPECT_EQ(Live.logRecordNumber, 1);
+  EXPECT_EQ(logTimeMs, 500 - logStartEcuTimeMs);
+  StopPowerRecording();
+}
+
+TEST_F(PowerLogTest, LostLinkKeepsTheLastEcuTime) {
+  PowerLogTriggerOn = 0;
+  ASSERT_TRUE(StartPowerRecording());
+  Tick(Lines({800, 2000, 300, 10, 100, 2}));
+  const int32_t before = logTimeMs;
+  LinkSilenceMs = 6001;
+  Tick();  // nothing waiting: the link is lost
+  EXPECT_EQ(EcuConnected, 0);
+  Tick();
+  EXPECT_EQ(logTimeMs, before);
+  EXPECT_EQ(Live.logRecordNumber, 3);
+  StopPowerRecording();
+}
+
+TEST_F(PowerLogTest, RefusedAndMissingFiles) {
+  // A data log's title is refused; a missing file is not created.
+  PowerMeterMode = 0;
+  ASSERT_TRUE(LogFile1.Create(Base() + "data.plg"));
+  ASSERT_TRUE(WriteLogFileHeader());
+  LogFile1.Close();
+  EXPECT_EQ(StartPowerPlayback(Base(), "data.plg"), PowerPlaybackStart::Corrupt);
+  EXPECT_FALSE(LogFile1.IsOpen());
+  EXPECT_EQ(PlaybackRunning, 0);
+  EXPECT_EQ(StartPowerPlayback(Base(), "none.plg"), PowerPlaybackStart::NotOpened);
+  EXPECT_FALSE(std::filesystem::exists(Base() + "none.plg"));
+  // A header cut short is refused as well.
+  PowerMeterMode = 1;
+  ASSERT_TRUE(LogFile1.Create(Base() + "short.plg"));
+  ASSERT_TRUE(WriteLogFileHeader());
+  LogFile1.Close();
+  std::filesystem::resize_file(Base() + "short.plg", 200);
+  EXPECT_EQ(StartPowerPlayback(Base(), "short.plg"), PowerPlaybackStart::Corrupt);
+}
+
+TEST_F(PowerLogTest, PlaybackSkipsRepeatsAndStopsAtAShortRecord) {
+  ASSERT_TRUE(LogFile1.Create(Base() + "hand.plg"));
+  ASSERT_TRUE(WriteLogFileHeader());
+  // Record times 5000, 5000, 5100, 5100, 5200 and a cut record: three samples.
+  for (int32_t t : {5000, 5000, 5100, 5100, 5200}) {
+    Live.vehicleSpeed = 100;
+    logTimeMs = t;
+    ASSERT_TRUE(WritePowerLogRecord());
+  }
+  ASSERT_TRUE(LogFile1.Write(std::string(40, '\x01')));
+  LogFile1.Close();
+  logTimeMs = 0;  // the first record is new even when its relative time equals this
+  ASSERT_EQ(StartPowerPlayback(Base(), "hand.plg"), PowerPlaybackStart::Started);
+  for (int k = 0; k < 20 && PlaybackRunning == 1; ++k) Tick();
+  EXPECT_EQ(PlaybackRunning, 0);
+  const PowerRun& pr = ProgramPowerRun();
+  EXPECT_EQ(pr.sampleCount, 3);
+  EXPECT_EQ(pr.At(kTimeSamples, 0), 0);
+  EXPECT_EQ(pr.At(kTimeSamples, 1), 100);
+  EXPECT_EQ(pr.At(kTimeSamples, 2), 200);
+
+  // A new playback starts from a clean run: no peaks, no marks, no steps.
+  ProgramPowerRun().peakHpBoost = 99;
+  ProgramPowerRun().avgSpeedStep = 7;
+  ASSERT_EQ(StartPowerPlayback(Base(), "hand.plg"), PowerPlaybackStart::Started);
+  EXPECT_EQ(ProgramPowerRun().peakHpBoost, 0);
+  EXPECT_EQ(ProgramPowerRun().avgSpeedStep, 0);
+  EXPECT_EQ(ProgramPowerRun().sampleCount, 0);
+  LogFile1.Close();
+}
+
+}  // namespace
+}  // namespace k29
