@@ -20,7 +20,6 @@
 
 namespace k29 {
 
-int32_t PlaybackPaused = 0;
 int32_t PlaybackSlow = 0;
 int32_t SlowPlaybackTick = 0;
 int32_t PlaybackStepCount = 0;
@@ -28,7 +27,6 @@ std::string logFolder;
 int32_t LogPlayRecordCounter = 0;
 int32_t LogPlayBarScale = 0;
 int32_t previousLogTimeMs = 0;
-int32_t logStartEcuTimeMs = 0;
 int32_t savedEcuHasClock = 0;
 
 namespace {

@@ -9,11 +9,12 @@
 #include <string>
 
 #include "core/program_state.h"  // logFileExtension
+#include "logging/pending_power_window.h"  // PlaybackPaused
+#include "logging/power_log.h"  // logStartEcuTimeMs
 
 namespace k29 {
 
 // ---- Program-wide recording and playback state ----------------------------------------------
-extern int32_t PlaybackPaused;
 extern int32_t PlaybackSlow;
 extern int32_t SlowPlaybackTick;
 extern int32_t PlaybackStepCount;
@@ -21,7 +22,6 @@ extern std::string logFolder;           // with trailing separator
 extern int32_t LogPlayRecordCounter;    // records written, or LogFile records played
 extern int32_t LogPlayBarScale;         // full scale of the position bar in records
 extern int32_t previousLogTimeMs;
-extern int32_t logStartEcuTimeMs;
 extern int32_t savedEcuHasClock;
 // The recording stops after this many records.
 inline constexpr int32_t kLogRecordLimit = 36000;
