@@ -1,0 +1,315 @@
+// The recording and playback engine over temporary log files: names, the header's count and
+// duration at every end, the four hosts' records, playback pace, steps, seeks and ends.
+#include "logging/log_session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/calibration.h"
+#include "core/program_state.h"
+#include "ecu_link/link_state.h"
+#include "ecu_link/live_values.h"
+#include "logging/log_file.h"
+#include "logging/log_file_io.h"
+#include "logging/logging_state.h"
+#include "logging/usb_log.h"
+#include "support/program_fixture.h"
+
+namespace k29 {
+namespace {
+
+int32_t Le32(const std::string& bytes, std::size_t offset) {
+  if (offset + 4 > bytes.size()) return -1;
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= uint32_t{static_cast<unsigned char>(bytes[offset + i])} << (8 * i);
+  return static_cast<int32_t>(v);
+}
+
+int samples = 0;
+void CountSample() { ++samples; }
+std::vector<int32_t> sampledRpm;
+void RecordRpm() { sampledRpm.push_back(Live.engineRpm); }
+
+class LogSessionTest : public testing::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    Live = LiveValues{};
+    logTimeMs = 0;
+    EcuConnected = 0;
+    EcuHasClock = 0;
+    TimerCorrection = 100;
+    firmwareVersion = 31;
+    mapFileStem = "car";
+    BaseFolder = Base();
+    PlaybackRunning = PlaybackPaused = PlaybackSlow = SlowPlaybackTick = PlaybackStepCount = 0;
+    LoggingActive = 0;
+    UsbLogPlaying = 0;
+    samples = 0;
+    sampledRpm.clear();
+    BeginLogWindow();
+  }
+  void TearDown() override {
+    EndLogWindow();
+    LogFile1.Close();
+    Live = LiveValues{};
+    ProgramTest::TearDown();
+  }
+  // Records `n` ticks of a feed whose rpm is 1000 + tick.
+  void RecordTicks(LogHost host, int n) {
+    for (int i = 0; i < n; ++i) {
+      Live.engineRpm = 1000 + i;
+      LogSessionTick(host, &CountSample);
+    }
+  }
+};
+
+TEST_F(LogSessionTest, NamesFillTheFirstGap) {
+  WriteFile(Base() + "car_1.log", "x");
+  WriteFile(Base() + "car_2.log", "x");
+  EXPECT_EQ(NextLogFileName(), "car_3.log");
+  std::filesystem::remove(Base() + "car_2.log");
+  WriteFile(Base() + "car_3.log", "x");
+  EXPECT_EQ(NextLogFileName(), "car_2.log");
+}
+
+TEST_F(LogSessionTest, EveryEndLeavesCountAndDurationInTheHeader) {
+  // Stop Log.
+  ASSERT_TRUE(StartLogRecording(LogHost::RealTimeStrip));
+  const std::string first = logFileName;
+  RecordTicks(LogHost::RealTimeStrip, 5);
+  StopLogRecording();
+  std::string bytes = ReadFile(Base() + first);
+  EXPECT_EQ(Le32(bytes, 0), 5);
+  EXPECT_EQ(Le32(bytes, 4), 500);  // 5 × 10000 / 100 ms
+
+  // The end of the window.
+  ASSERT_TRUE(StartLogRecording(LogHost::RealTimeStrip));
+  const std::string second = logFileName;
+  EXPECT_NE(second, first);
+  RecordTicks(LogHost::RealTimeStrip, 3);
+  EndLogWindow();
+  bytes = ReadFile(Base() + second);
+  EXPECT_EQ(Le32(bytes, 0), 3);
+  EXPECT_EQ(Le32(bytes, 4), 300);
+  BeginLogWindow();
+}
+
+TEST_F(LogSessionTest, TheLimitStopsAtRecord36001ForEveryLimitedHost) {
+  for (LogHost host : {LogHost::TuningStrip, LogHost::RealTimeStrip, LogHost::GaugeWindow}) {
+    ASSERT_TRUE(StartLogRecording(host));
+    const std::string name = logFileName;
+    int ended = 0;
+    for (int i = 0; i < 36005 && LoggingActive == 1; ++i) {
+      logTimeMs += 1;  // the gauge window keeps the time it is given
+      const int r = LogSessionTick(host, nullptr);
+      if (r & kLogTickRecordingEnded) ++ended;
+    }
+    EXPECT_EQ(LoggingActive, 0);
+    EXPECT_EQ(ended, 1);
+    const std::string bytes = ReadFile(Base() + name);
+    EXPECT_EQ(Le32(bytes, 0), 36001) << static_cast<int>(host);
+    EXPECT_NE(Le32(bytes, 4), 0) << static_cast<int>(host);
+    ASSERT_TRUE(LogFile1.OpenRead(Base() + name));
+    LogFile1.ReadLong();
+    LogFile1.ReadLong();
+    LogFile1.ReadLine();
+    ASSERT_TRUE(ReadLogFileHeader());
+    const int64_t recordBytes = LogFile1.Size() - firstRecordOffset;
+    EXPECT_EQ(recordBytes, int64_t{36001} * 142 * 4);
+    LogFile1.Close();
+  }
+}
+
+// Reads every record of a log: (logRecordNumber, logTimeMs, engineRpm).
+struct Rec { int32_t number, time, rpm; };
+std::vector<Rec> ReadAll(const std::string& path) {
+  std::vector<Rec> out;
+  if (!LogFile1.OpenRead(path)) return out;
+  LogFile1.ReadLong();
+  LogFile1.ReadLong();
+  LogFile1.ReadLine();
+  if (!ReadLogFileHeader()) return out;
+  while (ReadLogRecord()) out.push_back({Live.logRecordNumber, logTimeMs, Live.engineRpm});
+  LogFile1.Close();
+  return out;
+}
+
+TEST_F(LogSessionTest, OneFeedThroughTheFourHosts) {
+  struct Case {
+    LogHost host;
+    std::vector<Rec> expected;
+  };
+  // Four ticks, rpm 1000..1003; offline time 100 ms a record (TimerCorrection 100).
+  const Case cases[] = {
+      // New time only, numbered; the time is set after the write.
+      {LogHost::TuningStrip, {{1, 0, 1000}, {2, 100, 1001}, {3, 200, 1002}, {4, 300, 1003}}},
+      // Every tick, numbers left alone.
+      {LogHost::RealTimeStrip, {{0, 0, 1000}, {0, 100, 1001}, {0, 200, 1002}, {0, 300, 1003}}},
+      // The time is left as it is.
+      {LogHost::GaugeWindow, {{0, 0, 1000}, {0, 0, 1001}, {0, 0, 1002}, {0, 0, 1003}}},
+      // Time + 100 before the write, numbered.
+      {LogHost::DataLogging, {{1, 100, 1000}, {2, 200, 1001}, {3, 300, 1002}, {4, 400, 1003}}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(StartLogRecording(c.host));
+    const std::string name = logFileName;
+    RecordTicks(c.host, 4);
+    EXPECT_EQ(samples, 4);
+    samples = 0;
+    StopLogRecording();
+    const std::vector<Rec> got = ReadAll(Base() + name);
+    ASSERT_EQ(got.size(), c.expected.size()) << static_cast<int>(c.host);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].number, c.expected[i].number) << static_cast<int>(c.host) << " " << i;
+      EXPECT_EQ(got[i].time, c.expected[i].time) << static_cast<int>(c.host) << " " << i;
+      EXPECT_EQ(got[i].rpm, c.expected[i].rpm) << static_cast<int>(c.host) << " " << i;
+    }
+  }
+}
+
+class LogPlaybackTest : public LogSessionTest {
+ protected:
+  // A log written directly: record i has rpm 2000 + i and the given time.
+  void WriteLog(const std::vector<int32_t>& times, bool finalise = true, int cut = 0) {
+    logFileName = "play.log";
+    logFolder = Base();
+    ASSERT_TRUE(LogFile1.Create(Base() + logFileName));
+    ASSERT_TRUE(WriteLogFileHeader());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      Live.engineRpm = 2000 + static_cast<int32_t>(i);
+      logTimeMs = times[i];
+      ASSERT_TRUE(WriteLogRecord());
+    }
+    if (finalise) {
+      LogFile1.Seek(0);
+      LogFile1.WriteLong(static_cast<int32_t>(times.size()));
+      LogFile1.WriteLong(times.empty() ? 0 : times.back());
+    }
+    LogFile1.Close();
+    if (cut > 0) {
+      std::string bytes = ReadFile(Base() + logFileName);
+      bytes.resize(bytes.size() - cut);
+      WriteFile(Base() + logFileName, bytes);
+    }
+    Live = LiveValues{};
+    logTimeMs = 0;
+  }
+  std::vector<int32_t> Play(LogHost host, int ticks) {
+    std::vector<int32_t> rpm;
+    for (int i = 0; i < ticks; ++i) {
+      const int r = LogSessionTick(host, nullptr);
+      if (r & kLogTickRead) rpm.push_back(Live.engineRpm);
+    }
+    return rpm;
+  }
+};
+
+TEST_F(LogPlaybackTest, EqualTimesPlayInOneTickAndTheEndClosesTheFile) {
+  WriteLog({0, 100, 100, 200});
+  ASSERT_TRUE(StartLogPlayback());
+  EXPECT_EQ(Play(LogHost::TuningStrip, 5), (std::vector<int32_t>{2000, 2001, 2003}));
+  EXPECT_EQ(PlaybackRunning, 0);
+  EXPECT_FALSE(LogFile1.IsOpen());
+  // The real-time strip plays each record.
+  ASSERT_TRUE(StartLogPlayback());
+  EXPECT_EQ(Play(LogHost::RealTimeStrip, 5), (std::vector<int32_t>{2000, 2001, 2002, 2003}));
+}
+
+TEST_F(LogPlaybackTest, SlowPlaysEverySecondTick) {
+  WriteLog({0, 100, 200});
+  ASSERT_TRUE(StartLogPlayback());
+  PlaybackSlow = 1;
+  std::vector<int> readTicks;
+  for (int i = 0; i < 6; ++i)
+    if (LogSessionTick(LogHost::RealTimeStrip, nullptr) & kLogTickRead) readTicks.push_back(i);
+  EXPECT_EQ(readTicks, (std::vector<int>{1, 3, 5}));
+}
+
+TEST_F(LogPlaybackTest, StepsOnTheStripShowTheSteppedRecordConverted) {
+  WriteLog({0, 100, 200, 300});
+  ASSERT_TRUE(StartLogPlayback());
+  PauseLogPlayback();
+  EXPECT_EQ(LogSessionTick(LogHost::TuningStrip, &RecordRpm) & kLogTickSampled, 0);
+  StepLogPlayback(+1);  // first record: "Step -" would also play the next one
+  StepLogPlayback(-1);
+  for (int i = 0; i < 6; ++i) LogSessionTick(LogHost::TuningStrip, &RecordRpm);
+  // Each stepped record is read on one tick and converted on the next.
+  ASSERT_GE(sampledRpm.size(), 3u);
+  EXPECT_EQ(sampledRpm[1], 2000);
+  EXPECT_EQ(sampledRpm[3], 2001);
+  EXPECT_EQ(PlaybackStepCount, 0);
+  // "Step -" after two records plays the one before the last shown.
+  sampledRpm.clear();
+  StepLogPlayback(-1);
+  LogSessionTick(LogHost::TuningStrip, &RecordRpm);
+  LogSessionTick(LogHost::TuningStrip, &RecordRpm);
+  ASSERT_EQ(sampledRpm.size(), 2u);
+  EXPECT_EQ(sampledRpm[1], 2000);
+}
+
+TEST_F(LogPlaybackTest, TheGaugeWindowTakesNoSteps) {
+  WriteLog({0, 100});
+  ASSERT_TRUE(StartLogPlayback());
+  PauseLogPlayback();
+  StepLogPlayback(+1);
+  EXPECT_EQ(LogSessionTick(LogHost::GaugeWindow, nullptr) & kLogTickRead, 0);
+}
+
+TEST_F(LogPlaybackTest, AnUnfinalisedHeaderTakesItsCountFromTheSize) {
+  WriteLog({0, 100, 200, 300}, /*finalise=*/false);
+  ASSERT_TRUE(StartLogPlayback());
+  EXPECT_EQ(LogPlayBarScale, 4);
+  PauseLogPlayback();
+  SeekLogPlayback(50);
+  EXPECT_EQ(LogPlayRecordCounter, 2);
+  ResumeLogPlayback();
+  EXPECT_EQ(Play(LogHost::RealTimeStrip, 3), (std::vector<int32_t>{2002, 2003}));
+}
+
+TEST_F(LogPlaybackTest, ATruncatedLastRecordEndsThePlayback) {
+  WriteLog({0, 100, 200}, true, /*cut=*/10);
+  ASSERT_TRUE(StartLogPlayback());
+  const int before = PlaybackRunning;
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(Play(LogHost::RealTimeStrip, 4), (std::vector<int32_t>{2000, 2001}));
+  EXPECT_EQ(PlaybackRunning, 0);
+}
+
+TEST_F(LogPlaybackTest, AnRtcLogRestoresEcuHasClock) {
+  EcuHasClock = 1;
+  WriteLog({0, 100});  // written with the clock: an RTC log
+  EcuHasClock = 0;
+  EndLogWindow();
+  BeginLogWindow();  // the session starts with no clock
+  ASSERT_TRUE(StartLogPlayback());
+  EXPECT_EQ(EcuHasClock, 1);
+  Play(LogHost::TuningStrip, 4);
+  EXPECT_EQ(PlaybackRunning, 0);
+  EXPECT_EQ(EcuHasClock, 0);
+}
+
+TEST_F(LogPlaybackTest, MissingAndForeignFilesOpenNothing) {
+  EXPECT_EQ(OpenLogForPlayback(Base(), "none.log"), LogOpenResult::NotOpened);
+  EXPECT_FALSE(std::filesystem::exists(Base() + "none.log"));
+  WriteFile(Base() + "x.log", std::string(8, '\0') + "Something else\r\n");
+  EXPECT_EQ(OpenLogForPlayback(Base(), "x.log"), LogOpenResult::Corrupt);
+  EXPECT_FALSE(LogFile1.IsOpen());
+}
+
+TEST_F(LogPlaybackTest, AConnectingEcuEndsThePlayback) {
+  WriteLog({0, 100, 200});
+  ASSERT_TRUE(StartLogPlayback());
+  Play(LogHost::RealTimeStrip, 1);
+  EcuConnected = 1;
+  EXPECT_NE(LogSessionTick(LogHost::RealTimeStrip, nullptr) & kLogTickPlaybackEnded, 0);
+  EXPECT_FALSE(LogFile1.IsOpen());
+  EcuConnected = 0;
+}
+
+}  // namespace
+}  // namespace k29
