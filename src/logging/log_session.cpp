@@ -22,7 +22,6 @@ namespace k29 {
 
 int32_t PlaybackSlow = 0;
 int32_t SlowPlaybackTick = 0;
-int32_t PlaybackStepCount = 0;
 std::string logFolder;
 int32_t LogPlayRecordCounter = 0;
 int32_t LogPlayBarScale = 0;

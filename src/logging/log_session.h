@@ -9,7 +9,8 @@
 #include <string>
 
 #include "core/program_state.h"  // logFileExtension
-#include "logging/pending_power_window.h"  // PlaybackPaused
+#include "logging/logging_state.h"  // PlaybackPaused, PlaybackStepCount
+#include "logging/pending_power_window.h"
 #include "logging/power_log.h"  // logStartEcuTimeMs
 
 namespace k29 {
@@ -17,7 +18,6 @@ namespace k29 {
 // ---- Program-wide recording and playback state ----------------------------------------------
 extern int32_t PlaybackSlow;
 extern int32_t SlowPlaybackTick;
-extern int32_t PlaybackStepCount;
 extern std::string logFolder;           // with trailing separator
 extern int32_t LogPlayRecordCounter;    // records written, or LogFile records played
 extern int32_t LogPlayBarScale;         // full scale of the position bar in records
