@@ -16,4 +16,22 @@ bool CreateGadgetRows(std::span<const GadgetRow> rows) {
   return plat::CreateGadgets(defs);
 }
 
+GadgetRow MakeGadgetRow(plat::GadgetKind kind, int number, int x, int y, int w, int h, std::string text,
+                        int flags, int fontSize, bool bold, int32_t back, int value) {
+  GadgetRow r;
+  r.kind = kind;
+  r.number = number;
+  r.x = x;
+  r.y = y;
+  r.w = w;
+  r.h = h;
+  r.text = std::move(text);
+  r.flags = flags;
+  r.value = value;
+  r.fontSize = fontSize;
+  r.bold = bold;
+  r.back = back;
+  return r;
+}
+
 }  // namespace k29

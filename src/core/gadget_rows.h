@@ -38,6 +38,11 @@ struct GadgetRow {
 
 using GadgetRows = std::vector<GadgetRow>;
 
+// A row with the fields most rows set; the range is set on the row where it is needed.
+GadgetRow MakeGadgetRow(plat::GadgetKind kind, int number, int x, int y, int w, int h, std::string text,
+                        int flags = 0, int fontSize = 0, bool bold = false, int32_t back = kNoBackColour,
+                        int value = 0);
+
 // Loads each row's font, registers its colour and creates the gadgets in row order on
 // the current gadget list (Panel, Tab and CloseList rows open and close lists as the
 // layer's table rows do). False when a gadget could not be created.

@@ -16,19 +16,7 @@ using plat::GadgetKind;
 
 GadgetRow Row(GadgetKind kind, int n, int x, int y, int w, int h, std::string text, int flags = 0, int fontSize = 0,
               bool bold = false, int32_t back = kNoBackColour) {
-  GadgetRow r;
-  r.kind = kind;
-  r.number = n;
-  r.x = x;
-  r.y = y;
-  r.w = w;
-  r.h = h;
-  r.text = std::move(text);
-  r.flags = flags;
-  r.fontSize = fontSize;
-  r.bold = bold;
-  r.back = back;
-  return r;
+  return MakeGadgetRow(kind, n, x, y, w, h, std::move(text), flags, fontSize, bold, back);
 }
 
 // A frame: caption in Arial 10 bold unless told; flat frames have no caption.

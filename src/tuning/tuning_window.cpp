@@ -151,20 +151,7 @@ class Rows {
 
   void Add(GadgetKind kind, int n, int x, int y, int w, int h, std::string text, int flags, Font f,
            int32_t back = kNoBackColour, int value = 0) {
-    GadgetRow r;
-    r.kind = kind;
-    r.number = n;
-    r.x = x;
-    r.y = y;
-    r.w = w;
-    r.h = h;
-    r.text = std::move(text);
-    r.flags = flags;
-    r.value = value;
-    r.fontSize = f.size;
-    r.bold = f.bold;
-    r.back = back;
-    out_.push_back(std::move(r));
+    out_.push_back(MakeGadgetRow(kind, n, x, y, w, h, std::move(text), flags, f.size, f.bold, back, value));
   }
   void Label(int n, int x, int y, int w, int h, std::string text, Font f = kA10, int32_t back = kBackOrange,
              int align = plat::AlignCenter) {
