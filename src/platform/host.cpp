@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <canberra.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "platform/host_hooks.h"
@@ -147,15 +148,38 @@ void LoadSound(int number, const std::string& name) {
 
 namespace {
 
+// The desktop's event-sound library, opened on first use only: a machine without a
+// sound device never loads it (nor its codecs and back ends), and the program does not
+// need it to start. Null members when it cannot be opened.
+struct SoundLibrary {
+  int (*create)(ca_context**) = nullptr;
+  int (*changeProps)(ca_context*, ...) = nullptr;
+  int (*play)(ca_context*, uint32_t, ...) = nullptr;
+};
+
+const SoundLibrary& Canberra() {
+  static const SoundLibrary library = [] {
+    SoundLibrary l;
+    void* handle = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return l;
+    l.create = reinterpret_cast<int (*)(ca_context**)>(dlsym(handle, "ca_context_create"));
+    l.changeProps = reinterpret_cast<int (*)(ca_context*, ...)>(dlsym(handle, "ca_context_change_props"));
+    l.play = reinterpret_cast<int (*)(ca_context*, uint32_t, ...)>(dlsym(handle, "ca_context_play"));
+    if (l.create == nullptr || l.changeProps == nullptr || l.play == nullptr) l = SoundLibrary{};
+    return l;
+  }();
+  return library;
+}
+
 // The desktop's event-sound player, made on first use and kept for the whole run;
 // null when it cannot be made. Playing never blocks: the player streams the sound on
 // its own, and without a sound device or theme the request simply fails.
 ca_context* SoundPlayer() {
   static ca_context* const player = [] {
+    const SoundLibrary& lib = Canberra();
     ca_context* c = nullptr;
-    if (ca_context_create(&c) != CA_SUCCESS) return static_cast<ca_context*>(nullptr);
-    ca_context_change_props(c, CA_PROP_APPLICATION_NAME, "K29 ECU Control", CA_PROP_APPLICATION_ID,
-                            "k29", nullptr);
+    if (lib.create == nullptr || lib.create(&c) != CA_SUCCESS) return static_cast<ca_context*>(nullptr);
+    lib.changeProps(c, CA_PROP_APPLICATION_NAME, "K29 ECU Control", CA_PROP_APPLICATION_ID, "k29", nullptr);
     return c;
   }();
   return player;
@@ -192,8 +216,9 @@ void PlaySound(int number) {
   if (Hooks().soundsRecordedOnly || !SoundDeviceReachable()) return;
   ca_context* player = SoundPlayer();
   if (player == nullptr) return;
-  const int result = isFile ? ca_context_play(player, 0, CA_PROP_MEDIA_FILENAME, name.c_str(), nullptr)
-                            : ca_context_play(player, 0, CA_PROP_EVENT_ID, name.c_str(), nullptr);
+  const auto play = Canberra().play;
+  const int result = isFile ? play(player, 0, CA_PROP_MEDIA_FILENAME, name.c_str(), nullptr)
+                            : play(player, 0, CA_PROP_EVENT_ID, name.c_str(), nullptr);
   Hooks().lastSoundResult = result;
 }
 
