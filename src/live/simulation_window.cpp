@@ -10,7 +10,6 @@
 #include "live/gauge_catalogue.h"
 #include "live/gauge_faces.h"
 #include "live/live_state.h"
-#include "logging/log_channel_sources.h"
 #include "platform/ui.h"
 #include "tuning/tuning_loop.h"
 
@@ -70,7 +69,7 @@ std::string BarText(const SimBar& b) {
   switch (b.text) {
     // The percentage of the last conversion: it follows the new raw value only after
     // the display timers have converted it.
-    case Text::Percent: return std::to_string(LiveTpsPercent()) + "%";
+    case Text::Percent: return std::to_string(Live.tpsPercent) + "%";
     case Text::Millis: return FormatScaledValue(v / 10, 1);
     case Text::Raw:
     case Text::Degrees: break;

@@ -7,7 +7,6 @@
 #include "core/calibration.h"
 #include "core/number_reader.h"
 #include "ecu_link/live_values.h"
-#include "logging/log_channel_sources.h"
 #include "platform/ui.h"
 
 namespace k29 {
@@ -16,15 +15,10 @@ namespace {
 
 using ValueSource = int32_t (*)();
 
-// A channel's value taken unchanged from a LiveValues member ...
+// A channel's value taken unchanged from a LiveValues member.
 template <int32_t LiveValues::*Member>
 int32_t FromLive() {
   return Live.*Member;
-}
-// ... or from one that is reached through its accessor.
-template <int32_t& (*Accessor)()>
-int32_t Via() {
-  return Accessor();
 }
 
 // "ACC": the float acceleration rounded to the nearest integer, halves to even.
@@ -52,20 +46,20 @@ const ChannelRow kChannels[kLogChannelCount] = {
     {2729, "RPM",        "",    0,     8000, 0, FromLive<&LiveValues::engineRpm>,           1},
     {2730, "A/F",        "",    100,   200,  1, FromLive<&LiveValues::afr>,                 2},
     {2731, "Load",       "mV",  0,     5000, 0, FromLive<&LiveValues::loadMv>,              3},
-    {2732, "TPS",        "%",   -5,    105,  0, Via<LiveTpsPercent>,                        4},
-    {2733, "Boost",      "kPa", 0,     320,  0, Via<LiveBoostKpa>,                          5},
+    {2732, "TPS",        "%",   -5,    105,  0, FromLive<&LiveValues::tpsPercent>,          4},
+    {2733, "Boost",      "kPa", 0,     320,  0, FromLive<&LiveValues::boostKpa>,            5},
     {2734, "Target Bst", "kPa", 0,     320,  0, FromLive<&LiveValues::targetBoost>,         6},
     {2735, "Bst PWM",    "",    0,     255,  0, FromLive<&LiveValues::boostPwm>,            7},
     {2736, "Bst MAP",    "kPa", 0,     255,  0, FromLive<&LiveValues::boostPwmMapValue>,    8},
     {2737, "Inj Time",   "ms",  0,     2500, 2, FromLive<&LiveValues::injTime>,             9},
     {2738, "Inj Duty",   "%",   0,     100,  0, FromLive<&LiveValues::injDutyPercent>,      10},
     {2739, "Inj ACC",    "%",   -50,   50,   1, FromLive<&LiveValues::injAccelCorr>,        11},
-    {2740, "Air Temp",   "deg", 0,     60,   0, Via<LiveAirTemp>,                           12},
+    {2740, "Air Temp",   "deg", 0,     60,   0, FromLive<&LiveValues::airTemp>,             12},
     {2741, "Ign Time",   "deg", 0,     50,   0, FromLive<&LiveValues::ignTime>,             14},
     {2742, "Ign Meas",   "deg", 0,     50,   0, FromLive<&LiveValues::ignMeasured>,         15},
     {2743, "Knock",      "mV",  0,     5000, 0, FromLive<&LiveValues::knockMv>,             16},
     {2744, "Ign Knock",  "deg", -10,   10,   0, FromLive<&LiveValues::ignKnockRetard>,      17},
-    {2745, "Wat Temp",   "deg", 0,     120,  0, Via<LiveWaterTemp>,                         18},
+    {2745, "Wat Temp",   "deg", 0,     120,  0, FromLive<&LiveValues::waterTemp>,           18},
     {2746, "km/h",       "",    0,     2500, 1, FromLive<&LiveValues::vehicleSpeed>,        19},
     {2747, "km/h corr",  "",    0,     2500, 1, FromLive<&LiveValues::gearSpeed>,           20},
     {2748, "ECU Temp",   "deg", 0,     70,   0, FromLive<&LiveValues::ecuTemp>,             21},
@@ -79,7 +73,7 @@ const ChannelRow kChannels[kLogChannelCount] = {
     {2756, "Knock avr",  "mV",  0,     5000, 0, FromLive<&LiveValues::knockAverage>,        29},
     {2757, "Knock peak", "mV",  0,     5000, 0, FromLive<&LiveValues::knockPeak>,           30},
     {2758, "rpm count",  "",    127,   137,  0, FromLive<&LiveValues::rpmCount>,            31},
-    {2759, "ITC Temp",   "deg", 0,     60,   0, Via<LiveItcTemp>,                           13},
+    {2759, "ITC Temp",   "deg", 0,     60,   0, FromLive<&LiveValues::itcTemp>,             13},
     {2760, "inj lam",    "ms",  -300,  300,  2, FromLive<&LiveValues::injLambdaCorr>,       0},
     {2761, "inj lam%",   "%",   -30,   30,   0, InjLambdaPercentFromLive,                   32},
     {2762, "lam dif",    "",    -15,   15,   0, FromLive<&LiveValues::lambdaDiff>,          33},

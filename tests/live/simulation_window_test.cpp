@@ -12,7 +12,6 @@
 #include "live/gauge_catalogue.h"
 #include "live/live_state.h"
 #include "live/simulation_window.h"
-#include "logging/log_channel_sources.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
@@ -56,7 +55,7 @@ TEST_F(SimulationBarsTest, BarsSetTheirLiveValues) {
   EXPECT_EQ(smallInjGauge.value, 1250);
 
   // The TPS text is the percentage of the last conversion, not of the new raw value.
-  LiveTpsPercent() = 37;
+  Live.tpsPercent = 37;
   EXPECT_EQ(ApplySimulationBar(1967, 450, true), "37%");
   EXPECT_EQ(Live.tpsMv, 4500);
 

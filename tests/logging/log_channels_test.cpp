@@ -9,7 +9,6 @@
 
 #include "core/calibration.h"
 #include "ecu_link/live_values.h"
-#include "logging/log_channel_sources.h"
 #include "logging/log_channels.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
@@ -30,7 +29,7 @@ class LogChannels : public ::testing::Test {
   void TearDown() override {
     plat::ShutdownToolkit();
     Live = LiveValues{};
-    LiveTpsPercent() = 0;
+    Live.tpsPercent = 0;
     firmwareVersion = 0;
   }
 };
@@ -208,7 +207,7 @@ TEST_F(LogChannels, CopyTakesEachSourceUnchangedAndLeavesPowerChannelsAlone) {
   Live.gearSpeed = 1234;
   Live.ignKnockRetard = -4;
   Live.injDutyPercent = 85;
-  LiveTpsPercent() = 150;
+  Live.tpsPercent = 150;
   firmwareVersion = 20;
   LogChannelRecord* hp = FindLogChannel(2768);
   LogChannelRecord* nm = FindLogChannel(2769);
