@@ -13,6 +13,11 @@ int32_t printerDpi = 0;
 int32_t printPositionX = 0;
 int32_t printPositionY = 0;
 int32_t MessageAnswer = 0;
+int32_t PrintRequest = 0;
+int32_t PrintAllRequest = 0;
+int32_t SaveScreenRequest = 0;
+int32_t SaveAllScreensRequest = 0;
+int32_t PrintSaveCountdown = 0;
 
 namespace {
 

@@ -23,6 +23,20 @@ extern int32_t printPositionY;
 // The answer of the last print question: 6 Yes, 7 No, 2 Cancel.
 extern int32_t MessageAnswer;
 
+// ---- Print and save requests (program-wide) ---------------------------------------------
+// Buttons and menu items only set these; the next ticks of the open window's own timer
+// clear them and print or save, so the screenshot shows the window without the menu.
+// A screenshot of CurrentWindow is to be printed on the next tick.
+extern int32_t PrintRequest;
+// Every page of the tuning window is to be printed, one after the other.
+extern int32_t PrintAllRequest;
+// A bitmap of CurrentWindow is to be saved on the next tick.
+extern int32_t SaveScreenRequest;
+// A bitmap of every page of the tuning window is to be saved.
+extern int32_t SaveAllScreensRequest;
+// The ticks left of a print-all or save-all walk.
+extern int32_t PrintSaveCountdown;
+
 // Printer fonts, all "Arial" without style, sized for printerDpi.
 inline constexpr int kPrinterFontSmall = 2712;
 inline constexpr int kPrinterFontText = 2713;

@@ -2,7 +2,6 @@
 
 namespace k29 {
 
-int32_t PrintRequest = 0;
 int32_t lastClockReadMs = 0;
 
 void RefreshPowerLoggingStatusDateTime() {}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/printing.h"          // PrintRequest
 #include "logging/logging_state.h"  // PlaybackPaused
 
 namespace k29 {
@@ -16,8 +17,6 @@ void RefreshPowerLoggingStatusLogTime();
 void DrawPowerLiveChart();
 void DrawPowerPlaybackChart();
 
-// A screenshot of CurrentWindow is to be printed on the next timer tick.
-extern int32_t PrintRequest;
 // The millisecond clock as the tuning and power logging timers last read it.
 extern int32_t lastClockReadMs;
 
