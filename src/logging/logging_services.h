@@ -6,5 +6,9 @@ namespace k29 {
 
 int RunDataLoggingWindow(int caller);
 int RunPowerLoggingWindow(int caller);
+// The Log/Play strip (window 12), run inside the loop of the window `caller`.
+int RunLogPlayWindow(int caller);
+// The car data window (window 8).
+int RunCarDataWindow(int caller);
 
 }  // namespace k29
