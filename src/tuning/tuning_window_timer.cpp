@@ -7,6 +7,7 @@
 
 #include "core/calibration.h"
 #include "core/map_catalogue.h"
+#include "core/number_reader.h"
 #include "core/printing.h"
 #include "core/program_state.h"
 #include "core/screen_bitmaps.h"
@@ -512,7 +513,7 @@ bool ApplyKnockMarker(int32_t markerOn, LiveValues& live) {
 
 int32_t ComputeInjLambdaPercent(int32_t injLambdaCorr, int32_t injCalcTime, int32_t firmware) {
   if (injCalcTime <= 0) return 0;
-  if (firmware <= 20) return static_cast<int32_t>(int64_t{injLambdaCorr} * 100 / injCalcTime);
+  if (firmware <= 20) return SaturateInt32(int64_t{injLambdaCorr} * 100 / injCalcTime);
   return injLambdaCorr;
 }
 
