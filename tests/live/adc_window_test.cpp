@@ -12,7 +12,6 @@
 
 #include "core/calibration.h"
 #include "core/window_loop.h"
-#include "ecu-sim/ecu_sim.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/receiver.h"
 #include "ecu_link/senders.h"
@@ -25,6 +24,7 @@
 #include "platform/ui.h"
 #include "support/program_fixture.h"
 #include "support/pty_fixture.h"
+#include "support/sim_link.h"
 
 namespace k29 {
 namespace {
@@ -165,28 +165,16 @@ class AdcWindowOnSimulatedEcu : public testing::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    savedHook_ = RunEcuLoadProgressWindowHook;
-    RunEcuLoadProgressWindowHook = nullptr;
     ecusim::EcuSimOptions options;
     options.paced = false;
     options.reply = ecusim::Reply::Start;  // connected without a full read, then streaming
     options.liveKinds = {"e01", "ad1"};
-    ASSERT_TRUE(sim_.Start(options));
-    comEnv_ = std::make_unique<test::ScopedEnv>("K29_COM1", sim_.SlavePath());
-    ResetEcuReceiver();
-    ComPortNumber = 1;
-    EcuBaudRate = 115200;
-    BuildComPortStringTable();
-    ASSERT_EQ(OpenEcuPort(), 1);
+    ASSERT_TRUE(link_.Open(options));
     plat::OpenWindow(LauncherWindowNo, 0, 0, 200, 100, "launcher");
     CurrentWindow = LauncherWindowNo;
   }
   void TearDown() override {
-    if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
-    EcuPortHandle = 0;
-    RunEcuLoadProgressWindowHook = savedHook_;
-    sim_.Stop();
-    comEnv_.reset();
+    link_.Close();
     ProgramTest::TearDown();
   }
 
@@ -202,9 +190,7 @@ class AdcWindowOnSimulatedEcu : public testing::ProgramTest {
     }
   }
 
-  ecusim::EcuSim sim_;
-  std::unique_ptr<test::ScopedEnv> comEnv_;
-  void (*savedHook_)(int) = nullptr;
+  test::SimulatedEcuLink link_;
 };
 
 TEST_F(AdcWindowOnSimulatedEcu, ResetErrorTakesTheErrorCountersBackToZero) {
@@ -225,7 +211,7 @@ TEST_F(AdcWindowOnSimulatedEcu, ResetErrorTakesTheErrorCountersBackToZero) {
   });
   EXPECT_EQ(RunAdcSwitchWindow(LauncherWindowNo), 0);
   EXPECT_EQ(AdcWindowOpen, 0);
-  const auto lines = sim_.ReceivedLines();
+  const auto lines = link_.sim().ReceivedLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Reset Error"), lines.end());
 }
 
