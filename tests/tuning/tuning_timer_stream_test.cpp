@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -24,6 +23,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
+#include "support/sim_link.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
@@ -42,18 +42,9 @@ class TuningTimerStream : public testing::ProgramTest {
     ProgramTest::SetUp();
     plat::test::AtWait(0, AdvancePastNoAnswer);
     ASSERT_TRUE(StartUp());
-    savedHook_ = RunEcuLoadProgressWindowHook;
-    RunEcuLoadProgressWindowHook = nullptr;
     ecusim::EcuSimOptions options;
-    options.paced = true;
     options.reply = ecusim::Reply::Start;   // connected without a full read, then streaming
-    ASSERT_TRUE(sim_.Start(options));
-    comEnv_ = std::make_unique<test::ScopedEnv>("K29_COM1", sim_.SlavePath());
-    ResetEcuReceiver();
-    ComPortNumber = 1;
-    EcuBaudRate = 115200;
-    BuildComPortStringTable();
-    ASSERT_EQ(OpenEcuPort(), 1);
+    ASSERT_TRUE(link_.Open(options));
     ASSERT_NE(OpenTuningWindow(), 0);
     RemoveUnusedTuningTabs();
     LastTab = 11;
@@ -69,11 +60,7 @@ class TuningTimerStream : public testing::ProgramTest {
   void TearDown() override {
     TuningWindowOpen = 0;
     KnockMarkerOn = 0;
-    if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
-    EcuPortHandle = 0;
-    RunEcuLoadProgressWindowHook = savedHook_;
-    sim_.Stop();
-    comEnv_.reset();
+    link_.Close();
     Live = LiveValues{};
     ForgetTuningTimerDrawings();
     ProgramTest::TearDown();
@@ -92,9 +79,7 @@ class TuningTimerStream : public testing::ProgramTest {
     plat::SetGadgetState(kTuningPanel, tab);
   }
 
-  ecusim::EcuSim sim_;
-  std::unique_ptr<test::ScopedEnv> comEnv_;
-  void (*savedHook_)(int) = nullptr;
+  test::SimulatedEcuLink link_;
   int32_t clock_ = 0;
 };
 
