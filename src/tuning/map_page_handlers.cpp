@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "core/map_catalogue.h"
+#include "ecu_link/live_values.h"
+#include "platform/ui.h"
 #include "tuning/cell_edits.h"
 #include "tuning/cursor_steps.h"
+#include "tuning/mark_layers.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_state.h"
+#include "tuning/tuning_window.h"
 
 namespace k29 {
 
@@ -100,6 +104,10 @@ std::vector<TuningHandler> BuildHandlers() {
     out.push_back({r.minus, r.minus, RunPlusMinus});
   }
   for (const LoadColumnRow& r : kLoadColumnButtons) out.push_back({r.first, r.last, RunLoadColumn});
+  out.push_back({kStoreValuesBox, kStoreValuesBox, OnStoreValuesBox});
+  out.push_back({kClearValuesButton, kClearValuesButton, OnClearValuesButton});
+  out.push_back({kKnockMarkerBox, kKnockMarkerBox, OnKnockMarkerBox});
+  out.push_back({kKnockResetButton, kKnockResetButton, OnKnockResetButton});
   return out;
 }
 
@@ -131,6 +139,22 @@ bool RunLoadColumnButton(int gadget) {
   }
   return false;
 }
+
+void OnStoreValuesBox(int) {
+  StoreValuesOn = plat::GetGadgetState(kStoreValuesBox);
+  SwitchFlagsRefresh = 1;
+}
+
+void OnClearValuesButton(int) { ClearLiveTraces(); }
+
+void OnKnockMarkerBox(int) {
+  Live.knockEvent = 0;
+  KnockMarkerOn = plat::GetGadgetState(kKnockMarkerBox);
+  ignitionMap.knockMarkerOn = KnockMarkerOn;
+  SwitchFlagsRefresh = 1;
+}
+
+void OnKnockResetButton(int) { ClearKnockMarks(ignitionMap); }
 
 std::span<const TuningHandler> MapPageGadgetHandlers() {
   static const std::vector<TuningHandler> handlers = BuildHandlers();
