@@ -11,6 +11,10 @@ bool RunPlusMinusButton(int gadget);
 // Runs a load-column button; false when the gadget is none.
 bool RunLoadColumnButton(int gadget);
 
+// A right click on a map or curve canvas, after the click made its grid the focused one:
+// the canvas's popup menu with its record, curve switch and help topic.
+void OnTuningCanvasRightClick(int canvas);
+
 // The check boxes and buttons that the tuning window's loop and the log playback strip
 // running on top of it both serve. Each reads its check box from the window; the
 // argument is the gadget number of the event (unused).
