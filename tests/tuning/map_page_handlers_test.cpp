@@ -240,6 +240,77 @@ TEST_F(MapPageHandlersTest, CurveDragsMarkTheRunInEitherDirection) {
   EXPECT_EQ(plat::GetGadgetText(1178), "");
 }
 
+// Every canvas of the map pages: a click on its cell or point 1 (cell 20 of a map)
+// focuses its grid, makes its record current, marks that cell alone and empties the
+// page's input field.
+TEST_F(MapPageHandlersTest, EveryCanvasSelectsWhatLiesUnderThePointer) {
+  enum Kind { M, V, H };
+  struct Row {
+    int canvas, tab, id, field;
+    Kind kind;
+    MapTable* map;
+    CurveTable* curve;
+  };
+  const Row rows[] = {
+      {91, 0, 1, 1223, M, &injectionMap, nullptr},
+      {104, 0, 2, 1223, V, nullptr, &waterTempInjCorrCurve},
+      {105, 0, 3, 1223, V, nullptr, &exhaustTempInjCorrCurve},
+      {159, 1, 4, 1213, M, &ignitionMap, nullptr},
+      {172, 1, 5, 1213, V, nullptr, &waterTempIgnCorrCurve},
+      {173, 1, 6, 1213, V, nullptr, &boostIgnCorrCurve},
+      {236, 1, 7, 1213, V, nullptr, &airTempIgnCorrCurve},
+      {251, 2, 8, 479, M, &boostPwmMap, nullptr},
+      {309, 3, 9, 1240, M, &boostTpsMap, nullptr},
+      {488, 3, 10, 1240, V, nullptr, &waterTempBoostCorrCurve},
+      {489, 3, 11, 1240, V, nullptr, &airTempBoostCorrCurve},
+      {280, 4, 12, 519, M, &lambdaTargetMap, nullptr},
+      {633, 4, 43, 519, V, nullptr, &idleLambdaCurve},
+      {522, 5, 14, 593, V, nullptr, &wotInjectionCurve},
+      {523, 5, 15, 593, V, nullptr, &wotIgnitionCurve},
+      {549, 5, 16, 593, V, nullptr, &idleInjectionCurve},
+      {550, 5, 17, 593, V, nullptr, &idleIgnitionCurve},
+      {1331, 5, 44, 593, V, nullptr, &injectionEndCurve},
+      {1124, 6, 18, 1178, H, nullptr, &warmupCurve},
+      {1125, 6, 19, 1178, H, nullptr, &postStartCurve},
+      {1152, 6, 20, 1178, H, nullptr, &idleRpmCurve},
+      {1153, 6, 38, 1178, H, nullptr, &idlePwmCurve},
+      {1058, 7, 40, 1082, V, nullptr, &accSpeedCurve},
+      {1059, 7, 21, 1082, V, nullptr, &accMinCurve},
+      {1060, 7, 41, 1082, V, nullptr, &accMaxCurve},
+      {1061, 7, 39, 1082, V, nullptr, &accTimeCurve},
+      {1027, 7, 22, 1082, H, nullptr, &coldAccCurve},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.canvas);
+    ShowTab(r.tab);
+    plat::SetGadgetText(r.field, "12");
+    InputFieldFresh = 0;
+    Point p{};
+    if (r.kind == M) {
+      p = MapCellCentre(*r.map, 20);
+    } else {
+      p = r.kind == V ? VerticalPointCentre(*r.curve, 1) : HorizontalPointCentre(*r.curve, 1);
+      r.curve->markAllMode = 1;
+    }
+    Press(r.canvas, p);
+    Release(r.canvas, p);
+    Dispatch();
+    EXPECT_EQ(FocusedMapId, r.id);
+    if (r.kind == M) {
+      EXPECT_EQ(CurrentMapRecord, r.map);
+      EXPECT_EQ(MarkedCells(*r.map), std::vector<int>{20});
+      EXPECT_EQ(r.map->cursorCell, 20);
+    } else {
+      EXPECT_EQ(CurrentCurveRecord, r.curve);
+      EXPECT_EQ(MarkedPoints(*r.curve), std::vector<int>{1});
+      EXPECT_EQ(r.curve->cursorCell, 1);
+      EXPECT_EQ(r.curve->markAllMode, 0);
+    }
+    EXPECT_EQ(plat::GetGadgetText(r.field), "");
+    EXPECT_EQ(InputFieldFresh, 1);
+  }
+}
+
 TEST_F(MapPageHandlersTest, ClicksThatOnlyFocusTheirGrid) {
   // "Following Cursor" on: a click only changes the focused grid.
   Click(kFollowingCursorBox);
