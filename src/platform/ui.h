@@ -233,6 +233,8 @@ bool CreateGadgets(std::span<const GadgetDef> table);
 bool IsGadget(int number);
 int GadgetWindow(int number);   // 0 for an unknown gadget
 void FreeGadget(int number);
+// A string field's caret stands at the end of the text written, so that the user's next
+// key goes after it (the numeric input filters write a field back while it is typed in).
 void SetGadgetText(int number, const std::string& text);
 std::string GetGadgetText(int number);
 // Check box and option: 0/1; progress bar, spin, track bar, scroll bar: position;
