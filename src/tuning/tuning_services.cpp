@@ -6,8 +6,6 @@
 
 namespace k29 {
 
-void ProjectMap3dByName(const char*) {}
-void DrawMap3d(int, const MapTable&) {}
 int RunMap2dWindow(int caller) {
   plat::ActivateWindow(caller);
   return 0;

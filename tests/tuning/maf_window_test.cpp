@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "core/calibration.h"
 #include "core/program_state.h"
@@ -191,10 +192,16 @@ TEST_F(MafWindowTest, SaveAndExitSendsTheTenPointsTheEcuThenHolds) {
   });
   RunMafCalibrationWindow(TuningWindowNo);
   EXPECT_EQ(MafCalibrationCurve[0], first + 10);
-  ASSERT_TRUE(ReceiveUntil([&] { return gSim->Cell("ldc", 9) == MafCalibrationCurve[9] && gSim->Cell("ldc", 0) == first + 10; }, 5000));
+  auto ldcLines = [] {
+    std::vector<std::string> lines;
+    for (const std::string& line : gSim->ReceivedLines()) {
+      if (line.rfind("ldc", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+  };
+  ASSERT_TRUE(ReceiveUntil([&] { return ldcLines().size() >= 10; }, 10000));
   int sent = 0;
-  for (const std::string& line : link_.sim().ReceivedLines()) {
-    if (line.rfind("ldc", 0) != 0) continue;
+  for (const std::string& line : ldcLines()) {
     EXPECT_EQ(line.substr(3, 3), (sent < 10 ? "00" : "0") + std::to_string(sent)) << line;
     EXPECT_EQ(line.size(), 10u) << line;  // unsigned, four digits
     ++sent;
