@@ -6,14 +6,6 @@
 
 namespace k29 {
 
-int RunMap2dWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
-int RunMap3dWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
 int32_t Map2dWindowOpen = 0;
 int32_t Map3dWindowOpen = 0;
 CurveTable* Map2dCurve = nullptr;

@@ -19,7 +19,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
-#include "support/sim_link.h"
+#include "support/child_window_fixture.h"
 #include "tuning/maf_window.h"
 
 namespace k29 {
@@ -104,7 +104,6 @@ TEST_F(MafBarsTest, BarHeightColourAndOutline) {
 
 // ---- The window ---------------------------------------------------------------------------------
 
-ecusim::EcuSim* gSim = nullptr;
 
 bool ReceiveUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -116,24 +115,7 @@ bool ReceiveUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
   }
 }
 
-class MafWindowTest : public testing::ProgramTest {
- protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    ecusim::EcuSimOptions options = test::StreamingSimOptions({"r01"});
-    options.streamLive = false;
-    ASSERT_TRUE(link_.Open(options));
-    gSim = &link_.sim();
-    plat::OpenWindow(TuningWindowNo, 0, 0, 200, 100, "tuning");
-    CurrentWindow = TuningWindowNo;
-  }
-  void TearDown() override {
-    gSim = nullptr;
-    link_.Close();
-    ProgramTest::TearDown();
-  }
-  test::SimulatedEcuLink link_;
-};
+using MafWindowTest = testing::TuningChildWindowTest;
 
 constexpr MafPoints kFileCurve{600, 900, 1200, 1500, 1800, 2100, 2400, 2700, 3000, 3300};
 
@@ -194,7 +176,7 @@ TEST_F(MafWindowTest, SaveAndExitSendsTheTenPointsTheEcuThenHolds) {
   EXPECT_EQ(MafCalibrationCurve[0], first + 10);
   auto ldcLines = [] {
     std::vector<std::string> lines;
-    for (const std::string& line : gSim->ReceivedLines()) {
+    for (const std::string& line : MafWindowTest::sim->ReceivedLines()) {
       if (line.rfind("ldc", 0) == 0) lines.push_back(line);
     }
     return lines;
@@ -207,7 +189,7 @@ TEST_F(MafWindowTest, SaveAndExitSendsTheTenPointsTheEcuThenHolds) {
     ++sent;
   }
   EXPECT_EQ(sent, 10);
-  for (int i = 0; i < kMafPoints; ++i) EXPECT_EQ(gSim->Cell("ldc", i), MafCalibrationCurve[static_cast<size_t>(i)]);
+  for (int i = 0; i < kMafPoints; ++i) EXPECT_EQ(MafWindowTest::sim->Cell("ldc", i), MafCalibrationCurve[static_cast<size_t>(i)]);
 }
 
 }  // namespace
