@@ -20,8 +20,7 @@
 #include "ecu_link/switch_words.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
-#include "support/program_fixture.h"
-#include "support/pty_fixture.h"
+#include "tuning/setup_page_fixture.h"
 #include "tuning/axis_scales.h"
 #include "tuning/setup_fields.h"
 #include "tuning/tuning_loop.h"
@@ -32,89 +31,8 @@
 namespace k29 {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-void AdvancePastNoAnswer() { plat::test::AdvanceFakeClock(4500); }
-
-// The program with its tuning window built (not running its loop) and its ECU port on a
-// pseudo-terminal.
-class SetupHandlersTest : public testing::ProgramTest {
- protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    plat::test::AtWait(0, AdvancePastNoAnswer);
-    ASSERT_TRUE(StartUp());
-    StopConnectionTimer();
-    ASSERT_NE(OpenTuningWindow(), 0);
-    ASSERT_TRUE(pty.ok());
-    comEnv_ = std::make_unique<test::ScopedEnv>("K29_COM1", pty.slavePath());
-    if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
-    ComPortNumber = 1;
-    EcuBaudRate = 115200;
-    ASSERT_EQ(OpenEcuPort(), 1);
-    SendClockLast = 0;
-    ConnectionCatchUpTimer = 0;
-    TuningCatchUpTimer = 0;
-    TuningWindowOpen = 0;
-    SwitchFlagsRefresh = 0;
-    SetupReloadRequest = 0;
-    MapChanged = 0;
-    pty.Drain();
-  }
-  void TearDown() override {
-    if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
-    EcuPortHandle = 0;
-    comEnv_.reset();
-    ProgramTest::TearDown();
-  }
-
-  // Runs the queued user events through the window's dispatch.
-  static void Pump() {
-    for (int i = 0; i < 100; ++i) {
-      const int e = plat::PollEvent();
-      if (e == 0) return;
-      DispatchTuningEvent(e);
-    }
-  }
-  // The user steps a spin to `state` with its arrows (one step from a neighbour).
-  static void SpinTo(int gadget, int state) {
-    const bool fromBelow = state > plat::GetGadgetState(gadget) || state == 0;
-    plat::SetGadgetState(gadget, fromBelow ? state - 1 : state + 1);
-    plat::test::ClickSpinArrow(gadget, fromBelow);
-    Pump();
-  }
-  // The user drags a track bar to `state`.
-  static void SlideTo(int gadget, int state) {
-    plat::SetGadgetState(gadget, state == 0 ? 1 : state - 1);
-    plat::test::ChangeGadgetState(gadget, state);
-    Pump();
-  }
-  static void Click(int gadget) {
-    plat::test::ClickGadget(gadget);
-    Pump();
-  }
-
-  // The lines that reached the ECU's end, without LF CR and CR runs.
-  Lines SentLines() {
-    const std::string bytes = pty.ReadFor(60);
-    Lines lines;
-    std::string line;
-    for (char c : bytes) {
-      if (c == '\r') continue;
-      if (c == '\n') {
-        lines.push_back(line);
-        line.clear();
-      } else {
-        line += c;
-      }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-  }
-
-  test::PseudoTerminal pty;
-  std::unique_ptr<test::ScopedEnv> comEnv_;
-};
+using test::Lines;
+using test::SetupPageTest;
 
 // "sws*", "sw2*", "sw3*" stand for that SwitchWord as the flags pack now.
 Lines Expand(const Lines& lines) {
@@ -149,7 +67,7 @@ struct FieldCase {
   int reload;           // SetupReloadRequest afterwards
 };
 
-TEST_F(SetupHandlersTest, EachFieldStoresShowsAndSendsAsItsRowSays) {
+TEST_F(SetupPageTest, EachFieldStoresShowsAndSendsAsItsRowSays) {
   const FieldCase cases[] = {
       {"min PWM", Act::Spin, 1320, 2, "idleMinPwm", -20, 1320, "-20", {"imi-020"}, 0, 1},
       {"crank injection", Act::Spin, 566, 35, "crankInjection", 35, 566, "3.5", {"icr0035"}, 0, 0},
@@ -212,7 +130,7 @@ TEST_F(SetupHandlersTest, EachFieldStoresShowsAndSendsAsItsRowSays) {
   EXPECT_EQ(MapChanged, 0);
 }
 
-TEST_F(SetupHandlersTest, FocusMovesOnlyWhereThePageSaysAndEmptiesTheInputField) {
+TEST_F(SetupPageTest, FocusMovesOnlyWhereThePageSaysAndEmptiesTheInputField) {
   struct Case {
     int gadget;
     int state;
@@ -246,7 +164,7 @@ TEST_F(SetupHandlersTest, FocusMovesOnlyWhereThePageSaysAndEmptiesTheInputField)
   SentLines();
 }
 
-TEST_F(SetupHandlersTest, FollowUpsOfSingleFields) {
+TEST_F(SetupPageTest, FollowUpsOfSingleFields) {
   // The ignition limits become the ignition map's input range, and only its.
   const int32_t boostMin = boostPwmMap.valueMin, boostMax = boostPwmMap.valueMax;
   SlideTo(899, 10);
@@ -294,7 +212,7 @@ TEST_F(SetupHandlersTest, FollowUpsOfSingleFields) {
   EXPECT_EQ(SentLines(), Lines{});
 }
 
-TEST_F(SetupHandlersTest, CheckBoxMirrorsItsCurvesAtOnce) {
+TEST_F(SetupPageTest, CheckBoxMirrorsItsCurvesAtOnce) {
   waterCorrMapOn = 0;
   for (CurveTable* c : {&waterTempInjCorrCurve, &waterTempIgnCorrCurve, &waterTempBoostCorrCurve}) c->mapOn = 0;
   plat::SetGadgetState(980, 0);
@@ -319,7 +237,7 @@ TEST_F(SetupHandlersTest, CheckBoxMirrorsItsCurvesAtOnce) {
   EXPECT_EQ(SentLines(), Expand({"sw2*"}));
 }
 
-TEST_F(SetupHandlersTest, OnlyTheUsersOwnEventsAct) {
+TEST_F(SetupPageTest, OnlyTheUsersOwnEventsAct) {
   const int32_t pwm = idleMinPwm;
   plat::SetGadgetState(1320, 10);
   plat::test::QueueGadgetEvent(1320, plat::FocusGained);
@@ -332,7 +250,7 @@ TEST_F(SetupHandlersTest, OnlyTheUsersOwnEventsAct) {
 }
 
 // Each button's lines with the members set to values worked out by hand.
-TEST_F(SetupHandlersTest, EachButtonSendsItsGroupInOrder) {
+TEST_F(SetupPageTest, EachButtonSendsItsGroupInOrder) {
   overallFuelCorrectionPct = -5;
   maxIgnitionAdvanceDeg = 42;
   maxIgnitionRetardDeg = -10;
@@ -432,7 +350,7 @@ TEST_F(SetupHandlersTest, EachButtonSendsItsGroupInOrder) {
   EXPECT_EQ(MapChanged, 0);
 }
 
-TEST_F(SetupHandlersTest, ChangesOnButtonPagesStayUntilTheirButton) {
+TEST_F(SetupPageTest, ChangesOnButtonPagesStayUntilTheirButton) {
   SlideTo(911, 80);
   SpinTo(1253, 30);
   SpinTo(877, 35);
@@ -446,7 +364,7 @@ TEST_F(SetupHandlersTest, ChangesOnButtonPagesStayUntilTheirButton) {
   EXPECT_EQ(lines[3], "mrv0800");
 }
 
-TEST_F(SetupHandlersTest, CalMafRunsTheCalibrationWindowAndComesBack) {
+TEST_F(SetupPageTest, CalMafRunsTheCalibrationWindowAndComesBack) {
   CurrentWindow = TuningWindowNo;
   Click(848);
   EXPECT_EQ(SentLines(), Lines{});
