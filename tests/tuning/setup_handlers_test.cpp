@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -369,6 +370,36 @@ TEST_F(SetupPageTest, CalMafRunsTheCalibrationWindowAndComesBack) {
   Click(848);
   EXPECT_EQ(SentLines(), Lines{});
   EXPECT_TRUE(plat::IsWindow(TuningWindowNo));
+}
+
+}  // namespace
+}  // namespace k29
+
+namespace k29 {
+namespace {
+
+// The pages after a user's changes, saved for a look.
+TEST_F(SetupPageTest, PagesShowTheChangedTexts) {
+  const std::filesystem::path shots = std::filesystem::temp_directory_path() / "k29-shots";
+  std::filesystem::create_directories(shots);
+  plat::SetGadgetState(kTuningPanel, kTabSet1);
+  SlideTo(911, 70);
+  SlideTo(899, 10);
+  SlideTo(895, 5);
+  EXPECT_TRUE(plat::SaveWindowPng(TuningWindowNo, (shots / "setup_set1.png").string()));
+  plat::SetGadgetState(kTuningPanel, kTabSet2);
+  SpinTo(1255, 40);
+  SpinTo(1258, 20);
+  SpinTo(842, 9);
+  SpinTo(880, 12);
+  EXPECT_TRUE(plat::SaveWindowPng(TuningWindowNo, (shots / "setup_set2.png").string()));
+  plat::SetGadgetState(kTuningPanel, kTabSwitch);
+  SpinTo(1387, 1);
+  EXPECT_TRUE(plat::SaveWindowPng(TuningWindowNo, (shots / "setup_switch.png").string()));
+  EXPECT_EQ(plat::GetGadgetText(910), "7000 RPM");
+  EXPECT_EQ(plat::GetGadgetText(894), "-15%");
+  EXPECT_EQ(plat::GetGadgetText(880), "12");
+  SentLines();
 }
 
 }  // namespace
