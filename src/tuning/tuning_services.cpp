@@ -16,8 +16,6 @@ MapTable* Map3dMap = nullptr;
 std::span<const TuningHandler> TuningMenuCommands() { return {}; }
 std::span<const TuningHandler> TuningKeyActions() { return {}; }
 std::span<const TuningHandler> TuningPopupItems() { return {}; }
-std::span<const TuningHandler> SetupGadgetHandlers() { return {}; }
-std::span<const TuningHandler> SensorPageGadgetHandlers() { return {}; }
 void RegisterTuningKeys() {}
 void BuildTuningPopupMenus() {}
 // The canvases' popup menus (map_page_handlers.h).
