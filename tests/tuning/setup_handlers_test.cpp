@@ -365,10 +365,27 @@ TEST_F(SetupPageTest, ChangesOnButtonPagesStayUntilTheirButton) {
   EXPECT_EQ(lines[3], "mrv0800");
 }
 
+int gMafWindowSeen = 0;
+
+// Closes the MAF window by its close box once its loop runs.
+void CloseMafWindowOnceOpen() {
+  if (CurrentWindow != MafCalibrationWindowNo) {
+    plat::test::AtWait(0, CloseMafWindowOnceOpen);
+    return;
+  }
+  gMafWindowSeen = CurrentWindow;
+  plat::test::PressCloseBox(MafCalibrationWindowNo);
+}
+
 TEST_F(SetupPageTest, CalMafRunsTheCalibrationWindowAndComesBack) {
   CurrentWindow = TuningWindowNo;
+  gMafWindowSeen = 0;
+  plat::test::AtWait(0, CloseMafWindowOnceOpen);
   Click(848);
-  EXPECT_EQ(SentLines(), Lines{});
+  EXPECT_EQ(gMafWindowSeen, MafCalibrationWindowNo);
+  EXPECT_FALSE(plat::IsWindow(MafCalibrationWindowNo));
+  EXPECT_EQ(CurrentWindow, TuningWindowNo);
+  EXPECT_EQ(SentLines(), Lines{});  // closed by its close box: nothing sent
   EXPECT_TRUE(plat::IsWindow(TuningWindowNo));
 }
 
