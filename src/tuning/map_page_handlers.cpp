@@ -201,6 +201,13 @@ void OnResetVeCorrButton(int) {
 
 void OnRecPlayButton(int) { RunLogPlayWindow(TuningWindowNo); }
 
+// The boost pages' "Boost Marker" boxes only keep their state (their "Reset" buttons 482
+// and 1243 have nothing to do).
+void OnBoostMarkerBox(int gadget) {
+  const int32_t state = plat::GetGadgetState(gadget);
+  (gadget == kBoostPwmMarkerBox ? BoostPwmMarkerOn : BoostTpsMarkerOn) = state;
+}
+
 void RunPlusMinus(int gadget) { RunPlusMinusButton(gadget); }
 void RunLoadColumn(int gadget) { RunLoadColumnButton(gadget); }
 
@@ -221,6 +228,8 @@ std::vector<TuningHandler> BuildHandlers() {
   out.push_back({kFollowingCursorBox, kFollowingCursorBox, OnFollowingCursorBox});
   out.push_back({kResetVeCorrButton, kResetVeCorrButton, OnResetVeCorrButton});
   out.push_back({kRecPlayButton, kRecPlayButton, OnRecPlayButton});
+  out.push_back({kBoostPwmMarkerBox, kBoostPwmMarkerBox, OnBoostMarkerBox});
+  out.push_back({kBoostTpsMarkerBox, kBoostTpsMarkerBox, OnBoostMarkerBox});
   return out;
 }
 
