@@ -16,10 +16,6 @@ int RunMap3dWindow(int caller) {
   plat::ActivateWindow(caller);
   return 0;
 }
-int RunMafCalibrationWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
 int32_t Map2dWindowOpen = 0;
 int32_t Map3dWindowOpen = 0;
 CurveTable* Map2dCurve = nullptr;
