@@ -9,11 +9,6 @@ int RunRealTimeTuningWindow(int caller) {
   return 0;
 }
 
-int RunGaugeWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
-
 int RunStatisticWindow(int caller) {
   plat::ActivateWindow(caller);
   return 0;

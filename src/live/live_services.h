@@ -5,7 +5,6 @@
 namespace k29 {
 
 int RunRealTimeTuningWindow(int caller);
-int RunGaugeWindow(int caller);
 int RunStatisticWindow(int caller);
 int RunTerminalWindow(int caller);
 int RunErrorListWindow(int caller);

@@ -76,6 +76,10 @@ class LiveModel {
   void Start(int64_t nowMs);
   // "Reset Timer": the millisecond counter restarts at `nowMs`.
   void ResetTimer(int64_t nowMs) { timerStartMs_ = nowMs; }
+  // "ref": the fuel level starts again from a full tank at `nowMs`.
+  void ResetFuel(int64_t nowMs) { fuelStartMs_ = nowMs; }
+  // "rek": the day distance starts again at 0 at `nowMs`.
+  void ResetTrip(int64_t nowMs) { tripStartMs_ = nowMs; }
   // Seconds of the engine model's run at `nowMs`.
   double RunSeconds(int64_t nowMs) const;
   // The ECU's millisecond counter at `nowMs` (what "lf1" and the power-mode lines carry).
@@ -97,6 +101,8 @@ class LiveModel {
  private:
   int64_t runStartMs_ = 0;
   int64_t timerStartMs_ = 0;
+  int64_t fuelStartMs_ = 0;
+  int64_t tripStartMs_ = 0;
   std::map<std::string, std::vector<int32_t>, std::less<>> pinned_;
 };
 
