@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,9 @@ class LiveModel {
   void ResetFuel(int64_t nowMs) { fuelStartMs_ = nowMs; }
   // "rek": the day distance starts again at 0 at `nowMs`.
   void ResetTrip(int64_t nowMs) { tripStartMs_ = nowMs; }
+  // "Reset Error": the rpm and ignition error counters ("e01") start again at 0 and count
+  // only the errors after `nowMs`.
+  void ResetErrors(int64_t nowMs) { errorsResetMs_ = nowMs; }
   // Seconds of the engine model's run at `nowMs`.
   double RunSeconds(int64_t nowMs) const;
   // The ECU's millisecond counter at `nowMs` (what "lf1" and the power-mode lines carry).
@@ -103,6 +107,7 @@ class LiveModel {
   int64_t timerStartMs_ = 0;
   int64_t fuelStartMs_ = 0;
   int64_t tripStartMs_ = 0;
+  std::optional<int64_t> errorsResetMs_;
   std::map<std::string, std::vector<int32_t>, std::less<>> pinned_;
 };
 
