@@ -26,6 +26,7 @@
 #include "support/program_fixture.h"
 #include "support/pty_fixture.h"
 #include "tuning/dial_gauges.h"
+#include "tuning/tuning_test_support.h"
 
 namespace k29 {
 namespace {
@@ -60,6 +61,8 @@ class GaugeWindowTest : public testing::ProgramTest {
     ComPortNumber = 1;
     EcuBaudRate = 115200;
     ASSERT_EQ(OpenEcuPort(), 1);
+    // No sensor calibration: the conversions leave the converted values as a test sets them.
+    testing::ClearCatalogueRecords();
     Live = LiveValues{};
     GaugeWindowWarningHold = 0;
     revLimitRpm = 6800;
