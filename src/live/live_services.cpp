@@ -9,19 +9,4 @@ int RunRealTimeTuningWindow(int caller) {
   return 0;
 }
 
-int RunStatisticWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
-
-int RunTerminalWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
-
-int RunErrorListWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
-
 }  // namespace k29
