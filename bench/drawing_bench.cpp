@@ -3,6 +3,8 @@
 // change), the needles and texts drawn over a face on every tick, and the bars.
 #include <benchmark/benchmark.h>
 
+#include "bench_toolkit.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -21,11 +23,7 @@ namespace {
 void EnsureToolkit() {
   static bool ready = false;
   if (ready) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "k29_bench";
-  static char* argv[] = {name, nullptr};
-  plat::InitToolkit(argc, argv);
+  EnsureBenchToolkit();
   plat::LoadFont(2710, "Arial", 10);
   ready = true;
 }
