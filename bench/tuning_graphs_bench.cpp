@@ -4,6 +4,8 @@
 // needles by each route (up to 16 gauges a tick).
 #include <benchmark/benchmark.h>
 
+#include "bench_toolkit.h"
+
 #include <cstdlib>
 
 #include "core/calibration.h"
@@ -19,11 +21,7 @@ namespace {
 void EnsureGraphs() {
   static bool ready = false;
   if (ready) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "k29_bench";
-  static char* argv[] = {name, nullptr};
-  plat::InitToolkit(argc, argv);
+  EnsureBenchToolkit();
   plat::LoadFont(2710, "Arial", 10);
   k29::ClearCalibration();
   k29::InitSetupDefaults();

@@ -18,6 +18,7 @@
 #include "ecu_link/upload.h"
 #include "live/adc_window.h"
 #include "live/gauge_catalogue.h"
+#include "live/gauge_window.h"
 #include "live/live_services.h"
 #include "logging/logging_services.h"
 #include "platform/host.h"

@@ -9,9 +9,4 @@ int RunRealTimeTuningWindow(int caller) {
   return 0;
 }
 
-int RunGaugeWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
-
 }  // namespace k29

@@ -8,6 +8,5 @@
 namespace k29 {
 
 int RunRealTimeTuningWindow(int caller);
-int RunGaugeWindow(int caller);
 
 }  // namespace k29

@@ -99,18 +99,10 @@ void StepGrid(const PageGrid& g, bool up) {
 }
 
 // ---- Canvases -------------------------------------------------------------------------------
-// What a left click on a canvas needs besides "Following Cursor" being off and the shown
-// record being editable (a read-only record is never selected).
-enum class ClickCondition : uint8_t { None, DefaultView };
-struct CanvasCondition {
-  int canvas;
-  ClickCondition condition;
-};
-// The lambda canvases select only while they show the target map and curve.
-constexpr CanvasCondition kCanvasConditions[] = {
-    {kCanvasLambda, ClickCondition::DefaultView},
-    {kCanvasIdleLambda, ClickCondition::DefaultView},
-};
+// A left click selects only while "Following Cursor" is off and only on an editable record
+// (the VE correction views of the injection and idle canvases are read-only); the lambda
+// canvases select only while they show the target map and curve.
+constexpr int kDefaultViewOnlyCanvases[] = {kCanvasLambda, kCanvasIdleLambda};
 
 // The map and curve grids of the map pages (the sensor grids of "Set 3" have their own
 // handlers).
@@ -123,12 +115,11 @@ const FocusedGrid* GridOfCanvas(int canvas) {
   return nullptr;
 }
 
-bool ClickConditionHolds(const FocusedGrid& g, int32_t editable) {
+bool ClickSelects(const FocusedGrid& g, int32_t editable) {
   if (FollowingCursor != 0 || editable != 1) return false;
-  for (const CanvasCondition& c : kCanvasConditions) {
-    if (c.canvas == g.gadget && c.condition == ClickCondition::DefaultView) return g.view == nullptr || *g.view == 0;
-  }
-  return true;
+  const bool defaultViewOnly = std::find(std::begin(kDefaultViewOnlyCanvases), std::end(kDefaultViewOnlyCanvases),
+                                         g.gadget) != std::end(kDefaultViewOnlyCanvases);
+  return !defaultViewOnly || g.view == nullptr || *g.view == 0;
 }
 
 // After a selection the tab's input field takes the next typed value from empty.
@@ -174,9 +165,9 @@ void RunCanvas(int canvas) {
   }
   const int type = plat::EventType();
   if (type == plat::LeftClick) {
-    if (info->layout == CanvasLayout::Map && map && ClickConditionHolds(*g, map->editable)) {
+    if (info->layout == CanvasLayout::Map && map && ClickSelects(*g, map->editable)) {
       LeftClickMap(*g, *map);
-    } else if (info->layout != CanvasLayout::Map && curve && ClickConditionHolds(*g, curve->editable)) {
+    } else if (info->layout != CanvasLayout::Map && curve && ClickSelects(*g, curve->editable)) {
       LeftClickCurve(*g, info->layout, *curve);
     }
   } else if (type == plat::RightClick) {
@@ -210,6 +201,13 @@ void OnResetVeCorrButton(int) {
 
 void OnRecPlayButton(int) { RunLogPlayWindow(TuningWindowNo); }
 
+// The boost pages' "Boost Marker" boxes only keep their state (their "Reset" buttons 482
+// and 1243 have nothing to do).
+void OnBoostMarkerBox(int gadget) {
+  const int32_t state = plat::GetGadgetState(gadget);
+  (gadget == kBoostPwmMarkerBox ? BoostPwmMarkerOn : BoostTpsMarkerOn) = state;
+}
+
 void RunPlusMinus(int gadget) { RunPlusMinusButton(gadget); }
 void RunLoadColumn(int gadget) { RunLoadColumnButton(gadget); }
 
@@ -230,6 +228,8 @@ std::vector<TuningHandler> BuildHandlers() {
   out.push_back({kFollowingCursorBox, kFollowingCursorBox, OnFollowingCursorBox});
   out.push_back({kResetVeCorrButton, kResetVeCorrButton, OnResetVeCorrButton});
   out.push_back({kRecPlayButton, kRecPlayButton, OnRecPlayButton});
+  out.push_back({kBoostPwmMarkerBox, kBoostPwmMarkerBox, OnBoostMarkerBox});
+  out.push_back({kBoostTpsMarkerBox, kBoostTpsMarkerBox, OnBoostMarkerBox});
   return out;
 }
 

@@ -719,6 +719,23 @@ TEST(EcuSimLive, ValuesArePlausibleAlongTheRun) {
   EXPECT_EQ(model.Fields("lf1", 51234, cal), (std::vector<int32_t>{1, 234}));
 }
 
+TEST(EcuSimLive, FuelAndDayDistanceRestartOnTheirResets) {
+  SimCalibration cal;
+  LiveModel model;
+  model.Start(0);
+  // Ten minutes in: 1800 hundredths of a km driven, five litres used from 45.
+  EXPECT_EQ(model.Fields("f05", 600000, cal), (std::vector<int32_t>{0, 1800}));
+  EXPECT_EQ(model.Fields("fue", 600000, cal), (std::vector<int32_t>{40}));
+  EXPECT_EQ(model.Fields("f02", 600000, cal)[1], 40);
+  model.ResetTrip(600000);
+  EXPECT_EQ(model.Fields("f05", 610000, cal), (std::vector<int32_t>{0, 30}));
+  EXPECT_EQ(model.Fields("fue", 610000, cal), (std::vector<int32_t>{40})) << "the tank is not touched";
+  model.ResetFuel(610000);
+  EXPECT_EQ(model.Fields("fue", 610000, cal), (std::vector<int32_t>{45}));
+  EXPECT_EQ(model.Fields("f02", 610000, cal)[1], 45);
+  EXPECT_EQ(model.Fields("f05", 620000, cal), (std::vector<int32_t>{0, 60})) << "nor the trip by the tank";
+}
+
 TEST(EcuSimLive, ClockLinesCarryTheDateAndTime) {
   SimCalibration cal;
   LiveModel model;

@@ -411,6 +411,16 @@ TEST_F(MapPageHandlersTest, StoreClearAndKnockBoxesFollowTheirGadgets) {
   EXPECT_EQ(injectionMap.knockLayer[0], 255u);
   EXPECT_EQ(ignitionMap.markLayer[5], 255u);
 
+  // The boost pages' markers only keep their state.
+  Click(kBoostPwmMarkerBox);
+  EXPECT_EQ(BoostPwmMarkerOn, 1);
+  EXPECT_EQ(BoostTpsMarkerOn, 0);
+  Click(kBoostTpsMarkerBox);
+  EXPECT_EQ(BoostTpsMarkerOn, 1);
+  Click(kBoostPwmMarkerBox);
+  EXPECT_EQ(BoostPwmMarkerOn, 0);
+  BoostTpsMarkerOn = 0;
+
   // The same functions, called directly as another loop does, read the boxes too.
   plat::SetGadgetState(kStoreValuesBox, 1);
   OnStoreValuesBox();

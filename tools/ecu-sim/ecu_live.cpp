@@ -159,6 +159,8 @@ std::vector<std::string> DefaultLiveKinds() {
 void LiveModel::Start(int64_t nowMs) {
   runStartMs_ = nowMs;
   timerStartMs_ = nowMs;
+  fuelStartMs_ = nowMs;
+  tripStartMs_ = nowMs;
 }
 
 double LiveModel::RunSeconds(int64_t nowMs) const {
@@ -236,8 +238,11 @@ std::vector<int32_t> LiveModel::Fields(std::string_view tag, int64_t nowMs,
   const int64_t timerMs = TimerMs(nowMs);
   // Odometer in 0.1 km at the run's average of about 60 km/h.
   const int32_t odometer = 1234567 + static_cast<int32_t>(t / 6);
-  const int32_t trip = Round(t * 3);
-  const int32_t fuelLevel = std::max(5, 45 - Round(t / 120));
+  // The day distance and the tank count from their last reset ("rek", "ref").
+  const double tripS = static_cast<double>(std::max<int64_t>(0, nowMs - tripStartMs_)) / 1000.0;
+  const double fuelS = static_cast<double>(std::max<int64_t>(0, nowMs - fuelStartMs_)) / 1000.0;
+  const int32_t trip = Round(tripS * 3);
+  const int32_t fuelLevel = std::max(5, 45 - Round(fuelS / 120));
   const int32_t gearIndex =
       e.gear >= 1 && e.gear <= 6 ? cal.Value(std::string("ga") + char('0' + e.gear)) : 0;
   const int32_t knockCount = KnockCount(t) % 1000;

@@ -77,6 +77,10 @@ class LiveModel {
   void Start(int64_t nowMs);
   // "Reset Timer": the millisecond counter restarts at `nowMs`.
   void ResetTimer(int64_t nowMs) { timerStartMs_ = nowMs; }
+  // "ref": the fuel level starts again from a full tank at `nowMs`.
+  void ResetFuel(int64_t nowMs) { fuelStartMs_ = nowMs; }
+  // "rek": the day distance starts again at 0 at `nowMs`.
+  void ResetTrip(int64_t nowMs) { tripStartMs_ = nowMs; }
   // "Reset Error": the rpm and ignition error counters ("e01") start again at 0 and count
   // only the errors after `nowMs`.
   void ResetErrors(int64_t nowMs) { errorsResetMs_ = nowMs; }
@@ -101,6 +105,8 @@ class LiveModel {
  private:
   int64_t runStartMs_ = 0;
   int64_t timerStartMs_ = 0;
+  int64_t fuelStartMs_ = 0;
+  int64_t tripStartMs_ = 0;
   std::optional<int64_t> errorsResetMs_;
   std::map<std::string, std::vector<int32_t>, std::less<>> pinned_;
 };

@@ -150,6 +150,10 @@ struct EcuSim::Impl {
     } else if (line == "Reset Timer") {
       live.ResetTimer(NowMs());
       scriptIndex = 0;
+    } else if (line == "ref") {
+      live.ResetFuel(NowMs());
+    } else if (line == "rek") {
+      live.ResetTrip(NowMs());
     } else if (line == "Send Statistic") {
       CountStatistics();
       if (!silent)

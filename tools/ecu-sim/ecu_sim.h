@@ -6,8 +6,9 @@
 // cell, pair and text lines it receives, and streams live value lines, paced at the real
 // line rate of 115200 baud 8N1 (11520 bytes/s) unless told not to. It also answers
 // "Send Statistic" / "Reset Statistic" from its operating statistics, "send ERROR" /
-// "clear ERROR" from its error list, and sends power-mode lines between "PM on" and
-// "PM off" instead of the live stream.
+// "clear ERROR" from its error list, restarts its fuel count on "ref" and its day distance
+// on "rek", and sends power-mode lines between "PM on" and "PM off" instead of the live
+// stream.
 //
 // Every public member is thread-safe.
 #pragma once
