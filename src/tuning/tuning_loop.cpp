@@ -202,6 +202,7 @@ void PrepareTuningWindow() {
     plat::DisableMenuItem(kTuningMenu, item, true);
   }
   TuningWindowOpen = 1;
+  ForgetTuningTimerDrawings();   // the canvases of the new window show no graph yet
   TuningWindowTop = plat::WindowY(TuningWindowNo);
   TuningWindowExtended2 = 0;
   ApplyOpeningWindowSize();

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/calibration.h"
+#include "ecu_link/connection_supervisor.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_values.h"
 #include "ecu_link/serial_port.h"
@@ -282,6 +284,7 @@ class CatchUpTest : public ::testing::Test {
   void TearDown() override {
     plat::CloseWindow(2);
     TuningWindowOpen = 0;
+    FullWriteRunning = 0;
     plat::test::UseFakeClock(false);
   }
   // A send after `ms` milliseconds.
@@ -330,8 +333,10 @@ TEST_F(CatchUpTest, TuningCallbackRunsOnlyWhileTheTuningWindowIsOpen) {
   EXPECT_EQ(plat::GetGadgetText(TuningWarningGadget), "untouched");
 
   // The first send after the window opened runs the callback at once and shows the
-  // milliseconds of that send.
+  // milliseconds of that send. Long series of sends come from an upload, during which
+  // the callback leaves the box to them.
   TuningWindowOpen = 1;
+  FullWriteRunning = 1;
   SendAfter(7);
   EXPECT_EQ(TuningCatchUpTimer, 0);
   EXPECT_EQ(plat::GetGadgetText(TuningWarningGadget), "7");
@@ -342,6 +347,12 @@ TEST_F(CatchUpTest, TuningCallbackRunsOnlyWhileTheTuningWindowIsOpen) {
   SendAfter(1);
   EXPECT_EQ(TuningCatchUpTimer, 0);
   EXPECT_EQ(plat::GetGadgetText(TuningWarningGadget), "1");
+
+  // Without an upload the callback's own warning text replaces them.
+  FullWriteRunning = 0;
+  SendAfter(121);
+  EXPECT_NE(plat::GetGadgetText(TuningWarningGadget), "121");
+  EXPECT_EQ(plat::GetGadgetText(TuningWarningGadget), SensorWarning(Live, emergencyMaxBoostKpa).text);
 }
 
 TEST_F(CatchUpTest, PairsAndTextsTakeNoCatchUpStep) {
