@@ -29,6 +29,8 @@ int32_t Le32(const std::string& bytes, std::size_t offset) {
   return static_cast<int32_t>(v);
 }
 
+bool Playing(LogOpenResult r) { return r != LogOpenResult::Corrupt && r != LogOpenResult::NotOpened; }
+
 int samples = 0;
 void CountSample() { ++samples; }
 std::vector<int32_t> sampledRpm;
@@ -211,18 +213,18 @@ class LogPlaybackTest : public LogSessionTest {
 
 TEST_F(LogPlaybackTest, EqualTimesPlayInOneTickAndTheEndClosesTheFile) {
   WriteLog({0, 100, 100, 200});
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_TRUE(Playing(StartLogPlayback()));
   EXPECT_EQ(Play(LogHost::TuningStrip, 5), (std::vector<int32_t>{2000, 2001, 2003}));
   EXPECT_EQ(PlaybackRunning, 0);
   EXPECT_FALSE(LogFile1.IsOpen());
   // The real-time strip plays each record.
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_TRUE(Playing(StartLogPlayback()));
   EXPECT_EQ(Play(LogHost::RealTimeStrip, 5), (std::vector<int32_t>{2000, 2001, 2002, 2003}));
 }
 
 TEST_F(LogPlaybackTest, SlowPlaysEverySecondTick) {
   WriteLog({0, 100, 200});
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_TRUE(Playing(StartLogPlayback()));
   PlaybackSlow = 1;
   std::vector<int> readTicks;
   for (int i = 0; i < 6; ++i)
@@ -232,7 +234,7 @@ TEST_F(LogPlaybackTest, SlowPlaysEverySecondTick) {
 
 TEST_F(LogPlaybackTest, StepsOnTheStripShowTheSteppedRecordConverted) {
   WriteLog({0, 100, 200, 300});
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_TRUE(Playing(StartLogPlayback()));
   PauseLogPlayback();
   EXPECT_EQ(LogSessionTick(LogHost::TuningStrip, &RecordRpm) & kLogTickSampled, 0);
   StepLogPlayback(+1);  // first record: "Step -" would also play the next one
@@ -254,7 +256,7 @@ TEST_F(LogPlaybackTest, StepsOnTheStripShowTheSteppedRecordConverted) {
 
 TEST_F(LogPlaybackTest, TheGaugeWindowTakesNoSteps) {
   WriteLog({0, 100});
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_TRUE(Playing(StartLogPlayback()));
   PauseLogPlayback();
   StepLogPlayback(+1);
   EXPECT_EQ(LogSessionTick(LogHost::GaugeWindow, nullptr) & kLogTickRead, 0);
@@ -262,7 +264,7 @@ TEST_F(LogPlaybackTest, TheGaugeWindowTakesNoSteps) {
 
 TEST_F(LogPlaybackTest, AnUnfinalisedHeaderTakesItsCountFromTheSize) {
   WriteLog({0, 100, 200, 300}, /*finalise=*/false);
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_TRUE(Playing(StartLogPlayback()));
   EXPECT_EQ(LogPlayBarScale, 4);
   PauseLogPlayback();
   SeekLogPlayback(50);
@@ -273,7 +275,7 @@ TEST_F(LogPlaybackTest, AnUnfinalisedHeaderTakesItsCountFromTheSize) {
 
 TEST_F(LogPlaybackTest, ATruncatedLastRecordEndsThePlayback) {
   WriteLog({0, 100, 200}, true, /*cut=*/10);
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_TRUE(Playing(StartLogPlayback()));
   const int before = PlaybackRunning;
   EXPECT_EQ(before, 1);
   EXPECT_EQ(Play(LogHost::RealTimeStrip, 4), (std::vector<int32_t>{2000, 2001}));
@@ -286,7 +288,7 @@ TEST_F(LogPlaybackTest, AnRtcLogRestoresEcuHasClock) {
   EcuHasClock = 0;
   EndLogWindow();
   BeginLogWindow();  // the session starts with no clock
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_TRUE(Playing(StartLogPlayback()));
   EXPECT_EQ(EcuHasClock, 1);
   Play(LogHost::TuningStrip, 4);
   EXPECT_EQ(PlaybackRunning, 0);
@@ -303,7 +305,7 @@ TEST_F(LogPlaybackTest, MissingAndForeignFilesOpenNothing) {
 
 TEST_F(LogPlaybackTest, AConnectingEcuEndsThePlayback) {
   WriteLog({0, 100, 200});
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_TRUE(Playing(StartLogPlayback()));
   Play(LogHost::RealTimeStrip, 1);
   EcuConnected = 1;
   EXPECT_NE(LogSessionTick(LogHost::RealTimeStrip, nullptr) & kLogTickPlaybackEnded, 0);
