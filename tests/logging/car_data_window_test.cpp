@@ -17,6 +17,7 @@
 #include "platform/ui.h"
 #include "support/program_fixture.h"
 #include "support/pty_fixture.h"
+#include "logging/window_script.h"
 
 namespace k29 {
 namespace {
@@ -86,16 +87,6 @@ TEST_F(CarDataTest, CommitsStoreWhatTheFieldSaysAndAnEmptyFieldNothing) {
   EXPECT_EQ(CarFieldShownText(CarField::Name), " GolfGTI");
 }
 
-// Steps run one per wait of the window's loop: each step queues at most one user event.
-std::vector<std::function<void()>> steps;
-std::size_t nextStep = 0;
-void RunNextStep() {
-  if (nextStep >= steps.size()) return;
-  const std::size_t i = nextStep++;
-  steps[i]();
-  plat::test::AtWait(0, RunNextStep);
-}
-
 class CarDataWindowTest : public testing::ProgramTest {
  protected:
   void SetUp() override {
@@ -107,8 +98,6 @@ class CarDataWindowTest : public testing::ProgramTest {
     ASSERT_EQ(OpenEcuPort(), 1);
     plat::OpenWindow(TuningWindowNo, 0, 0, 300, 200, "tuning");
     CurrentWindow = TuningWindowNo;
-    steps.clear();
-    nextStep = 0;
   }
   // The lines the ECU received since the last call, without line ends and CR runs.
   std::vector<std::string> Received() {
@@ -129,14 +118,15 @@ class CarDataWindowTest : public testing::ProgramTest {
   }
   void Type(int gadget, const std::string& chars) {
     for (char c : chars) {
-      steps.push_back([gadget, c] { plat::test::TypeIntoGadget(gadget, plat::GetGadgetText(gadget) + c); });
+      script.Do([gadget, c] { plat::test::TypeIntoGadget(gadget, plat::GetGadgetText(gadget) + c); });
     }
   }
   void Focus(int gadget) {
-    steps.push_back([gadget] { plat::test::QueueGadgetEvent(gadget, plat::FocusGained); });
+    script.Do([gadget] { plat::test::QueueGadgetEvent(gadget, plat::FocusGained); });
   }
-  void Do(std::function<void()> f) { steps.push_back(std::move(f)); }
+  void Do(std::function<void()> f) { script.Do(std::move(f)); }
   test::PseudoTerminal pty_;
+  test::WindowScript script;
 };
 
 using Lines = std::vector<std::string>;
@@ -210,9 +200,9 @@ TEST_F(CarDataWindowTest, ReturnSendsTheLastFieldOkStoresIt) {
   Focus(weight);
   Type(weight, "1500");
   Do([=] { plat::test::ClickGadget(1557); });
-  plat::test::AtWait(0, RunNextStep);
+  script.Start();
   RunCarDataWindow(TuningWindowNo);
-  EXPECT_EQ(nextStep, steps.size());
+  EXPECT_TRUE(script.Finished());
   EXPECT_EQ(carWeightKg, 1500);
   EXPECT_EQ(Received(), Lines{});
   EXPECT_FALSE(plat::IsWindow(CarDataWindowNo));
@@ -225,8 +215,9 @@ TEST_F(CarDataWindowTest, CancelAndEscapeLeaveWithoutStoring) {
   Focus(weight);
   Type(weight, "99");
   Do([] { plat::test::PressKey(CarDataWindowNo, plat::KeyEscape); });
-  plat::test::AtWait(0, RunNextStep);
+  script.Start();
   RunCarDataWindow(TuningWindowNo);
+  EXPECT_TRUE(script.Finished());
   EXPECT_EQ(carWeightKg, 1300);
   EXPECT_FALSE(plat::IsWindow(CarDataWindowNo));
 }
