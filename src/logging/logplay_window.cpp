@@ -323,6 +323,8 @@ std::string LogPlayTitle(const std::string& name, const std::string& date, const
   return "Logfile: " + name + "  Date: " + date + "  Time: " + time + "  Car Data : " + car;
 }
 
+const LogSessionView& LogPlayView() { return kView; }
+
 intptr_t OpenLogPlayWindow() {
   const intptr_t handle =
       plat::OpenWindow(LogPlayWindowNo, 0, 0, kWidth, kHeight, kWindowTitle, plat::WindowCentred | plat::WindowInvisible);
@@ -359,7 +361,7 @@ int RunLogPlayWindow(int caller) {
   };
   def.start = [] {
     BeginLogWindow();
-    SetLogSessionView(&kView);
+    SetLogSessionView(&LogPlayView());
     constexpr ShortcutDef kKeys[] = {{plat::KeyF1 + 9, kKeyF10},
                                      {plat::KeyEscape, kKeyEscape},
                                      {plat::ModCtrl + 'R', kKeyResetPeaks}};

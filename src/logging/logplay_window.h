@@ -35,6 +35,11 @@ bool IsValidLogFileName(const std::string& name);
 std::string LogPlayTitle(const std::string& name, const std::string& date, const std::string& time,
                          const std::string& car);
 
+struct LogSessionView;
+// The view the strip installs on the log session while it runs: the position bar (logTimeBar
+// drawn into 1735) and the track bar, the time text, the buttons after the ends.
+const LogSessionView& LogPlayView();
+
 intptr_t OpenLogPlayWindow();
 // Runs the strip docked above `caller` (2 the tuning window, 3 the real-time window) until it
 // is closed; every recording is finalised and every playback closed when it ends.
