@@ -303,8 +303,10 @@ bool OnStripEvent(int event) {
       std::end(kServedTuningGadgets)) {
     // Handled exactly as the tuning window's own loop handles them.
     DispatchTuningEvent(event);
-  } else if (OpenSlotPopup(TuningWindowNo, gadget, plat::EventType())) {
-    HelpTopic = kGaugeHelpTopic;
+  } else {
+    const int type = plat::EventType();
+    const bool opens = type == plat::RightClick || type == plat::LeftDoubleClick;
+    if (OpenSlotPopup(TuningWindowNo, gadget, type) && opens) HelpTopic = kGaugeHelpTopic;
   }
   return false;
 }

@@ -17,6 +17,7 @@
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_values.h"
 #include "ecu_link/serial_port.h"
+#include "live/display_slots.h"
 #include "live/gauge_catalogue.h"
 #include "logging/log_file.h"
 #include "logging/log_file_io.h"
@@ -29,6 +30,7 @@
 #include "platform/ui.h"
 #include "support/program_fixture.h"
 #include "support/pty_fixture.h"
+#include "tuning/tuning_loop.h"
 
 namespace k29 {
 namespace {
@@ -365,6 +367,30 @@ TEST_F(LogPlayWindowTest, LoadDataErrorsAndTheMapFilesOfUsbLogs) {
     EXPECT_NE(Tick() & kLogTickPlaybackEnded, 0);
     EXPECT_EQ(PlaybackRunning, 0);
     plat::test::PressKey(LogPlayWindowNo, plat::KeyEscape);
+  });
+  Run();
+}
+
+TEST_F(LogPlayWindowTest, TheLoopServesTheCallersGaugePopupsAndPeakReset) {
+  SetGaugeSlotDefaults();
+  CreateTuningGaugePopupMenu();
+  HelpTopic.clear();
+  for (int i = 1; i <= TuningGaugeSlots.count(); ++i) TuningGaugeSlots[i].peakValue = 99999;
+  const int32_t peakBefore = TuningGaugeSlots[2].peakEnabled;
+  script.Do([] { plat::test::PressKey(LogPlayWindowNo, plat::ModCtrl + 'R'); });
+  script.Do([] {
+    for (int i = 1; i <= TuningGaugeSlots.count(); ++i)
+      EXPECT_EQ(TuningGaugeSlots[i].peakValue, TuningGaugeSlots[i].minValue) << i;
+    // A right click on the caller's second small gauge; its popup answers "Hold Peak".
+    plat::test::ScriptPopupMenu(2606);
+    plat::test::QueueGadgetEvent(382, plat::RightClick);
+  });
+  script.Do([] {});  // the chosen item arrives
+  script.Do([peakBefore] {
+    EXPECT_EQ(HelpTopic, "Select_Gauge.htm");
+    EXPECT_EQ(PopupSlotNumber, 2);
+    EXPECT_NE(TuningGaugeSlots[2].peakEnabled, peakBefore);
+    plat::test::ClickGadget(kLogPlayCloseButton);
   });
   Run();
 }
