@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -172,6 +175,46 @@ TEST_F(LogSessionTest, OneFeedThroughTheFourHosts) {
       EXPECT_EQ(got[i].rpm, c.expected[i].rpm) << static_cast<int>(c.host) << " " << i;
     }
   }
+}
+
+int writeFailedTold = 0;
+int recordingEndedTold = 0;
+
+TEST_F(LogSessionTest, AFailedWriteEndsTheRecordingAndTellsOnce) {
+  // The file may grow to 64 KiB: the header and a hundred-odd records.
+  constexpr rlim_t kLimit = 64 * 1024;
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto* oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  writeFailedTold = recordingEndedTold = 0;
+  LogSessionView view;
+  view.writeFailed = [] { ++writeFailedTold; };
+  view.recordingEnded = [] { ++recordingEndedTold; };
+  SetLogSessionView(&view);
+  ASSERT_TRUE(StartLogRecording(LogHost::RealTimeStrip));
+  const std::string name = logFileName;
+  struct rlimit small = old;
+  small.rlim_cur = kLimit;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int ended = 0;
+  for (int i = 0; i < 1000 && LoggingActive == 1; ++i) {
+    if (LogSessionTick(LogHost::RealTimeStrip, nullptr) & kLogTickRecordingEnded) ++ended;
+  }
+  const int32_t counted = LogPlayRecordCounter;
+  for (int i = 0; i < 5; ++i) LogSessionTick(LogHost::RealTimeStrip, nullptr);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  SetLogSessionView(nullptr);
+  EXPECT_EQ(LoggingActive, 0);
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(writeFailedTold, 1);
+  EXPECT_EQ(recordingEndedTold, 1);
+  EXPECT_FALSE(LogFile1.IsOpen());
+  const std::string bytes = ReadFile(Base() + name);
+  EXPECT_LE(bytes.size(), kLimit);
+  EXPECT_EQ(Le32(bytes, 0), counted);
+  EXPECT_GT(counted, 0);
+  EXPECT_EQ(Le32(bytes, 4), counted * 100);  // 10000 / 100 ms a record
 }
 
 class LogPlaybackTest : public LogSessionTest {
