@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
+#include <span>
 #include <string_view>
 
 #include "core/calibration.h"
@@ -24,6 +25,7 @@
 #include "logging/usb_log.h"
 #include "platform/host.h"
 #include "platform/ui.h"
+#include "tuning/map_page_handlers.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_state.h"
 
@@ -44,9 +46,15 @@ constexpr int kInitialBarImage = 111;
 constexpr int kKeyF10 = 2532, kKeyEscape = 27, kKeyResetPeaks = 2520;
 constexpr int kHelpItem = 2696;
 constexpr int kAdcMenuItem = 67;
-// The caller's gadgets whose events the strip's loop hands to the tuning window's dispatch:
-// the tab panel, "store Values", "clear Values", "Knock Marker" and its "Reset".
-constexpr int kServedTuningGadgets[] = {87, 400, 401, 1229, 1230};
+// The caller's gadgets the strip's loop serves with the tuning window's own handlers: the tab
+// panel, "store Values", "clear Values", "Knock Marker" and its "Reset".
+const TuningHandler kServedTuningGadgets[] = {
+    {87, 87, [](int) { OnTuningTabChanged(); }},
+    {400, 400, OnStoreValuesBox},
+    {401, 401, OnClearValuesButton},
+    {1229, 1229, OnKnockMarkerBox},
+    {1230, 1230, OnKnockResetButton},
+};
 constexpr const char* kGaugeHelpTopic = "Select_Gauge.htm";
 
 constexpr const char* kLogFilter = "K29 Log File (*.log)|*.log|All (*.*)|*.*";
@@ -299,11 +307,8 @@ bool OnStripEvent(int event) {
       return false;
     }
   }
-  if (std::find(std::begin(kServedTuningGadgets), std::end(kServedTuningGadgets), gadget) !=
-      std::end(kServedTuningGadgets)) {
-    // Handled exactly as the tuning window's own loop handles them.
-    DispatchTuningEvent(event);
-  } else {
+  const std::span<const TuningHandler> served[] = {kServedTuningGadgets};
+  if (!RunTuningHandler(served, gadget)) {
     const int type = plat::EventType();
     const bool opens = type == plat::RightClick || type == plat::LeftDoubleClick;
     if (OpenSlotPopup(TuningWindowNo, gadget, type) && opens) HelpTopic = kGaugeHelpTopic;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/calibration.h"
+#include "core/map_catalogue.h"
 #include "core/map_file.h"
 #include "core/program_state.h"
 #include "core/window_loop.h"
@@ -31,6 +32,7 @@
 #include "support/program_fixture.h"
 #include "support/pty_fixture.h"
 #include "tuning/tuning_loop.h"
+#include "tuning/tuning_state.h"
 
 namespace k29 {
 namespace {
@@ -390,6 +392,31 @@ TEST_F(LogPlayWindowTest, TheLoopServesTheCallersGaugePopupsAndPeakReset) {
     EXPECT_EQ(HelpTopic, "Select_Gauge.htm");
     EXPECT_EQ(PopupSlotNumber, 2);
     EXPECT_NE(TuningGaugeSlots[2].peakEnabled, peakBefore);
+    plat::test::ClickGadget(kLogPlayCloseButton);
+  });
+  Run();
+}
+
+TEST_F(LogPlayWindowTest, TheLoopServesTheMapPagesMarkerBoxes) {
+  plat::UseGadgetList(TuningWindowNo);
+  ASSERT_TRUE(plat::CheckBoxGadget(400, 10, 10, 80, 25, "store Values"));
+  ASSERT_TRUE(plat::ButtonGadget(401, 100, 10, 80, 25, "clear Values"));
+  ASSERT_TRUE(plat::CheckBoxGadget(1229, 10, 40, 80, 25, "Knock Marker"));
+  ASSERT_TRUE(plat::ButtonGadget(1230, 100, 40, 80, 25, "Reset"));
+  StoreValuesOn = 0;
+  KnockMarkerOn = 0;
+  ignitionMap.cellCount = 216;
+  ignitionMap.knockLayer.fill(255);
+  ignitionMap.traceLayer.fill(255);
+  Click(400);
+  Click(1229);
+  Click(401);
+  Click(1230);
+  script.Do([] {
+    EXPECT_EQ(StoreValuesOn, 1);
+    EXPECT_EQ(KnockMarkerOn, 1);
+    EXPECT_EQ(ignitionMap.traceLayer[0], 0xFFFFFFu);
+    EXPECT_EQ(ignitionMap.knockLayer[215], 0xFFFFFFu);
     plat::test::ClickGadget(kLogPlayCloseButton);
   });
   Run();
