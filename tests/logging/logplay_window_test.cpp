@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,10 +14,12 @@
 #include "core/map_catalogue.h"
 #include "core/map_file.h"
 #include "core/program_state.h"
+#include "core/startup.h"
 #include "core/window_loop.h"
 #include "ecu-sim/usb_logger.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_values.h"
+#include "ecu_link/connection_supervisor.h"
 #include "ecu_link/serial_port.h"
 #include "live/display_slots.h"
 #include "live/gauge_catalogue.h"
@@ -32,6 +35,7 @@
 #include "support/program_fixture.h"
 #include "support/pty_fixture.h"
 #include "tuning/tuning_loop.h"
+#include "tuning/tuning_window_timer.h"
 #include "tuning/tuning_state.h"
 
 namespace k29 {
@@ -433,6 +437,59 @@ TEST_F(LogPlayWindowTest, OnALowScreenTheCallerMovesDownAndBack) {
   });
   Run();
   EXPECT_EQ(plat::WindowY(TuningWindowNo), y);
+}
+
+// The strip from the tuning window's "Rec/Play Data" button after the program's own start-up:
+// docked above it, serving its tab panel and "store Values", gone when closed.
+class LogPlayOverTheTuningWindowTest : public testing::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    plat::test::AtWait(0, [] { plat::test::AdvanceFakeClock(4500); });
+    ASSERT_TRUE(StartUp());
+    ScreenWidth = 1280;
+    ScreenHeight = 1024;
+    TuningWindowExtended = 0;
+    CurrentTab = 0;
+    StoreValuesOn = 0;
+  }
+  void TearDown() override {
+    TuningWindowOpen = 0;
+    StopConnectionTimer();
+    ProgramTest::TearDown();
+  }
+  test::WindowScript script;
+};
+
+TEST_F(LogPlayOverTheTuningWindowTest, RecPlayOpensTheStripAboveTheTuningWindow) {
+  // The tuning window's timers tick meanwhile: each check waits for what it looks at.
+  script.DoWhen([] { return CurrentWindow == TuningWindowNo; }, [] { plat::test::ClickGadget(1224); });
+  script.DoWhen([] { return CurrentWindow == LogPlayWindowNo; }, [] {
+    EXPECT_EQ(CurrentWindow, LogPlayWindowNo);
+    EXPECT_TRUE(plat::IsWindow(TuningWindowNo));
+    EXPECT_EQ(plat::WindowX(LogPlayWindowNo), plat::WindowX(TuningWindowNo));
+    EXPECT_EQ(plat::WindowY(LogPlayWindowNo), std::max(plat::WindowY(TuningWindowNo) - 130, 10));
+    plat::test::ChangeGadgetState(87, 1);
+  });
+  script.DoWhen([] { return CurrentTab == 1; }, [] {
+    EXPECT_EQ(CurrentTab, 1);
+    plat::test::ClickGadget(400);
+  });
+  script.DoWhen([] { return StoreValuesOn == 1; }, [] {
+    EXPECT_EQ(StoreValuesOn, 1);
+    const std::filesystem::path shots = std::filesystem::temp_directory_path() / "k29-shots";
+    std::filesystem::create_directories(shots);
+    EXPECT_TRUE(plat::SaveWindowPng(LogPlayWindowNo, (shots / "logplay_over_tuning.png").string()));
+    plat::test::PressKey(LogPlayWindowNo, plat::KeyF1 + 9);
+  });
+  script.DoWhen([] { return !plat::IsWindow(LogPlayWindowNo); }, [] {
+    EXPECT_FALSE(plat::IsWindow(LogPlayWindowNo));
+    EXPECT_EQ(CurrentWindow, TuningWindowNo);
+    plat::test::PressCloseBox(TuningWindowNo);
+  });
+  script.Start();
+  RunTuningWindow(LauncherWindowNo);
+  EXPECT_TRUE(script.Finished());
 }
 
 }  // namespace
