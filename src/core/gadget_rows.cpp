@@ -18,8 +18,8 @@ bool CreateGadgetRows(std::span<const GadgetRow> rows) {
 }
 
 intptr_t OpenWindowWithRows(int window, int w, int h, const std::string& title, int flags,
-                            std::span<const GadgetRow> rows) {
-  const intptr_t handle = plat::OpenWindow(window, 0, 0, w, h, title, flags | plat::WindowInvisible);
+                            std::span<const GadgetRow> rows, int x, int y) {
+  const intptr_t handle = plat::OpenWindow(window, x, y, w, h, title, flags | plat::WindowInvisible);
   if (handle == 0) return 0;
   if (!CreateGadgetRows(rows)) {
     plat::CloseWindow(window);

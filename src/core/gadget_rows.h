@@ -50,10 +50,10 @@ GadgetRow MakeGadgetRow(plat::GadgetKind kind, int number, int x, int y, int w, 
 // layer's table rows do). False when a gadget could not be created.
 bool CreateGadgetRows(std::span<const GadgetRow> rows);
 
-// Opens `window` hidden (`flags` plus WindowInvisible) with a client area of w x h, creates
-// the rows on it and shows it. The window's handle; 0 when the window or a gadget could
-// not be created (then no window is left open).
+// Opens `window` hidden (`flags` plus WindowInvisible) at (x, y) with a client area of
+// w x h, creates the rows on it and shows it. The window's handle; 0 when the window or a
+// gadget could not be created (then no window is left open).
 intptr_t OpenWindowWithRows(int window, int w, int h, const std::string& title, int flags,
-                            std::span<const GadgetRow> rows);
+                            std::span<const GadgetRow> rows, int x = 0, int y = 0);
 
 }  // namespace k29
