@@ -3,20 +3,26 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 
 #include "core/calibration.h"
+#include "core/map_file.h"
 #include "core/program_state.h"
 #include "core/settings_file.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_values.h"
 #include "ecu_link/senders.h"
+#include "live/gauge_catalogue.h"
 #include "live/gauge_faces.h"
 #include "logging/log_file.h"
 #include "logging/log_file_io.h"
 #include "logging/logging_state.h"
 #include "logging/usb_log.h"
+#include "platform/host.h"
+#include "tuning/tuning_state.h"
 
 namespace k29 {
 
@@ -292,15 +298,51 @@ LogOpenResult OpenLogForPlayback(const std::string& folder, const std::string& n
   return rtc ? LogOpenResult::RtcLog : LogOpenResult::LogFile;
 }
 
-bool StartLogPlayback() {
-  if (logFileName.empty() || logFileName == " ") return false;
+LogOpenResult LoadLogData(const std::string& folder, const std::string& name) {
+  UsbLogPlaying = 0;
+  const LogOpenResult r = OpenLogForPlayback(folder, name);
+  if (r == LogOpenResult::LogFile || r == LogOpenResult::RtcLog) {
+    ReadLogRecord();
+    LogFile1.Seek(firstRecordOffset);
+  }
+  LogFile1.Close();
+  return r;
+}
+
+bool LoadUsbLogMapFile() {
+  const std::string name = usbLogMapFileName;
+  if (IsNoMapFileName(name)) return false;
+  const std::string path = BaseFolder + name;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::path(path), ec) || fs::file_size(fs::path(path), ec) == 0 || ec) return false;
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ParsedMapFile parsed;
+  if (ParseMapFileBytes(bytes, parsed) != MapFileParse::Ok) return false;
+  // The name is taken as the log gives it (a plain file name): the file tested is the one read.
+  MapFileChoice choice;
+  choice.chosen = true;
+  choice.folder = BaseFolder;
+  choice.fileName = name;
+  choice.extension = plat::GetExtensionPart(name);
+  choice.stem = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
+  ApplyMapFileChoice(choice);
+  ReadMapFile();
+  InitGaugeRecords();
+  InitBarRecords();
+  SetupReloadRequest = 1;
+  return true;
+}
+
+LogOpenResult StartLogPlayback() {
+  if (logFileName.empty() || logFileName == " ") return LogOpenResult::NotOpened;
   const LogOpenResult r = OpenLogForPlayback(logFolder, logFileName);
-  if (r == LogOpenResult::Corrupt || r == LogOpenResult::NotOpened) return false;
+  if (r == LogOpenResult::Corrupt || r == LogOpenResult::NotOpened) return r;
   PlaybackRunning = 1;
   PlaybackPaused = 0;
   PlaybackStepCount = 0;
   SendLiveDataStop();
-  return true;
+  return r;
 }
 
 void PauseLogPlayback() {

@@ -87,8 +87,18 @@ enum class LogOpenResult : uint8_t { LogFile, RtcLog, UsbLog, Corrupt, NotOpened
 // Opens folder + name read-only, reads the header by its title, measures the record size
 // and leaves file 1 at the first record. On Corrupt and NotOpened file 1 is closed.
 LogOpenResult OpenLogForPlayback(const std::string& folder, const std::string& name);
-// Opens logFolder + logFileName and starts playing. False when nothing could be played.
-bool StartLogPlayback();
+// "Load Data": clears UsbLogPlaying, opens folder + name, reads the header (the log's
+// calibration) and, for a LogFile, its first record into the program, and closes the file
+// again. A missing file is NotOpened and nothing is created.
+LogOpenResult LoadLogData(const std::string& folder, const std::string& name);
+// The MAP file a loaded USB log names (usbLogMapFileName): when the BaseFolder holds it, not
+// empty and readable as a MAP file, it becomes the current MAP file and is read, the gauge and
+// bar records are refilled and the setup pages reloaded. False (nothing changed, nothing
+// created) when the name is none, the file is missing, empty or no MAP file.
+bool LoadUsbLogMapFile();
+// Opens logFolder + logFileName and starts playing. Corrupt or NotOpened (also for no name)
+// when nothing could be played.
+LogOpenResult StartLogPlayback();
 void PauseLogPlayback();
 void ResumeLogPlayback();
 // +1: the next record; -1: the record before the one shown last (the next one on the first).

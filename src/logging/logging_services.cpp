@@ -14,14 +14,4 @@ int RunPowerLoggingWindow(int caller) {
   return 0;
 }
 
-int RunLogPlayWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
-
-int RunCarDataWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
-
 }  // namespace k29

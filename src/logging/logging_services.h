@@ -1,5 +1,7 @@
-// Operations of logging and power measurement that start-up and the launcher call.
-// Their windows are not part of this build yet: the run operations return at once.
+// Operations of logging and power measurement that start-up, the launcher and the tuning
+// window call. The data and power logging windows are not part of this build yet: their run
+// operations return at once. The strip and the car data window are in logplay_window.cpp and
+// car_data_window.cpp.
 #pragma once
 
 namespace k29 {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,6 +31,8 @@ int32_t Le32(const std::string& bytes, std::size_t offset) {
   for (int i = 0; i < 4; ++i) v |= uint32_t{static_cast<unsigned char>(bytes[offset + i])} << (8 * i);
   return static_cast<int32_t>(v);
 }
+
+bool Playing(LogOpenResult r) { return r != LogOpenResult::Corrupt && r != LogOpenResult::NotOpened; }
 
 int samples = 0;
 void CountSample() { ++samples; }
@@ -172,6 +177,46 @@ TEST_F(LogSessionTest, OneFeedThroughTheFourHosts) {
   }
 }
 
+int writeFailedTold = 0;
+int recordingEndedTold = 0;
+
+TEST_F(LogSessionTest, AFailedWriteEndsTheRecordingAndTellsOnce) {
+  // The file may grow to 64 KiB: the header and a hundred-odd records.
+  constexpr rlim_t kLimit = 64 * 1024;
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto* oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  writeFailedTold = recordingEndedTold = 0;
+  LogSessionView view;
+  view.writeFailed = [] { ++writeFailedTold; };
+  view.recordingEnded = [] { ++recordingEndedTold; };
+  SetLogSessionView(&view);
+  ASSERT_TRUE(StartLogRecording(LogHost::RealTimeStrip));
+  const std::string name = logFileName;
+  struct rlimit small = old;
+  small.rlim_cur = kLimit;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int ended = 0;
+  for (int i = 0; i < 1000 && LoggingActive == 1; ++i) {
+    if (LogSessionTick(LogHost::RealTimeStrip, nullptr) & kLogTickRecordingEnded) ++ended;
+  }
+  const int32_t counted = LogPlayRecordCounter;
+  for (int i = 0; i < 5; ++i) LogSessionTick(LogHost::RealTimeStrip, nullptr);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  SetLogSessionView(nullptr);
+  EXPECT_EQ(LoggingActive, 0);
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(writeFailedTold, 1);
+  EXPECT_EQ(recordingEndedTold, 1);
+  EXPECT_FALSE(LogFile1.IsOpen());
+  const std::string bytes = ReadFile(Base() + name);
+  EXPECT_LE(bytes.size(), kLimit);
+  EXPECT_EQ(Le32(bytes, 0), counted);
+  EXPECT_GT(counted, 0);
+  EXPECT_EQ(Le32(bytes, 4), counted * 100);  // 10000 / 100 ms a record
+}
+
 class LogPlaybackTest : public LogSessionTest {
  protected:
   // A log written directly: record i has rpm 2000 + i and the given time.
@@ -211,18 +256,18 @@ class LogPlaybackTest : public LogSessionTest {
 
 TEST_F(LogPlaybackTest, EqualTimesPlayInOneTickAndTheEndClosesTheFile) {
   WriteLog({0, 100, 100, 200});
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_TRUE(Playing(StartLogPlayback()));
   EXPECT_EQ(Play(LogHost::TuningStrip, 5), (std::vector<int32_t>{2000, 2001, 2003}));
   EXPECT_EQ(PlaybackRunning, 0);
   EXPECT_FALSE(LogFile1.IsOpen());
   // The real-time strip plays each record.
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_TRUE(Playing(StartLogPlayback()));
   EXPECT_EQ(Play(LogHost::RealTimeStrip, 5), (std::vector<int32_t>{2000, 2001, 2002, 2003}));
 }
 
 TEST_F(LogPlaybackTest, SlowPlaysEverySecondTick) {
   WriteLog({0, 100, 200});
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_TRUE(Playing(StartLogPlayback()));
   PlaybackSlow = 1;
   std::vector<int> readTicks;
   for (int i = 0; i < 6; ++i)
@@ -232,7 +277,7 @@ TEST_F(LogPlaybackTest, SlowPlaysEverySecondTick) {
 
 TEST_F(LogPlaybackTest, StepsOnTheStripShowTheSteppedRecordConverted) {
   WriteLog({0, 100, 200, 300});
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_TRUE(Playing(StartLogPlayback()));
   PauseLogPlayback();
   EXPECT_EQ(LogSessionTick(LogHost::TuningStrip, &RecordRpm) & kLogTickSampled, 0);
   StepLogPlayback(+1);  // first record: "Step -" would also play the next one
@@ -254,7 +299,7 @@ TEST_F(LogPlaybackTest, StepsOnTheStripShowTheSteppedRecordConverted) {
 
 TEST_F(LogPlaybackTest, TheGaugeWindowTakesNoSteps) {
   WriteLog({0, 100});
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_TRUE(Playing(StartLogPlayback()));
   PauseLogPlayback();
   StepLogPlayback(+1);
   EXPECT_EQ(LogSessionTick(LogHost::GaugeWindow, nullptr) & kLogTickRead, 0);
@@ -262,7 +307,7 @@ TEST_F(LogPlaybackTest, TheGaugeWindowTakesNoSteps) {
 
 TEST_F(LogPlaybackTest, AnUnfinalisedHeaderTakesItsCountFromTheSize) {
   WriteLog({0, 100, 200, 300}, /*finalise=*/false);
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_TRUE(Playing(StartLogPlayback()));
   EXPECT_EQ(LogPlayBarScale, 4);
   PauseLogPlayback();
   SeekLogPlayback(50);
@@ -273,7 +318,7 @@ TEST_F(LogPlaybackTest, AnUnfinalisedHeaderTakesItsCountFromTheSize) {
 
 TEST_F(LogPlaybackTest, ATruncatedLastRecordEndsThePlayback) {
   WriteLog({0, 100, 200}, true, /*cut=*/10);
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_TRUE(Playing(StartLogPlayback()));
   const int before = PlaybackRunning;
   EXPECT_EQ(before, 1);
   EXPECT_EQ(Play(LogHost::RealTimeStrip, 4), (std::vector<int32_t>{2000, 2001}));
@@ -286,7 +331,7 @@ TEST_F(LogPlaybackTest, AnRtcLogRestoresEcuHasClock) {
   EcuHasClock = 0;
   EndLogWindow();
   BeginLogWindow();  // the session starts with no clock
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_TRUE(Playing(StartLogPlayback()));
   EXPECT_EQ(EcuHasClock, 1);
   Play(LogHost::TuningStrip, 4);
   EXPECT_EQ(PlaybackRunning, 0);
@@ -303,7 +348,7 @@ TEST_F(LogPlaybackTest, MissingAndForeignFilesOpenNothing) {
 
 TEST_F(LogPlaybackTest, AConnectingEcuEndsThePlayback) {
   WriteLog({0, 100, 200});
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_TRUE(Playing(StartLogPlayback()));
   Play(LogHost::RealTimeStrip, 1);
   EcuConnected = 1;
   EXPECT_NE(LogSessionTick(LogHost::RealTimeStrip, nullptr) & kLogTickPlaybackEnded, 0);

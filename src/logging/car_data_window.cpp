@@ -1,0 +1,214 @@
+// The car data window (window 8); see car_data_window.h.
+#include "logging/car_data_window.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <string_view>
+
+#include "core/calibration.h"
+#include "core/gadget_rows.h"
+#include "core/number_reader.h"
+#include "core/window_loop.h"
+#include "ecu_link/senders.h"
+#include "platform/ui.h"
+#include "tuning/tuning_loop.h"
+
+namespace k29 {
+
+namespace {
+
+constexpr int kOkButton = 1557;
+constexpr int kCancelButton = 1558;
+constexpr int kKeyF10 = 2532, kKeyEscape = 2533, kKeyReturn = 2515;
+constexpr int kFontSize = 10;
+
+enum class FieldKind : uint8_t { Text, Integer, Fraction };
+
+// "123.456" for a value, three decimals, the same in every locale.
+std::string ThreeDecimals(float value) {
+  const int32_t thousandths = SaturatingRound(static_cast<double>(value) * 1000.0);
+  const int64_t magnitude = std::llabs(static_cast<long long>(thousandths));
+  std::string fraction = std::to_string(magnitude % 1000);
+  fraction.insert(0, 3 - fraction.size(), '0');
+  return (thousandths < 0 ? "-" : "") + std::to_string(magnitude / 1000) + "." + fraction;
+}
+
+// Keeps the printable single-byte characters of a typed name: the ECU takes the name one
+// byte per line.
+std::string PrintableName(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c >= 32 && c <= 126) out.push_back(c);
+  }
+  return out;
+}
+
+int32_t CdAThousandths() { return SaturatingRound(static_cast<double>(carCdA) * 1000.0); }
+
+struct CarFieldRow {
+  CarField field;
+  int caption;
+  const char* captionText;
+  int gadget;
+  int y;
+  FieldKind kind;
+  double bound;                         // the typed value stays below it
+  void (*store)(std::string_view text);
+  std::string (*shown)();
+  void (*send)();                       // nullptr: never sent
+  bool sentOnOk;                        // "OK" sends it as Return does
+};
+
+const CarFieldRow kRows[] = {
+    {CarField::Name, 1559, " Car Name", 1560, 10, FieldKind::Text, 0,
+     [](std::string_view t) { SetCarName(PrintableName(t)); }, [] { return carName; },
+     [] { SendEcuText("cad", carName); }, true},
+    {CarField::Weight, 1561, " Car Wight [kg]", 1562, 40, FieldKind::Integer, 10000,
+     [](std::string_view t) { carWeightKg = ReadInt32(t); }, [] { return std::to_string(carWeightKg); },
+     [] { SendEcuValue("cwg", -1, 0, carWeightKg); }, false},
+    {CarField::CdA, 1563, " Car CdA [m2]", 1564, 70, FieldKind::Fraction, 2.0,
+     [](std::string_view t) { carCdA = ReadFloat32(t); }, [] { return ThreeDecimals(carCdA); },
+     [] { SendEcuValue("cda", -1, 0, CdAThousandths()); }, false},
+    {CarField::RollingResistance, 1565, " Rolling Resistance", 1566, 100, FieldKind::Fraction, 1.0,
+     [](std::string_view t) { rollingResistance = ReadFloat32(t); },
+     [] { return ThreeDecimals(rollingResistance); }, nullptr, false},
+    {CarField::RollingCircumference, 1567, " Rolling Circumference", 1568, 130, FieldKind::Integer, 5000,
+     [](std::string_view t) { rollingCircumference = ReadInt32(t); },
+     [] { return std::to_string(rollingCircumference); }, nullptr, false},
+};
+
+const CarFieldRow* RowOf(CarField field) {
+  const auto it = std::find_if(std::begin(kRows), std::end(kRows),
+                               [field](const CarFieldRow& r) { return r.field == field; });
+  return it == std::end(kRows) ? nullptr : &*it;
+}
+
+GadgetRows CarDataRows() {
+  GadgetRows rows;
+  for (const CarFieldRow& r : kRows) {
+    rows.push_back(MakeGadgetRow(plat::GadgetKind::Text, r.caption, 5, r.y, 150, 20, r.captionText, 0, kFontSize,
+                                 false, kBackOrange));
+    rows.push_back(MakeGadgetRow(plat::GadgetKind::String, r.gadget, 160, r.y, 235, 20, "", 0, kFontSize));
+  }
+  rows.push_back(MakeGadgetRow(plat::GadgetKind::Button, kOkButton, 5, 370, 80, 25, "OK", 0, kFontSize));
+  rows.push_back(MakeGadgetRow(plat::GadgetKind::Button, kCancelButton, 95, 370, 80, 25, "Cancel", 0, kFontSize));
+  return rows;
+}
+
+bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+// The window's own state while its loop runs.
+CarField lastField = CarField::None;
+
+void OnFieldEvent(const CarFieldRow& row, int type) {
+  lastField = row.field;
+  if (type == plat::FocusGained) plat::SetGadgetText(row.gadget, "");
+  if (row.kind == FieldKind::Text) return;
+  const std::string text = plat::GetGadgetText(row.gadget);
+  const CarFieldFilterResult r = FilterCarFieldText(row.field, text);
+  if (r.accepted) {
+    InputFieldFresh = 0;
+  } else if (r.text != text) {
+    plat::SetGadgetText(row.gadget, r.text);
+  }
+}
+
+bool OnCarDataEvent(int event) {
+  if (event == plat::MenuEvent) {
+    const int n = plat::EventMenu();
+    if (n == kKeyF10 || n == kKeyEscape) return true;
+    if (n == kKeyReturn && lastField != CarField::None) {
+      const CarFieldRow* row = RowOf(lastField);
+      CommitCarField(lastField, plat::GetGadgetText(row->gadget), CarCommit::Return);
+    }
+    return false;
+  }
+  if (event != plat::GadgetEvent) return false;
+  const int gadget = plat::EventGadget();
+  if (gadget == kCancelButton) return true;
+  if (gadget == kOkButton) {
+    if (const CarFieldRow* row = RowOf(lastField)) {
+      CommitCarField(lastField, plat::GetGadgetText(row->gadget), CarCommit::Ok);
+    }
+    return true;
+  }
+  if (const CarFieldRow* row = RowOf(CarFieldOfGadget(gadget))) OnFieldEvent(*row, plat::EventType());
+  return false;
+}
+
+}  // namespace
+
+int CarFieldGadget(CarField field) {
+  const CarFieldRow* row = RowOf(field);
+  return row == nullptr ? 0 : row->gadget;
+}
+
+CarField CarFieldOfGadget(int gadget) {
+  for (const CarFieldRow& r : kRows) {
+    if (r.gadget == gadget) return r.field;
+  }
+  return CarField::None;
+}
+
+std::string CarFieldShownText(CarField field) {
+  const CarFieldRow* row = RowOf(field);
+  return row == nullptr ? std::string() : " " + row->shown();
+}
+
+CarFieldFilterResult FilterCarFieldText(CarField field, const std::string& text) {
+  const CarFieldRow* row = RowOf(field);
+  if (row == nullptr || row->kind == FieldKind::Text || text.empty()) return {text, false};
+  const char last = text.back();
+  bool ok = false;
+  if (last >= '0' && last <= '9') {
+    ok = true;
+  } else if (last == '.' && row->kind == FieldKind::Fraction) {
+    // One decimal point per field: a second one is refused.
+    ok = text.find('.') == text.size() - 1;
+  }
+  if (ok) {
+    const double value = row->kind == FieldKind::Integer ? static_cast<double>(ReadInt32(text)) : ReadDouble(text);
+    ok = value < row->bound;
+  }
+  if (ok) return {text, true};
+  return {text.substr(0, text.size() - 1), false};
+}
+
+bool CommitCarField(CarField field, const std::string& text, CarCommit how) {
+  const CarFieldRow* row = RowOf(field);
+  if (row == nullptr || IsBlank(text)) return false;
+  row->store(text);
+  if (row->send != nullptr && (how == CarCommit::Return || row->sentOnOk)) row->send();
+  return true;
+}
+
+intptr_t OpenCarDataWindow() {
+  const intptr_t handle = plat::OpenWindow(CarDataWindowNo, 0, 0, 400, 400, "  Car Data Input Window",
+                                           plat::WindowCentred | plat::WindowInvisible);
+  if (handle == 0) return 0;
+  const GadgetRows rows = CarDataRows();
+  if (!CreateGadgetRows(rows)) {
+    plat::CloseWindow(CarDataWindowNo);
+    return 0;
+  }
+  plat::ShowWindow(CarDataWindowNo);
+  return handle;
+}
+
+int RunCarDataWindow(int caller) {
+  WindowLoopDef def;
+  def.window = CarDataWindowNo;
+  def.open = OpenCarDataWindow;
+  def.start = [] {
+    constexpr ShortcutDef kKeys[] = {
+        {plat::KeyF1 + 9, kKeyF10}, {plat::KeyEscape, kKeyEscape}, {plat::KeyReturn, kKeyReturn}};
+    RegisterShortcuts(CarDataWindowNo, kKeys, static_cast<int>(std::size(kKeys)));
+    lastField = CarField::None;
+    for (const CarFieldRow& r : kRows) plat::SetGadgetText(r.gadget, CarFieldShownText(r.field));
+  };
+  def.onEvent = OnCarDataEvent;
+  return RunWindowLoop(def, caller);
+}
+
+}  // namespace k29

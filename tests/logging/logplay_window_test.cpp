@@ -1,0 +1,496 @@
+// The Log / Play strip as a user drives it over its caller, with the caller's timer stood in
+// for by LogSessionTick calls: recording and every end of it, Load Data with its errors and
+// USB logs' MAP files, playback with pause, seek, steps, slow play, stop and closing.
+#include "logging/logplay_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/calibration.h"
+#include "core/map_catalogue.h"
+#include "core/map_file.h"
+#include "core/program_state.h"
+#include "core/startup.h"
+#include "core/window_loop.h"
+#include "ecu-sim/usb_logger.h"
+#include "ecu_link/link_state.h"
+#include "ecu_link/live_values.h"
+#include "ecu_link/connection_supervisor.h"
+#include "ecu_link/serial_port.h"
+#include "live/display_slots.h"
+#include "live/gauge_catalogue.h"
+#include "logging/log_file.h"
+#include "logging/log_file_io.h"
+#include "logging/log_session.h"
+#include "logging/logging_services.h"
+#include "logging/logging_state.h"
+#include "logging/usb_log.h"
+#include "logging/window_script.h"
+#include "platform/test_hooks.h"
+#include "platform/ui.h"
+#include "support/program_fixture.h"
+#include "support/pty_fixture.h"
+#include "tuning/tuning_loop.h"
+#include "tuning/tuning_window_timer.h"
+#include "tuning/tuning_state.h"
+
+namespace k29 {
+namespace {
+
+int32_t Le32(const std::string& bytes, std::size_t offset) {
+  if (offset + 4 > bytes.size()) return -1;
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= uint32_t{static_cast<unsigned char>(bytes[offset + i])} << (8 * i);
+  return static_cast<int32_t>(v);
+}
+
+bool Enabled(int gadget) { return !plat::IsGadgetDisabled(gadget); }
+int Tick() { return LogSessionTick(LogHost::TuningStrip, nullptr); }
+
+class LogPlayWindowTest : public testing::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    Live = LiveValues{};
+    logTimeMs = 0;
+    EcuHasClock = 0;
+    TimerCorrection = 100;
+    firmwareVersion = 31;
+    mapFileStem = "car";
+    BaseFolder = Base();
+    carName = "Strip Car";
+    PlaybackRunning = PlaybackPaused = PlaybackSlow = SlowPlaybackTick = PlaybackStepCount = 0;
+    LoggingActive = 0;
+    UsbLogPlaying = 0;
+    LogPlayPlaybackOn = 0;
+    logFileName = " ";
+    ScreenHeight = 1024;
+    InitBarRecords();
+    ASSERT_NE(plat::OpenWindow(TuningWindowNo, 100, 300, 800, 500, "tuning", 0), 0);
+    CurrentWindow = TuningWindowNo;
+  }
+  void TearDown() override {
+    LogFile1.Close();
+    Live = LiveValues{};
+    ProgramTest::TearDown();
+  }
+  // A LogFile written directly: record i has rpm 2000 + i and the given time.
+  void WriteLog(const std::string& name, const std::vector<int32_t>& times) {
+    ASSERT_TRUE(LogFile1.Create(Base() + name));
+    ASSERT_TRUE(WriteLogFileHeader());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      Live.engineRpm = 2000 + static_cast<int32_t>(i);
+      logTimeMs = times[i];
+      ASSERT_TRUE(WriteLogRecord());
+    }
+    LogFile1.Seek(0);
+    LogFile1.WriteLong(static_cast<int32_t>(times.size()));
+    LogFile1.WriteLong(times.back());
+    LogFile1.Close();
+    Live = LiveValues{};
+    logTimeMs = 0;
+  }
+  void WriteUsbLog(const std::string& name, const std::string& mapName, int records) {
+    ecusim::UsbLogContent content;
+    content.mapFileName = mapName;
+    content.records = ecusim::UsbLogRecordsFromModel(records, 5000, 100);
+    ASSERT_TRUE(ecusim::WriteUsbLogFile(Base() + name, content));
+  }
+  void Click(int gadget) {
+    script.Do([gadget] { plat::test::ClickGadget(gadget); });
+  }
+  void Load(const std::string& answer) {
+    script.Do([answer] {
+      plat::test::ScriptFileDialog(answer);
+      plat::test::ClickGadget(kLogPlayLoadButton);
+    });
+  }
+  void Run(int caller = TuningWindowNo) {
+    script.Start();
+    RunLogPlayWindow(caller);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_FALSE(plat::IsWindow(LogPlayWindowNo));
+  }
+  std::string Header(const std::string& name) { return ReadFile(Base() + name); }
+  test::WindowScript script;
+};
+
+TEST_F(LogPlayWindowTest, RecordingsEndWithCountAndDurationInTheHeader) {
+  WriteFile(Base() + "car_1.log", "x");  // taken: the strip records into car_2.log first
+  script.Do([this] {
+    EXPECT_EQ(plat::GetWindowTitle(LogPlayWindowNo), "   Log / Play Data");
+    EXPECT_EQ(plat::WindowX(LogPlayWindowNo), plat::WindowX(TuningWindowNo));
+    EXPECT_EQ(plat::WindowY(LogPlayWindowNo), plat::WindowY(TuningWindowNo) - 130);
+    EXPECT_TRUE(Enabled(kLogPlayLoadButton));
+    EXPECT_TRUE(Enabled(kLogPlayStartLogButton));
+    EXPECT_TRUE(Enabled(kLogPlayStopButton));
+    EXPECT_FALSE(Enabled(kLogPlayPlayButton));
+    EXPECT_FALSE(Enabled(kLogPlaySlowButton));
+    EXPECT_FALSE(Enabled(kLogPlayStepPlusButton));
+    EXPECT_FALSE(Enabled(kLogPlayStepMinusButton));
+    plat::test::ClickGadget(kLogPlayStartLogButton);
+  });
+  script.Do([] {
+    EXPECT_EQ(LoggingActive, 1);
+    EXPECT_EQ(logFileName, "car_2.log");
+    EXPECT_EQ(plat::GetWindowTitle(LogPlayWindowNo).rfind("Logfile: car_2.log  Date: ", 0), 0u);
+    EXPECT_NE(plat::GetWindowTitle(LogPlayWindowNo).find("  Car Data : Strip Car"), std::string::npos);
+    EXPECT_FALSE(Enabled(kLogPlayLoadButton));
+    EXPECT_FALSE(Enabled(kLogPlayPlayButton));
+    EXPECT_FALSE(Enabled(kLogPlayStartLogButton));
+    for (int i = 0; i < 3; ++i) Tick();
+    EXPECT_EQ(plat::GetGadgetText(kLogPlayTimeText), "0.30 sec");  // 3 records x 10000 / 100 ms
+    const std::filesystem::path shots = std::filesystem::temp_directory_path() / "k29-shots";
+    std::filesystem::create_directories(shots);
+    EXPECT_TRUE(plat::SaveWindowPng(LogPlayWindowNo, (shots / "logplay_recording.png").string()));
+    plat::test::ClickGadget(kLogPlayStopLogButton);
+  });
+  script.Do([this] {
+    EXPECT_EQ(LoggingActive, 0);
+    const std::string h = Header("car_2.log");
+    EXPECT_EQ(Le32(h, 0), 3);
+    EXPECT_EQ(Le32(h, 4), 300);
+    for (int g : {kLogPlayLoadButton, kLogPlayPlayButton, kLogPlayStopButton, kLogPlaySlowButton,
+                  kLogPlayStartLogButton})
+      EXPECT_TRUE(Enabled(g)) << g;
+    plat::test::ClickGadget(kLogPlayStartLogButton);
+  });
+  // The record limit: the record that takes the count past 36000 ends the recording.
+  script.Do([this] {
+    EXPECT_EQ(logFileName, "car_3.log");
+    Tick();
+    LogPlayRecordCounter = 36000;
+    EXPECT_NE(Tick() & kLogTickRecordingEnded, 0);
+    EXPECT_EQ(LoggingActive, 0);
+    EXPECT_EQ(Le32(Header("car_3.log"), 0), 36001);
+    EXPECT_TRUE(Enabled(kLogPlayLoadButton));
+    EXPECT_TRUE(Enabled(kLogPlayTrackBar));
+    plat::test::ClickGadget(kLogPlayStartLogButton);
+  });
+  // Closing the strip ends the third recording.
+  script.Do([] {
+    EXPECT_EQ(logFileName, "car_4.log");
+    Tick();
+    Tick();
+    plat::test::PressKey(LogPlayWindowNo, plat::KeyEscape);
+  });
+  Run();
+  EXPECT_EQ(LoggingActive, 0);
+  EXPECT_EQ(Le32(Header("car_4.log"), 0), 2);
+  EXPECT_EQ(Le32(Header("car_4.log"), 4), 200);
+  EXPECT_EQ(CurrentWindow, TuningWindowNo);
+}
+
+TEST_F(LogPlayWindowTest, LoadPlayPauseSeekStepAndCloseWhilePaused) {
+  EcuHasClock = 1;  // written by an ECU with a clock: an RTC log
+  WriteLog("run.log", {0, 100, 100, 200, 300});
+  EcuHasClock = 0;
+  Load(Base() + "run.log");
+  script.Do([this] {
+    ASSERT_FALSE(plat::test::AskedDialogs().empty());
+    EXPECT_EQ(plat::test::AskedDialogs().back().title, "Load Log File");
+    EXPECT_EQ(plat::test::AskedDialogs().back().filter, "K29 Log File (*.log)|*.log|All (*.*)|*.*");
+    EXPECT_EQ(plat::test::AskedDialogs().back().startPath, Base());
+    EXPECT_EQ(plat::GetWindowTitle(LogPlayWindowNo),
+              LogPlayTitle("run.log", logDateText, logTimeText, "Strip Car"));
+    EXPECT_EQ(plat::GetGadgetText(kLogPlayDurationText), " 0.30 sec");
+    EXPECT_EQ(plat::GetGadgetText(kLogPlayTimeText), " 0.0 sec");
+    EXPECT_EQ(Live.engineRpm, 2000);  // the first record is loaded
+    EXPECT_EQ(EcuHasClock, 1);
+    EXPECT_FALSE(LogFile1.IsOpen());
+    EXPECT_TRUE(Enabled(kLogPlayPlayButton));
+    plat::test::ClickGadget(kLogPlayPlayButton);
+  });
+  script.Do([] {
+    EXPECT_EQ(plat::GetGadgetText(kLogPlayPlayButton), "Pause");
+    EXPECT_FALSE(Enabled(kLogPlayLoadButton));
+    EXPECT_FALSE(Enabled(kLogPlayStartLogButton));
+    EXPECT_EQ(LogPlayPlaybackOn, 1);
+    std::vector<int32_t> rpm;
+    for (int i = 0; i < 3; ++i) {
+      Tick();
+      rpm.push_back(Live.engineRpm);
+    }
+    // Two records of one time play in one tick.
+    EXPECT_EQ(rpm, (std::vector<int32_t>{2000, 2001, 2003}));
+    EXPECT_EQ(plat::GetGadgetText(kLogPlayTimeText), " 0.20 sec");
+    plat::test::ClickGadget(kLogPlayPlayButton);  // pause
+  });
+  script.Do([] {
+    EXPECT_EQ(plat::GetGadgetText(kLogPlayPlayButton), "Play Data");
+    EXPECT_TRUE(Enabled(kLogPlayTrackBar));
+    EXPECT_TRUE(Enabled(kLogPlayStepPlusButton));
+    EXPECT_EQ(Tick() & kLogTickRead, 0);
+    plat::test::ChangeGadgetState(kLogPlayTrackBar, 20);
+  });
+  script.Do([] {
+    EXPECT_EQ(LogPlayRecordCounter, 1);                                 // 20 % of 5 records
+    EXPECT_EQ(plat::GetGadgetText(kLogPlayTimeText), " 0.06 sec");     // 20 % of 300 ms
+    plat::test::ClickGadget(kLogPlayStepPlusButton);
+  });
+  script.Do([] {
+    EXPECT_NE(Tick() & kLogTickRead, 0);
+    EXPECT_EQ(Live.engineRpm, 2001);
+    Tick();
+    EXPECT_EQ(PlaybackStepCount, 0);
+    plat::test::ClickGadget(kLogPlaySlowButton);
+  });
+  script.Do([] {
+    EXPECT_EQ(plat::GetGadgetText(kLogPlaySlowButton), "Play fast");
+    EXPECT_FALSE(Enabled(kLogPlayTrackBar));
+    plat::test::ClickGadget(kLogPlaySlowButton);
+  });
+  script.Do([] {
+    EXPECT_EQ(plat::GetGadgetText(kLogPlaySlowButton), "Play slow");
+    EXPECT_EQ(PlaybackSlow, 0);
+    EXPECT_TRUE(LogFile1.IsOpen());
+    const std::filesystem::path shots = std::filesystem::temp_directory_path() / "k29-shots";
+    std::filesystem::create_directories(shots);
+    EXPECT_TRUE(plat::SaveWindowPng(LogPlayWindowNo, (shots / "logplay_paused.png").string()));
+    plat::test::PressCloseBox(LogPlayWindowNo);
+  });
+  Run();
+  EXPECT_FALSE(LogFile1.IsOpen());
+  EXPECT_EQ(PlaybackRunning, 0);
+  EXPECT_EQ(PlaybackPaused, 0);
+  EXPECT_EQ(EcuHasClock, 0);
+  EXPECT_EQ(LogPlayPlaybackOn, 0);
+}
+
+TEST_F(LogPlayWindowTest, ThePlaybackEndsAtTheEndOfTheLogAndByStop) {
+  test::PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  pty.PointComPortAt(1);
+  ComPortNumber = 1;
+  EcuBaudRate = 115200;
+  ASSERT_EQ(OpenEcuPort(), 1);
+  EcuHasClock = 1;
+  WriteLog("run.log", {0, 100});
+  EcuHasClock = 0;
+  Load(Base() + "run.log");
+  Click(kLogPlayPlayButton);
+  script.Do([&pty] {
+    EXPECT_NE(pty.ReadFor(100).find("K29 stop"), std::string::npos);
+    EXPECT_EQ(EcuHasClock, 1);
+    Tick();
+    Tick();
+    EXPECT_NE(Tick() & kLogTickPlaybackEnded, 0);
+    EXPECT_EQ(EcuHasClock, 0);
+    EXPECT_FALSE(LogFile1.IsOpen());
+    EXPECT_NE(pty.ReadFor(100).find("K29 connect"), std::string::npos);
+    EXPECT_EQ(plat::GetGadgetText(kLogPlayPlayButton), "Play Data");
+    for (int g : {kLogPlayLoadButton, kLogPlayStartLogButton, kLogPlayStopLogButton}) EXPECT_TRUE(Enabled(g)) << g;
+    EXPECT_FALSE(Enabled(kLogPlayTrackBar));
+    plat::test::ClickGadget(kLogPlayPlayButton);  // plays again from the start
+  });
+  script.Do([] {
+    EXPECT_EQ(PlaybackRunning, 1);
+    Tick();
+    EXPECT_EQ(Live.engineRpm, 2000);
+    plat::test::ClickGadget(kLogPlayStopButton);
+  });
+  script.Do([] {
+    EXPECT_EQ(PlaybackRunning, 0);
+    EXPECT_FALSE(LogFile1.IsOpen());
+    EXPECT_EQ(EcuHasClock, 0);
+    EXPECT_EQ(plat::GetGadgetText(kLogPlayPlayButton), "Play Data");
+    EXPECT_TRUE(Enabled(kLogPlayLoadButton));
+    plat::test::PressKey(LogPlayWindowNo, plat::KeyF1 + 9);
+  });
+  Run();
+}
+
+TEST_F(LogPlayWindowTest, LoadDataErrorsAndTheMapFilesOfUsbLogs) {
+  mapFileName = "current.map";
+  mapFileFolder = Base();
+  WriteFile(Base() + "usbcar.map", BuildMapFileBytes("12:00:00", "01.01.2026", "Usb Car"));
+  std::filesystem::create_directories(Base() + "sub");
+  WriteFile(Base() + "sub/usbcar.map", BuildMapFileBytes("12:00:00", "01.01.2026", "Usb Car"));
+  WriteUsbLog("found.log", "usbcar.map", 5);
+  WriteUsbLog("missing.log", "gone.map", 5);
+  WriteUsbLog("folder.log", "sub/usbcar.map", 5);
+  auto lastBox = [] {
+    const auto& boxes = plat::test::AskedBoxes();
+    return boxes.empty() ? plat::test::AskedBox{} : boxes.back();
+  };
+  // Cancelled: no name, and "Play Data" has nothing to play.
+  Load("");
+  script.Do([&] {
+    EXPECT_EQ(lastBox().title, "Error Log File");
+    EXPECT_EQ(lastBox().text, "Error: incorrect Filename");
+    EXPECT_EQ(logFileName, " ");
+    plat::test::ClearAskedBoxes();
+  });
+  // A missing file is a corrupt log and is not created.
+  Load(Base() + "none.log");
+  script.Do([&, this] {
+    EXPECT_EQ(lastBox().text, "corrupt Log File");
+    EXPECT_FALSE(std::filesystem::exists(Base() + "none.log"));
+    plat::test::ClearAskedBoxes();
+  });
+  Load(Base() + "missing.log");
+  script.Do([&] {
+    EXPECT_EQ(lastBox().title, "Error USB Log File");
+    EXPECT_EQ(lastBox().text, "    MAP File not found   ");
+    EXPECT_EQ(mapFileName, "current.map");
+    EXPECT_EQ(plat::GetWindowTitle(LogPlayWindowNo), "Logfile: missing.log  Car Data : Sim Car");
+    plat::test::ClearAskedBoxes();
+  });
+  Load(Base() + "folder.log");
+  script.Do([&] {
+    EXPECT_EQ(lastBox().text, "    MAP File not found   ");
+    EXPECT_EQ(mapFileName, "current.map");
+    plat::test::ClearAskedBoxes();
+  });
+  Load(Base() + "found.log");
+  script.Do([&, this] {
+    EXPECT_TRUE(plat::test::AskedBoxes().empty()) << lastBox().text;
+    EXPECT_EQ(mapFileName, "usbcar.map");
+    EXPECT_EQ(mapFileFolder, Base());
+    EXPECT_EQ(carName, "Usb Car");
+    EXPECT_EQ(UsbLogPlaying, 1);
+    EXPECT_EQ(plat::GetGadgetText(kLogPlayDurationText), " 0.40 sec");
+    plat::test::ClickGadget(kLogPlayPlayButton);
+  });
+  // The track bar at 100 % on a USB log: the last record, not beyond it.
+  Click(kLogPlayPlayButton);  // pause
+  script.Do([] { plat::test::ChangeGadgetState(kLogPlayTrackBar, 100); });
+  script.Do([] {
+    EXPECT_EQ(usbLogRecordIndex, 4);
+    plat::test::ClickGadget(kLogPlayStepPlusButton);
+  });
+  script.Do([] {
+    EXPECT_NE(Tick() & kLogTickRead, 0);
+    EXPECT_EQ(Live.ecuTimeMs, 5400);
+    Tick();
+    plat::test::ClickGadget(kLogPlayStepPlusButton);
+  });
+  script.Do([] {
+    EXPECT_NE(Tick() & kLogTickPlaybackEnded, 0);
+    EXPECT_EQ(PlaybackRunning, 0);
+    plat::test::PressKey(LogPlayWindowNo, plat::KeyEscape);
+  });
+  Run();
+}
+
+TEST_F(LogPlayWindowTest, TheLoopServesTheCallersGaugePopupsAndPeakReset) {
+  SetGaugeSlotDefaults();
+  CreateTuningGaugePopupMenu();
+  HelpTopic.clear();
+  for (int i = 1; i <= TuningGaugeSlots.count(); ++i) TuningGaugeSlots[i].peakValue = 99999;
+  const int32_t peakBefore = TuningGaugeSlots[2].peakEnabled;
+  script.Do([] { plat::test::PressKey(LogPlayWindowNo, plat::ModCtrl + 'R'); });
+  script.Do([] {
+    for (int i = 1; i <= TuningGaugeSlots.count(); ++i)
+      EXPECT_EQ(TuningGaugeSlots[i].peakValue, TuningGaugeSlots[i].minValue) << i;
+    // A right click on the caller's second small gauge; its popup answers "Hold Peak".
+    plat::test::ScriptPopupMenu(2606);
+    plat::test::QueueGadgetEvent(382, plat::RightClick);
+  });
+  script.Do([] {});  // the chosen item arrives
+  script.Do([peakBefore] {
+    EXPECT_EQ(HelpTopic, "Select_Gauge.htm");
+    EXPECT_EQ(PopupSlotNumber, 2);
+    EXPECT_NE(TuningGaugeSlots[2].peakEnabled, peakBefore);
+    plat::test::ClickGadget(kLogPlayCloseButton);
+  });
+  Run();
+}
+
+TEST_F(LogPlayWindowTest, TheLoopServesTheMapPagesMarkerBoxes) {
+  plat::UseGadgetList(TuningWindowNo);
+  ASSERT_TRUE(plat::CheckBoxGadget(400, 10, 10, 80, 25, "store Values"));
+  ASSERT_TRUE(plat::ButtonGadget(401, 100, 10, 80, 25, "clear Values"));
+  ASSERT_TRUE(plat::CheckBoxGadget(1229, 10, 40, 80, 25, "Knock Marker"));
+  ASSERT_TRUE(plat::ButtonGadget(1230, 100, 40, 80, 25, "Reset"));
+  StoreValuesOn = 0;
+  KnockMarkerOn = 0;
+  ignitionMap.cellCount = 216;
+  ignitionMap.knockLayer.fill(255);
+  ignitionMap.traceLayer.fill(255);
+  Click(400);
+  Click(1229);
+  Click(401);
+  Click(1230);
+  script.Do([] {
+    EXPECT_EQ(StoreValuesOn, 1);
+    EXPECT_EQ(KnockMarkerOn, 1);
+    EXPECT_EQ(ignitionMap.traceLayer[0], 0xFFFFFFu);
+    EXPECT_EQ(ignitionMap.knockLayer[215], 0xFFFFFFu);
+    plat::test::ClickGadget(kLogPlayCloseButton);
+  });
+  Run();
+}
+
+TEST_F(LogPlayWindowTest, OnALowScreenTheCallerMovesDownAndBack) {
+  ScreenHeight = 768;
+  plat::MoveWindow(TuningWindowNo, 100, 60);
+  const int y = plat::WindowY(TuningWindowNo);
+  script.Do([y] {
+    EXPECT_EQ(plat::WindowY(TuningWindowNo), y + 50);
+    EXPECT_EQ(plat::WindowY(LogPlayWindowNo), 10);  // never above y = 10
+    plat::test::ClickGadget(kLogPlayCloseButton);
+  });
+  Run();
+  EXPECT_EQ(plat::WindowY(TuningWindowNo), y);
+}
+
+// The strip from the tuning window's "Rec/Play Data" button after the program's own start-up:
+// docked above it, serving its tab panel and "store Values", gone when closed.
+class LogPlayOverTheTuningWindowTest : public testing::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    plat::test::AtWait(0, [] { plat::test::AdvanceFakeClock(4500); });
+    ASSERT_TRUE(StartUp());
+    ScreenWidth = 1280;
+    ScreenHeight = 1024;
+    TuningWindowExtended = 0;
+    CurrentTab = 0;
+    StoreValuesOn = 0;
+  }
+  void TearDown() override {
+    TuningWindowOpen = 0;
+    StopConnectionTimer();
+    ProgramTest::TearDown();
+  }
+  test::WindowScript script;
+};
+
+TEST_F(LogPlayOverTheTuningWindowTest, RecPlayOpensTheStripAboveTheTuningWindow) {
+  // The tuning window's timers tick meanwhile: each check waits for what it looks at.
+  script.DoWhen([] { return CurrentWindow == TuningWindowNo; }, [] { plat::test::ClickGadget(1224); });
+  script.DoWhen([] { return CurrentWindow == LogPlayWindowNo; }, [] {
+    EXPECT_EQ(CurrentWindow, LogPlayWindowNo);
+    EXPECT_TRUE(plat::IsWindow(TuningWindowNo));
+    EXPECT_EQ(plat::WindowX(LogPlayWindowNo), plat::WindowX(TuningWindowNo));
+    EXPECT_EQ(plat::WindowY(LogPlayWindowNo), std::max(plat::WindowY(TuningWindowNo) - 130, 10));
+    plat::test::ChangeGadgetState(87, 1);
+  });
+  script.DoWhen([] { return CurrentTab == 1; }, [] {
+    EXPECT_EQ(CurrentTab, 1);
+    plat::test::ClickGadget(400);
+  });
+  script.DoWhen([] { return StoreValuesOn == 1; }, [] {
+    EXPECT_EQ(StoreValuesOn, 1);
+    const std::filesystem::path shots = std::filesystem::temp_directory_path() / "k29-shots";
+    std::filesystem::create_directories(shots);
+    EXPECT_TRUE(plat::SaveWindowPng(LogPlayWindowNo, (shots / "logplay_over_tuning.png").string()));
+    plat::test::PressKey(LogPlayWindowNo, plat::KeyF1 + 9);
+  });
+  script.DoWhen([] { return !plat::IsWindow(LogPlayWindowNo); }, [] {
+    EXPECT_FALSE(plat::IsWindow(LogPlayWindowNo));
+    EXPECT_EQ(CurrentWindow, TuningWindowNo);
+    plat::test::PressCloseBox(TuningWindowNo);
+  });
+  script.Start();
+  RunTuningWindow(LauncherWindowNo);
+  EXPECT_TRUE(script.Finished());
+}
+
+}  // namespace
+}  // namespace k29
