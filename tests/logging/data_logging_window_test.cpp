@@ -344,6 +344,28 @@ TEST_F(DataLoggingWindowTest, PlaybackPausesStepsAndStopWritesTheExport) {
   EXPECT_FALSE(std::filesystem::exists(Base() + "K29_2.csv"));
 }
 
+TEST_F(DataLoggingWindowTest, ClosingFinishesARecordingAndWritesNoExport) {
+  Press(kDlStartLog);
+  RecordTicks(2);
+  EndDataLoggingWindow();
+  plat::CloseWindow(DataLoggingWindowNo);
+  EXPECT_EQ(LoggingActive, 0);
+  const ReadLog log = Recorded("tune_1.log");
+  EXPECT_EQ(log.count, 2);
+  EXPECT_EQ(log.duration, 200);
+
+  ASSERT_NE(OpenDataLoggingWindow(), 0);
+  BeginDataLoggingWindow();
+  EXPECT_TRUE(Enabled(kDlPlayData)) << "the log chosen before is kept";
+  EXPECT_FALSE(Enabled(kDlStep));
+  Press(kDlPlayData);
+  OnDataLoggingWindowTimer();
+  EndDataLoggingWindow();
+  plat::CloseWindow(DataLoggingWindowNo);
+  EXPECT_EQ(PlaybackRunning + PlaybackPaused, 0);
+  EXPECT_FALSE(std::filesystem::exists(Base() + "K29_1.csv"));
+}
+
 TEST_F(DataLoggingWindowTest, SlowPlaybackReadsEverySecondTick) {
   Press(kDlStartLog);
   RecordTicks(6);
