@@ -23,8 +23,12 @@ void VerticalLine(int64_t x, uint32_t colour) {
 
 void ShowGraphs() {
   for (int f = 0; f < kDataLogGraphFields; ++f) {
-    plat::SetGadgetState(kDataLogGraphGadgets[f], kDataLogGraphImages[f]);
-    plat::RefreshImageGadget(kDataLogGraphGadgets[f]);
+    // Setting the image shows it; an image already set is shown again as drawn.
+    if (plat::GetGadgetState(kDataLogGraphGadgets[f]) != kDataLogGraphImages[f]) {
+      plat::SetGadgetState(kDataLogGraphGadgets[f], kDataLogGraphImages[f]);
+    } else {
+      plat::RefreshImageGadget(kDataLogGraphGadgets[f]);
+    }
   }
 }
 
