@@ -165,7 +165,11 @@ class DataLoggingWindowTest : public testing::ProgramTest {
     CurrentWindow = DataLoggingWindowNo;
     ASSERT_NE(OpenDataLoggingWindow(), 0);
     BeginDataLoggingWindow();
+    // The test ticks itself: a real tick inside a slow layer call would add a record.
+    timerStarted = plat::IsWindowTimer(DataLoggingWindowNo, kDataLoggingTimer);
+    plat::RemoveWindowTimer(DataLoggingWindowNo, kDataLoggingTimer);
   }
+  bool timerStarted = false;
   void TearDown() override {
     if (plat::IsWindow(DataLoggingWindowNo)) {
       EndDataLoggingWindow();
@@ -209,7 +213,12 @@ TEST_F(DataLoggingWindowTest, OpensWithItsCaptionsAndNothingToPlay) {
   EXPECT_EQ(plat::GetGadgetText(kLogSlotGadgets[14].channelButton), "Knock peak");
   for (int g : {kDlPlayData, kDlSlow, kDlStop, kDlSpan, kDlStep}) EXPECT_FALSE(Enabled(g)) << g;
   for (int g : {kDlStartLog, kDlStopLog, kDlLoadData, kDlClear, kDlExit}) EXPECT_TRUE(Enabled(g)) << g;
-  EXPECT_TRUE(plat::IsWindowTimer(DataLoggingWindowNo, kDataLoggingTimer));
+  EXPECT_TRUE(timerStarted);
+  EXPECT_EQ(plat::GetGadgetState(1627), 99) << "the face images until the graphs are first cleared";
+  EXPECT_EQ(plat::GetGadgetState(1646), 100);
+  const std::string dir = std::filesystem::temp_directory_path() / "k29-shots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(plat::SaveWindowPng(DataLoggingWindowNo, dir + "/data_logging_open.png"));
   EXPECT_EQ(plat::GetGadgetState(kLogSlotGadgets[7].checkBox), 1);
   // The check box stores its state in the slot's flag.
   plat::SetGadgetState(kLogSlotGadgets[7].checkBox, 0);
@@ -292,6 +301,7 @@ TEST_F(DataLoggingWindowTest, PlaybackPausesStepsAndStopWritesTheExport) {
   EndDataLoggingWindow();
   EcuHasClock = 1;   // as the ECU left it; the playback of a plain log clears it meanwhile
   BeginDataLoggingWindow();   // a new window session saves it
+  plat::RemoveWindowTimer(DataLoggingWindowNo, kDataLoggingTimer);
 
   Live = LiveValues{};
   Press(kDlPlayData);
@@ -356,6 +366,7 @@ TEST_F(DataLoggingWindowTest, ClosingFinishesARecordingAndWritesNoExport) {
 
   ASSERT_NE(OpenDataLoggingWindow(), 0);
   BeginDataLoggingWindow();
+  plat::RemoveWindowTimer(DataLoggingWindowNo, kDataLoggingTimer);
   EXPECT_TRUE(Enabled(kDlPlayData)) << "the log chosen before is kept";
   EXPECT_FALSE(Enabled(kDlStep));
   Press(kDlPlayData);
