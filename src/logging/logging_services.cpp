@@ -4,11 +4,6 @@
 
 namespace k29 {
 
-int RunDataLoggingWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
-
 int RunPowerLoggingWindow(int caller) {
   plat::ActivateWindow(caller);
   return 0;

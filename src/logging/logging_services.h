@@ -6,6 +6,7 @@
 
 namespace k29 {
 
+// The data logging window (window 9), in data_logging_window.h.
 int RunDataLoggingWindow(int caller);
 int RunPowerLoggingWindow(int caller);
 // The Log/Play strip (window 12), run inside the loop of the window `caller`.

@@ -114,6 +114,7 @@ bool ButtonGadget(int number, int x, int y, int w, int h, const std::string& tex
   auto* b = new QPushButton(QString::fromStdString(text), parent);
   b->setGeometry(x, y, w, h);
   b->setCheckable(flags & Toggle);
+  b->setFlat(flags & Flat);
   b->setFocusPolicy(Qt::NoFocus);
   QObject::connect(b, &QPushButton::clicked, [number] { QueueGadget(number, LeftClick); });
   return Register(number, b, GadgetKind::Button);

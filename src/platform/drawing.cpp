@@ -138,30 +138,95 @@ void Stamp(const Pixels& px, int x, int y, int width, QRgb c) {
   }
 }
 
-// Bresenham from (x1, y1) towards (x2, y2). A one-pixel line leaves out its end
-// pixel; a wider pen covers both ends.
-void RasterLine(const Pixels& px, int x1, int y1, int x2, int y2, QRgb c, int width) {
-  const int dx = std::abs(x2 - x1);
-  const int sx = x1 < x2 ? 1 : -1;
-  const int dy = -std::abs(y2 - y1);
-  const int sy = y1 < y2 ? 1 : -1;
-  int err = dx + dy;
-  for (;;) {
-    const bool end = x1 == x2 && y1 == y2;
-    if (end && width <= 1) return;
-    if (width <= 1) px.Plot(x1, y1, c);
-    else Stamp(px, x1, y1, width, c);
-    if (end) return;
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x1 += sx;
+// Bresenham from (x1, y1) towards (x2, y2), clipped to the raster before it runs. A
+// one-pixel line leaves out its end pixel; a wider pen covers both ends.
+//
+// Pixel n of the line (n = 0 .. major length) lies n steps along its major axis and
+// round-half-up(n x minor / major) steps along its minor axis: exactly the pixels the
+// incremental algorithm visits. So the pixels inside the raster (plus the pen's margin)
+// are found by solving for n, and a far-off end point costs only the visible pixels.
+// Coordinates are 64-bit; the products are worked out in 128 bits.
+using Wide = __int128;
+
+Wide FloorDiv(Wide a, Wide b) {   // b > 0
+  Wide q = a / b;
+  if ((a % b != 0) && (a < 0)) --q;
+  return q;
+}
+Wide CeilDiv(Wide a, Wide b) { return -FloorDiv(-a, b); }   // b > 0
+
+void RasterLine(const Pixels& px, int64_t x1, int64_t y1, int64_t x2, int64_t y2, QRgb c, int width) {
+  const bool xMajor = std::llabs(x2 - x1) >= std::llabs(y2 - y1);
+  const int64_t maj0 = xMajor ? x1 : y1, maj1 = xMajor ? x2 : y2;
+  const int64_t min0 = xMajor ? y1 : x1, min1 = xMajor ? y2 : x2;
+  const Wide major = maj1 > maj0 ? Wide{maj1} - maj0 : Wide{maj0} - maj1;
+  const Wide minor = min1 > min0 ? Wide{min1} - min0 : Wide{min0} - min1;
+  const int smaj = maj1 >= maj0 ? 1 : -1;
+  const int smin = min1 >= min0 ? 1 : -1;
+  const Wide last = width <= 1 ? major - 1 : major;
+  if (last < 0) return;
+  const int r = width <= 1 ? 0 : width / 2;
+  const Wide majLimit = xMajor ? px.w : px.h;
+  const Wide minLimit = xMajor ? px.h : px.w;
+  // Steps along the major axis that stay within -r .. limit - 1 + r.
+  auto along = [&](Wide lo, Wide hi, int64_t start, int sign, Wide& from, Wide& to) {
+    if (sign > 0) {
+      from = lo - start;
+      to = hi - start;
+    } else {
+      from = start - hi;
+      to = start - lo;
     }
-    if (e2 <= dx) {
-      err += dx;
-      y1 += sy;
-    }
+  };
+  Wide nFrom = 0, nTo = 0;
+  along(-r, majLimit - 1 + r, maj0, smaj, nFrom, nTo);
+  nFrom = std::max<Wide>(nFrom, 0);
+  nTo = std::min(nTo, last);
+  // Minor steps k (k(n) = floor((2nm + M) / 2M), never decreasing) that stay inside.
+  Wide kFrom = 0, kTo = 0;
+  along(-r, minLimit - 1 + r, min0, smin, kFrom, kTo);
+  if (kTo < 0 || kFrom > minor) return;
+  if (minor > 0) {
+    // k(n) >= kFrom  <=>  n >= M(2 kFrom - 1) / 2m;  k(n) <= kTo  <=>  n < M(2 kTo + 1) / 2m.
+    if (kFrom > 0) nFrom = std::max(nFrom, CeilDiv(major * (2 * kFrom - 1), 2 * minor));
+    nTo = std::min(nTo, CeilDiv(major * (2 * kTo + 1), 2 * minor) - 1);
+  } else if (kFrom > 0 || kTo < 0) {
+    return;
   }
+  for (Wide n = nFrom; n <= nTo; ++n) {
+    const Wide k = major == 0 ? 0 : FloorDiv(2 * n * minor + major, 2 * major);
+    const int a = static_cast<int>(maj0 + smaj * n);
+    const int b = static_cast<int>(min0 + smin * k);
+    const int x = xMajor ? a : b;
+    const int y = xMajor ? b : a;
+    if (width <= 1) px.Plot(x, y, c);
+    else Stamp(px, x, y, width, c);
+  }
+}
+
+// Liang-Barsky: cuts the segment to -box .. box on both axes; false when nothing is left.
+constexpr double kPainterBox = 1.0e6;
+bool ClipToBox(double& x1, double& y1, double& x2, double& y2, double box) {
+  double t0 = 0.0, t1 = 1.0;
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1 + box, box - x1, y1 + box, box - y1};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  const double sx = x1, sy = y1;
+  x1 = sx + t0 * dx;
+  y1 = sy + t0 * dy;
+  x2 = sx + t1 * dx;
+  y2 = sy + t1 * dy;
+  return true;
 }
 
 // The widest x offset of a disc of `radius` on row offset dy: pixels whose distance
@@ -373,12 +438,16 @@ uint32_t DrawingPixel(int x, int y) {
   return BgrOf(Pixels(*img).Row(y)[x]);
 }
 
-void DrawLine(int x1, int y1, int x2, int y2, uint32_t colour, int width) {
+void DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t colour, int width) {
   if (QImage* img = Raster()) {
     RasterLine(Pixels(*img), x1, y1, x2, y2, RgbOf(colour), std::max(1, width));
   } else if (QPainter* p = Painter()) {
     p->setPen(PenOf(colour, width));
-    p->drawLine(x1, y1, x2, y2);
+    // The painter takes int coordinates: a segment is cut to a box far beyond any page.
+    double ax = static_cast<double>(x1), ay = static_cast<double>(y1);
+    double bx = static_cast<double>(x2), by = static_cast<double>(y2);
+    if (!ClipToBox(ax, ay, bx, by, kPainterBox)) return;
+    p->drawLine(QPointF(ax, ay), QPointF(bx, by));
     if (test::PrintedJob* job = RecordingJob()) ++job->lines;
   }
 }

@@ -141,6 +141,7 @@ enum GadgetFlag : int {
   Vertical = 512,      // progress bars, track bars, scroll bars
   Ticks = 1024,        // track bars: a tick mark at every position
   Borderless = 2048,   // string fields: no frame, the text on its control colour
+  Flat = 4096,         // buttons: no raised face until the pointer is over them
 };
 
 enum class GadgetKind {
@@ -334,8 +335,9 @@ void DrawPixel(int x, int y, uint32_t colour);
 // Colour of a pixel of the output; 0 outside it or on the printer.
 uint32_t DrawingPixel(int x, int y);
 // A line from (x1, y1) to (x2, y2) without its end pixel. Wider pens (3, 5 ...) draw
-// round-ended lines that include both ends.
-void DrawLine(int x1, int y1, int x2, int y2, uint32_t colour, int width = 1);
+// round-ended lines that include both ends. The segment is clipped to the output before
+// it is rasterised, so an end point far outside costs only the pixels that show.
+void DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t colour, int width = 1);
 // Boxes cover x..x+w-1 by y..y+h-1; a negative width or height extends the box left
 // or up from (x, y).
 void DrawBox(int x, int y, int w, int h, uint32_t colour);

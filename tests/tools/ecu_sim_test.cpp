@@ -789,13 +789,17 @@ TEST_F(EcuSimTest, StreamsEveryKindInTurnWithinItsShareOfTheLine) {
     }
   }
   for (const auto& shape : KindShapes()) EXPECT_GE(perKind[shape.tag], 1) << shape.tag;
-  // Each kind in turn: no kind comes round much more often than another.
+  // Each kind in turn: no kind comes round much more often than another; the clock line
+  // goes out in every period besides.
   int most = 0, least = 1 << 30;
   for (const auto& [tag, n] : perKind) {
+    if (tag == "lf1") continue;
     most = std::max(most, n);
     least = std::min(least, n);
   }
   EXPECT_LE(most - least, 2);
+  EXPECT_GT(perKind["lf1"], most);
+  EXPECT_GE(perKind["lf1"], static_cast<int>(seconds * 1000 / options.livePeriodMs / 2));
   // Never more than about a third of the line (a loaded machine may send less).
   EXPECT_LT(static_cast<double>(bytes.size()), seconds * kLineBytesPerSecond / 3 * 1.25 + 200);
   // The millisecond counter started at "Reset Timer" and keeps running.

@@ -33,6 +33,8 @@ constexpr double kBurstBytes = 64;
 constexpr size_t kLiveBacklogBytes = 512;
 // The live stream takes at most this share of the line, leaving room for the answers.
 constexpr int kLiveShareDivisor = 3;
+// The live kind that carries the ECU clock.
+constexpr const char* kClockTag = "lf1";
 // How often the slave side is looked at while nobody holds it open.
 constexpr int kClosedPollMs = 10;
 // A "line" without any line end is cut here.
@@ -251,9 +253,24 @@ struct EcuSim::Impl {
       const size_t budget = static_cast<size_t>(periodMs) * kLineBytesPerSecond / 1000 / kLiveShareDivisor;
       const int64_t nowMs = NowMs();
       size_t bytes = 0;
+      // The clock line goes out in every period, so every reader of the stream sees the
+      // ECU time move at the period's pace; the other kinds follow in turn.
+      const bool clockEveryPeriod = std::find(liveKinds.begin(), liveKinds.end(), kClockTag) != liveKinds.end();
+      if (clockEveryPeriod) {
+        const std::string line = FormatLiveLine(kClockTag, live.Fields(kClockTag, nowMs, cal));
+        if (!line.empty()) {
+          out += line + opts.lineEnd;
+          bytes += line.size() + opts.lineEnd.size();
+          ++liveLines;
+        }
+      }
       for (size_t n = 0; n < liveKinds.size() && (n == 0 || bytes < budget); ++n) {
         const std::string& tag = liveKinds[liveCursor];
         liveCursor = (liveCursor + 1) % liveKinds.size();
+        if (clockEveryPeriod && tag == kClockTag) {
+          if (liveKinds.size() > 1) --n;   // sent already: it takes no place of the turn
+          continue;
+        }
         const std::string line = FormatLiveLine(tag, live.Fields(tag, nowMs, cal));
         if (line.empty()) continue;
         out += line + opts.lineEnd;

@@ -49,7 +49,8 @@ struct EcuSimOptions {
   // Every this many milliseconds the stream sends the next kinds of its list in turn, as
   // many as fit in a third of what the line carries in that time (at least one line, at
   // most one of each kind). A short list thus goes out whole every period; the full list
-  // takes a few periods.
+  // takes a few periods. The clock kind "lf1", when listed, goes out in every period
+  // besides (before the others, outside the turn).
   int livePeriodMs = 45;
   // Live kinds, in sending order; empty: DefaultLiveKinds() (every kind).
   std::vector<std::string> liveKinds;

@@ -1,0 +1,701 @@
+// The data logging window: its duty and lambda rules, the file-name rule of "Load Data",
+// recording and playback through the window's own handlers and timer (times, steps, pause,
+// slow, the export at "Stop"), the channel popup, and the window end to end from the
+// launcher against the simulated ECU.
+#include "logging/data_logging_window.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/calibration.h"
+#include "core/printing.h"
+#include "core/program_state.h"
+#include "core/startup.h"
+#include "core/window_loop.h"
+#include "ecu-sim/ecu_sim.h"
+#include "ecu-sim/usb_logger.h"
+#include "ecu_link/connection_supervisor.h"
+#include "ecu_link/link_state.h"
+#include "ecu_link/live_values.h"
+#include "logging/chart_backgrounds.h"
+#include "logging/csv_log_export.h"
+#include "logging/data_log_graphs.h"
+#include "logging/log_channels.h"
+#include "logging/log_file.h"
+#include "logging/log_file_io.h"
+#include "logging/log_session.h"
+#include "logging/logging_state.h"
+#include "logging/usb_log.h"
+#include "platform/test_hooks.h"
+#include "platform/ui.h"
+#include "support/program_fixture.h"
+#include "tuning/tuning_loop.h"
+
+namespace k29 {
+namespace {
+
+int32_t Le32(const std::string& b, std::size_t at) {
+  if (at + 4 > b.size()) return INT32_MIN;
+  uint32_t v = 0;
+  for (int k = 0; k < 4; ++k) v |= uint32_t{static_cast<unsigned char>(b[at + k])} << (8 * k);
+  return static_cast<int32_t>(v);
+}
+
+// A LogFile read by its own offsets: two longs, four text lines, the calibration block;
+// records of `recordBytes` fill the file from the end of the header (whose last long is
+// its own end offset).
+struct ReadLog {
+  int32_t count = 0;
+  int32_t duration = 0;
+  std::vector<std::string> lines;   // title, time, date, car
+  std::size_t calibrationAt = 0;
+  std::size_t firstRecord = 0;
+  std::vector<std::string> records;
+};
+
+ReadLog ReadLogBytes(const std::string& b, std::size_t recordBytes) {
+  ReadLog log;
+  log.count = Le32(b, 0);
+  log.duration = Le32(b, 4);
+  std::size_t at = 8;
+  for (int k = 0; k < 4; ++k) {
+    const std::size_t end = b.find("\r\n", at);
+    if (end == std::string::npos) return log;
+    log.lines.push_back(b.substr(at, end - at));
+    at = end + 2;
+  }
+  log.calibrationAt = at;
+  if (b.size() < recordBytes * static_cast<std::size_t>(log.count)) return log;
+  log.firstRecord = b.size() - recordBytes * static_cast<std::size_t>(log.count);
+  for (std::size_t r = log.firstRecord; r + recordBytes <= b.size(); r += recordBytes)
+    log.records.push_back(b.substr(r, recordBytes));
+  return log;
+}
+
+// Records of firmware 31: 142 longs (137 above 29, else 131), the log time in long 130.
+constexpr std::size_t kRecordBytes = 142 * 4;
+constexpr std::size_t kTimeAt = 130 * 4;
+std::size_t RecordBytesFor(int32_t firmware) { return 4u * (firmware > 30 ? 142u : firmware > 29 ? 137u : 131u); }
+
+// ---- Rules -----------------------------------------------------------------------------------
+
+TEST(DataLoggingRules, InjectorDutyOfThisWindow) {
+  struct Case {
+    int32_t injTime, openTime, rpm, duty;
+  };
+  const Case cases[] = {
+      {800, 10, 6000, 40},             // ((800 + 10) x 10) / 100 / 2 = 40.5, truncated
+      {800, 10, 0, 0},
+      {0, 10, 6000, 0},
+      {800, 10, 700000, 0},            // 600000 / 700000 is 0: no period to divide by
+      {800, 10, 600000, 4050},         // no upper limit
+      {100, 0, 3000, 2},               // 1000 / 200 / 2
+      {INT_MAX, INT_MAX, 600000, INT_MAX},   // saturated, not wrapped
+      {-5, 10, 6000, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DataLoggingInjectorDuty(c.injTime, c.openTime, c.rpm), c.duty) << c.injTime << "/" << c.rpm;
+}
+
+TEST(DataLoggingRules, LambdaPercentWhileRecording) {
+  EXPECT_EQ(DataLoggingLambdaPercent(25, 500, 20), 5);
+  EXPECT_EQ(DataLoggingLambdaPercent(-7, 300, 20), -2);
+  EXPECT_EQ(DataLoggingLambdaPercent(-7, 300, 21), -7);
+  EXPECT_EQ(DataLoggingLambdaPercent(25, 0, 20), 0);
+  EXPECT_EQ(DataLoggingLambdaPercent(25, -3, 31), 0);
+  EXPECT_EQ(DataLoggingLambdaPercent(INT_MAX, 1, 10), INT_MAX);
+}
+
+TEST(DataLoggingRules, LoadDataNameRule) {
+  const std::pair<const char*, bool> cases[] = {
+      {"/base/tune_3.log", true},  {"/base/", false},         {"", false},
+      {"/base/a\"b.log", false},   {"/base/a*b.log", false},  {"/base/a?.log", false},
+      {"/base/a<b>.log", false},   {"/base/a|b.log", false},  {"/base/a:b.log", false},
+      {"/base/a\x01.log", false},  {"/base/weird name.log", true},
+  };
+  for (const auto& [path, valid] : cases) {
+    logFileName = "before.log";
+    EXPECT_EQ(ChooseDataLogFile(path), valid) << path;
+    if (valid) {
+      EXPECT_EQ(logFolder, "/base/");
+    } else {
+      EXPECT_EQ(logFileName, "") << path;
+    }
+  }
+  ASSERT_TRUE(ChooseDataLogFile("/base/tune_3.log"));
+  EXPECT_EQ(logFileName, "tune_3.log");
+  logFileName.clear();
+}
+
+// ---- The window with its handlers and timer --------------------------------------------------
+
+class DataLoggingWindowTest : public testing::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    int argc = 0;
+    plat::InitToolkit(argc, nullptr);
+    plat::test::EnableHeadlessDialogs(true);
+    InitLogChannelRecords();
+    SetStartupLogSlots();
+    DrawChartBackgroundImages();
+    for (auto& on : DataLoggingSlotOn) on = 1;
+    BaseFolder = Base();
+    mapFileStem = "tune";
+    mapFileName = "tune.map";
+    firmwareVersion = 31;
+    injectorOpenTime = 10;
+    Live = LiveValues{};
+    logTimeMs = 0;
+    logFileName.clear();
+    logFolder.clear();
+    LoggingActive = PlaybackRunning = PlaybackPaused = PlaybackStepCount = 0;
+    PlaybackSlow = SlowPlaybackTick = 0;
+    UsbLogPlaying = 0;
+    EcuConnected = 0;
+    EcuHasClock = 0;
+    PrintRequest = 0;
+    CurrentWindow = DataLoggingWindowNo;
+    ASSERT_NE(OpenDataLoggingWindow(), 0);
+    BeginDataLoggingWindow();
+    // The test ticks itself: a real tick inside a slow layer call would add a record.
+    timerStarted = plat::IsWindowTimer(DataLoggingWindowNo, kDataLoggingTimer);
+    plat::RemoveWindowTimer(DataLoggingWindowNo, kDataLoggingTimer);
+  }
+  bool timerStarted = false;
+  void TearDown() override {
+    if (plat::IsWindow(DataLoggingWindowNo)) {
+      EndDataLoggingWindow();
+      plat::CloseWindow(DataLoggingWindowNo);
+    }
+    LogFile1.Close();
+    logFileName.clear();
+    Live = LiveValues{};
+    ProgramTest::TearDown();
+  }
+  static bool Enabled(int gadget) { return !plat::IsGadgetDisabled(gadget); }
+  static void Press(int gadget) { OnDataLoggingGadget(gadget); }
+  // Records `n` ticks with the engine at 3000 + tick rpm.
+  static void RecordTicks(int n) {
+    for (int i = 0; i < n; ++i) {
+      Live.engineRpm = 3000 + i;
+      OnDataLoggingWindowTimer();
+    }
+  }
+  ReadLog Recorded(const std::string& name) const { return ReadLogBytes(ReadFile(Base() + name), kRecordBytes); }
+  std::vector<std::string> CsvLines(const std::string& path) const {
+    std::vector<std::string> lines;
+    const std::string text = ReadFile(path);
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find("\r\n", at);
+      if (end == std::string::npos) break;
+      lines.push_back(text.substr(at, end - at));
+      at = end + 2;
+    }
+    return lines;
+  }
+};
+
+TEST_F(DataLoggingWindowTest, OpensWithItsCaptionsAndNothingToPlay) {
+  EXPECT_EQ(plat::GetWindowTitle(DataLoggingWindowNo), "  Data Logging Window");
+  EXPECT_EQ(plat::WindowWidth(DataLoggingWindowNo), 800);
+  EXPECT_EQ(plat::GetGadgetText(kDlSpan), "15 sec");
+  EXPECT_EQ(plat::GetGadgetText(kDlSlow), "Play slow");
+  EXPECT_EQ(plat::GetGadgetText(kDlPlayData), "PLay Data");
+  EXPECT_EQ(plat::GetGadgetText(kLogSlotGadgets[3].channelButton), "km/h");
+  EXPECT_EQ(plat::GetGadgetText(kLogSlotGadgets[14].channelButton), "Knock peak");
+  for (int g : {kDlPlayData, kDlSlow, kDlStop, kDlSpan, kDlStep}) EXPECT_FALSE(Enabled(g)) << g;
+  for (int g : {kDlStartLog, kDlStopLog, kDlLoadData, kDlClear, kDlExit}) EXPECT_TRUE(Enabled(g)) << g;
+  EXPECT_TRUE(timerStarted);
+  EXPECT_EQ(plat::GetGadgetState(1627), 99) << "the face images until the graphs are first cleared";
+  EXPECT_EQ(plat::GetGadgetState(1646), 100);
+  const std::string dir = std::filesystem::temp_directory_path() / "k29-shots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(plat::SaveWindowPng(DataLoggingWindowNo, dir + "/data_logging_open.png"));
+  EXPECT_EQ(plat::GetGadgetState(kLogSlotGadgets[7].checkBox), 1);
+  // The check box stores its state in the slot's flag.
+  plat::SetGadgetState(kLogSlotGadgets[7].checkBox, 0);
+  Press(kLogSlotGadgets[7].checkBox);
+  EXPECT_EQ(DataLoggingSlotOn[7], 0);
+  // Span and slow toggle their captions.
+  Press(kDlSpan);
+  EXPECT_EQ(logSpanFactor, 4);
+  EXPECT_EQ(plat::GetGadgetText(kDlSpan), "30 sec");
+  Press(kDlSpan);
+  EXPECT_EQ(logSpanFactor, 2);
+  Press(kDlSlow);
+  EXPECT_EQ(PlaybackSlow, 1);
+  EXPECT_EQ(plat::GetGadgetText(kDlSlow), "Play fast");
+  // "Setup" does nothing; "Exit" and the two keys end the loop.
+  EXPECT_FALSE(OnDataLoggingGadget(kDlSetup));
+  EXPECT_TRUE(OnDataLoggingGadget(kDlExit));
+  EXPECT_TRUE(OnDataLoggingMenu(2532));
+  EXPECT_TRUE(OnDataLoggingMenu(2533));
+}
+
+TEST_F(DataLoggingWindowTest, OfflineRecordingTakesATenthOfASecondATick) {
+  Press(kDlStep);   // before anything is played: nothing is pending
+  EXPECT_EQ(PlaybackStepCount, 0);
+  Live.injTime = 800;
+  Press(kDlStartLog);
+  ASSERT_EQ(LoggingActive, 1);
+  EXPECT_EQ(logFileName, "tune_1.log");
+  for (int g : {kDlLoadData, kDlPlayData, kDlSlow, kDlStop, kDlStartLog, kDlSpan, kDlStep})
+    EXPECT_FALSE(Enabled(g)) << g;
+  Live.engineRpm = 6000;
+  OnDataLoggingWindowTimer();
+  EXPECT_EQ(Live.injDutyPercent, 40);
+  RecordTicks(2);
+  EXPECT_EQ(plat::GetStatusBarText(3, 2), "Time: 0.3 sec");
+  Press(kDlStopLog);
+  EXPECT_EQ(LoggingActive, 0);
+  for (int g : {kDlLoadData, kDlPlayData, kDlSlow, kDlStop, kDlStartLog, kDlSpan}) EXPECT_TRUE(Enabled(g)) << g;
+  EXPECT_FALSE(Enabled(kDlStep));
+
+  const ReadLog log = Recorded("tune_1.log");
+  EXPECT_EQ(log.count, 3);
+  EXPECT_EQ(log.duration, 300);
+  ASSERT_EQ(log.lines.size(), 4u);
+  EXPECT_EQ(log.lines[0], "K29 Log File");
+  ASSERT_EQ(log.records.size(), 3u);
+  EXPECT_EQ(Le32(ReadFile(Base() + "tune_1.log"), log.firstRecord - 4), static_cast<int32_t>(log.firstRecord));
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(Le32(log.records[static_cast<size_t>(r)], kTimeAt), 100 * (r + 1)) << r;
+
+  // The next recording takes the next name.
+  Press(kDlStartLog);
+  EXPECT_EQ(logFileName, "tune_2.log");
+  Press(kDlStopLog);
+}
+
+TEST_F(DataLoggingWindowTest, ConnectedRecordingFollowsTheEcuClockFromStartLog) {
+  EcuConnected = 1;
+  EcuHasClock = 1;
+  Live.ecuTimeMs = 987654;
+  Press(kDlStartLog);   // "Reset Timer": the ECU clock restarts at 0
+  ASSERT_EQ(LoggingActive, 1);
+  for (int32_t t : {90, 185, 260}) {
+    Live.ecuTimeMs = t;
+    OnDataLoggingWindowTimer();
+  }
+  Press(kDlStopLog);
+  const ReadLog log = Recorded("tune_1.log");
+  EXPECT_EQ(log.lines[0], "K29_RTC Log File");
+  ASSERT_EQ(log.records.size(), 3u);
+  EXPECT_EQ(Le32(log.records[0], kTimeAt), 90);
+  EXPECT_EQ(Le32(log.records[1], kTimeAt), 185);
+  EXPECT_EQ(Le32(log.records[2], kTimeAt), 260);
+  EXPECT_EQ(log.duration, 260);
+}
+
+TEST_F(DataLoggingWindowTest, PlaybackPausesStepsAndStopWritesTheExport) {
+  Press(kDlStartLog);
+  RecordTicks(5);
+  Press(kDlStopLog);
+  EndDataLoggingWindow();
+  EcuHasClock = 1;   // as the ECU left it; the playback of a plain log clears it meanwhile
+  BeginDataLoggingWindow();   // a new window session saves it
+  plat::RemoveWindowTimer(DataLoggingWindowNo, kDataLoggingTimer);
+
+  Live = LiveValues{};
+  Press(kDlPlayData);
+  ASSERT_EQ(PlaybackRunning, 1);
+  EXPECT_EQ(EcuHasClock, 0);
+  EXPECT_EQ(plat::GetGadgetText(kDlPlayData), "Pause");
+  for (int g : {kDlStartLog, kDlStopLog, kDlLoadData, kDlSpan, kDlStep}) EXPECT_FALSE(Enabled(g)) << g;
+  OnDataLoggingWindowTimer();
+  EXPECT_EQ(logTimeMs, 100);
+  EXPECT_EQ(Live.engineRpm, 3000);
+  EXPECT_EQ(plat::GetGadgetText(kLogSlotGadgets[1].valueText), "3000");
+
+  Press(kDlPlayData);   // pause
+  EXPECT_EQ(plat::GetGadgetText(kDlPlayData), "Play Data");
+  EXPECT_TRUE(Enabled(kDlStep));
+  OnDataLoggingWindowTimer();
+  EXPECT_EQ(logTimeMs, 100) << "paused: nothing read";
+  Press(kDlStep);
+  OnDataLoggingWindowTimer();
+  EXPECT_EQ(logTimeMs, 200);
+  EXPECT_EQ(Live.engineRpm, 3001);
+  OnDataLoggingWindowTimer();
+  EXPECT_EQ(logTimeMs, 200) << "one step, one record";
+
+  Press(kDlPlayData);   // resume
+  EXPECT_FALSE(Enabled(kDlStep));
+  OnDataLoggingWindowTimer();
+  EXPECT_EQ(logTimeMs, 300);
+
+  Press(kDlStop);
+  EXPECT_EQ(PlaybackRunning, 0);
+  EXPECT_EQ(EcuHasClock, 1) << "restored";
+  for (int g : {kDlStartLog, kDlStopLog, kDlLoadData, kDlPlayData, kDlSpan}) EXPECT_TRUE(Enabled(g)) << g;
+  const std::vector<std::string> csv = CsvLines(Base() + "K29_1.csv");
+  ASSERT_EQ(csv.size(), 6u);
+  EXPECT_EQ(csv[0], ",tune_1.log," + logDateText + "," + logTimeText);
+  EXPECT_EQ(csv[2], kCsvLogHeadings);
+  EXPECT_EQ(csv[3].substr(0, 10), "10.0,0.0,0");
+  EXPECT_NE(csv[3].find(",3000,"), std::string::npos);
+  EXPECT_EQ(csv[4].substr(0, 5), "20.0,");
+  EXPECT_EQ(csv[5].substr(0, 5), "30.0,");
+
+  // A playback that runs to the end of its file writes no export at "Stop".
+  Press(kDlPlayData);
+  for (int i = 0; i < 7 && PlaybackRunning == 1; ++i) OnDataLoggingWindowTimer();
+  EXPECT_EQ(PlaybackRunning, 0);
+  EXPECT_EQ(plat::GetGadgetText(kDlPlayData), "Play Data");
+  EXPECT_TRUE(Enabled(kDlStartLog));
+  Press(kDlStop);
+  EXPECT_FALSE(std::filesystem::exists(Base() + "K29_2.csv"));
+}
+
+TEST_F(DataLoggingWindowTest, ClosingFinishesARecordingAndWritesNoExport) {
+  Press(kDlStartLog);
+  RecordTicks(2);
+  EndDataLoggingWindow();
+  plat::CloseWindow(DataLoggingWindowNo);
+  EXPECT_EQ(LoggingActive, 0);
+  const ReadLog log = Recorded("tune_1.log");
+  EXPECT_EQ(log.count, 2);
+  EXPECT_EQ(log.duration, 200);
+
+  ASSERT_NE(OpenDataLoggingWindow(), 0);
+  BeginDataLoggingWindow();
+  plat::RemoveWindowTimer(DataLoggingWindowNo, kDataLoggingTimer);
+  EXPECT_TRUE(Enabled(kDlPlayData)) << "the log chosen before is kept";
+  EXPECT_FALSE(Enabled(kDlStep));
+  Press(kDlPlayData);
+  OnDataLoggingWindowTimer();
+  EndDataLoggingWindow();
+  plat::CloseWindow(DataLoggingWindowNo);
+  EXPECT_EQ(PlaybackRunning + PlaybackPaused, 0);
+  EXPECT_FALSE(std::filesystem::exists(Base() + "K29_1.csv"));
+}
+
+TEST_F(DataLoggingWindowTest, SlowPlaybackReadsEverySecondTick) {
+  Press(kDlStartLog);
+  RecordTicks(6);
+  Press(kDlStopLog);
+  Press(kDlSlow);
+  Press(kDlPlayData);
+  std::vector<int32_t> times;
+  for (int i = 0; i < 4; ++i) {
+    OnDataLoggingWindowTimer();
+    times.push_back(logTimeMs);
+  }
+  EXPECT_EQ(times[1], 100);
+  EXPECT_EQ(times[2], 100);
+  EXPECT_EQ(times[3], 200);
+  Press(kDlSlow);   // fast again: the next tick reads
+  OnDataLoggingWindowTimer();
+  EXPECT_EQ(logTimeMs, 300);
+  Press(kDlStop);
+}
+
+TEST_F(DataLoggingWindowTest, StepBeforeAStartLogIsForgotten) {
+  Press(kDlStartLog);
+  RecordTicks(3);
+  Press(kDlStopLog);
+  Press(kDlPlayData);
+  OnDataLoggingWindowTimer();
+  Press(kDlPlayData);   // paused
+  Press(kDlStep);
+  Press(kDlStep);
+  Press(kDlStop);
+  EXPECT_EQ(PlaybackStepCount, 0);
+  Press(kDlStartLog);
+  RecordTicks(2);
+  Press(kDlStopLog);
+  EXPECT_EQ(Recorded("tune_2.log").count, 2) << "no pending step closed the recording";
+}
+
+TEST_F(DataLoggingWindowTest, LoadDataRefusesBadNamesAndReportsCorruptLogs) {
+  plat::test::ScriptFileDialog("");   // cancelled
+  Press(kDlLoadData);
+  ASSERT_EQ(plat::test::AskedBoxes().size(), 1u);
+  EXPECT_EQ(plat::test::AskedBoxes()[0].title, "Error Log File");
+  EXPECT_EQ(plat::test::AskedBoxes()[0].text, "Error: incorrect Filename");
+  EXPECT_EQ(logFileName, "");
+  Press(kDlPlayData);   // no log: nothing happens
+  EXPECT_EQ(PlaybackRunning, 0);
+  EXPECT_EQ(plat::test::AskedBoxes().size(), 1u);
+
+  WriteFile(Base() + "junk.log", std::string(8, '\0') + "Something else\r\nmore\r\n");
+  plat::test::ScriptFileDialog(Base() + "junk.log");
+  EcuConnected = 1;
+  Press(kDlLoadData);
+  EXPECT_EQ(logFileName, "junk.log");
+  EXPECT_EQ(EcuConnected, 0);
+  EXPECT_TRUE(Enabled(kDlPlayData));
+  Press(kDlPlayData);
+  ASSERT_EQ(plat::test::AskedBoxes().size(), 2u);
+  EXPECT_EQ(plat::test::AskedBoxes()[1].text, "corrupt Log File");
+  EXPECT_EQ(PlaybackRunning, 0);
+  for (int g : {kDlLoadData, kDlPlayData, kDlStop, kDlSlow, kDlStartLog, kDlSpan}) EXPECT_TRUE(Enabled(g)) << g;
+
+  // A chosen log that has gone is reported the same way and not created.
+  plat::test::ScriptFileDialog(Base() + "gone.log");
+  Press(kDlLoadData);
+  Press(kDlPlayData);
+  ASSERT_EQ(plat::test::AskedBoxes().size(), 3u);
+  EXPECT_EQ(plat::test::AskedBoxes()[2].text, "corrupt Log File");
+  EXPECT_FALSE(std::filesystem::exists(Base() + "gone.log"));
+  ASSERT_EQ(plat::test::AskedDialogs().size(), 3u);
+  EXPECT_EQ(plat::test::AskedDialogs()[0].title, "Load Log File");
+  EXPECT_EQ(plat::test::AskedDialogs()[0].filter, "K29 Log File (*.log)|*.log|All (*.*)|*.*");
+}
+
+TEST_F(DataLoggingWindowTest, UsbLogPlaysFromItsFirstSampleAndKeepsTheMapFile) {
+  ecusim::UsbLogContent usb;
+  usb.carName = "USB Car";
+  usb.mapFileName = "other.map";
+  usb.records = ecusim::UsbLogRecordsFromModel(4, 5000, 100);
+  ASSERT_TRUE(ecusim::WriteUsbLogFile(Base() + "usb.log", usb));
+  plat::test::ScriptFileDialog(Base() + "usb.log");
+  Press(kDlLoadData);
+  Press(kDlPlayData);
+  ASSERT_EQ(PlaybackRunning, 1);
+  EXPECT_EQ(UsbLogPlaying, 1);
+  EXPECT_EQ(logCarName, "USB Car");
+  EXPECT_EQ(mapFileName, "tune.map");
+  std::vector<int32_t> times;
+  for (int i = 0; i < 6 && PlaybackRunning == 1; ++i) {
+    OnDataLoggingWindowTimer();
+    if (PlaybackRunning == 1) times.push_back(logTimeMs);
+  }
+  EXPECT_EQ(times, (std::vector<int32_t>{0, 100, 200, 300}));
+}
+
+TEST_F(DataLoggingWindowTest, ChannelButtonsOpenThePopupOnlyWhileIdle) {
+  plat::test::ScriptPopupMenu(2733);
+  Press(kLogSlotGadgets[4].channelButton);
+  ASSERT_EQ(plat::test::ShownPopups().size(), 1u);
+  EXPECT_EQ(plat::test::ShownPopups()[0].menu, 2565);
+  EXPECT_TRUE(plat::IsMenuItemChecked(2565, 2746)) << "km/h sits in slot 3";
+  EXPECT_FALSE(plat::IsMenuItemChecked(2565, 2743));
+  EXPECT_EQ(selectedLogSlot, 4);
+  OnDataLoggingMenu(2733);
+  EXPECT_EQ(logSlots[4]->name, "Boost");
+  EXPECT_EQ(plat::GetGadgetText(kLogSlotGadgets[4].channelButton), "Boost");
+  OnDataLoggingMenu(2768);   // "HP" is no item of the popup
+  EXPECT_EQ(logSlots[4]->name, "Boost");
+  OnDataLoggingMenu(2774);
+  EXPECT_EQ(logSlots[3]->name, "Load");
+  EXPECT_EQ(plat::GetGadgetText(kLogSlotGadgets[14].channelButton), "Knock");
+  EXPECT_EQ(plat::test::PlayedSounds(), (std::vector<int>{1, 1, 1}));
+
+  // Help: the manual at this window's topic (without the page beside it, the manual itself).
+  OnDataLoggingMenu(2696);
+  EXPECT_EQ(HelpTopic, "Logging_Window.htm");
+  ASSERT_FALSE(plat::test::OpenedDocuments().empty());
+  EXPECT_NE(plat::test::OpenedDocuments().back().find("K29_Manual.chm"), std::string::npos);
+  WriteFile(Base() + "Logging_Window.htm", "<html></html>");
+  OnDataLoggingMenu(2696);
+  EXPECT_NE(plat::test::OpenedDocuments().back().find("Logging_Window.htm"), std::string::npos);
+
+  Press(kDlStartLog);
+  Press(kLogSlotGadgets[4].channelButton);
+  EXPECT_EQ(plat::test::ShownPopups().size(), 1u) << "not while recording";
+  Press(kDlStopLog);
+}
+
+TEST_F(DataLoggingWindowTest, PrintscreenPrintsAtTheNextTick) {
+  const std::string pdf = Base() + "print.pdf";
+  plat::test::UsePdfPrinter(pdf, 4800, 6800, 600);
+  Press(kDlPrintscreen);
+  EXPECT_EQ(PrintRequest, 1);
+  OnDataLoggingWindowTimer();
+  EXPECT_EQ(PrintRequest, 0);
+  ASSERT_EQ(plat::test::PrintedJobs().size(), 1u);
+  EXPECT_EQ(plat::test::PrintedJobs()[0].images, 1);
+}
+
+TEST_F(DataLoggingWindowTest, PlaybackLooksFinished) {
+  Press(kDlStartLog);
+  for (int i = 0; i < 120; ++i) {
+    Live.engineRpm = 2000 + 40 * i;
+    Live.afr = 120 + (i % 30);
+    Live.loadMv = 1000 + 30 * i;
+    Live.vehicleSpeed = 10 * i;
+    Live.boostKpa = 100 + i;
+    Live.injTime = 300 + 5 * i;
+    Live.ignTime = 10 + (i % 20);
+    Live.knockPeak = 50 * (i % 40);
+    OnDataLoggingWindowTimer();
+  }
+  Press(kDlStopLog);
+  Press(kDlPlayData);
+  for (int i = 0; i < 100; ++i) OnDataLoggingWindowTimer();
+  const std::string dir = std::filesystem::temp_directory_path() / "k29-shots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(plat::SaveWindowPng(DataLoggingWindowNo, dir + "/data_logging_playback.png"));
+  EXPECT_EQ(plat::GetGadgetText(kLogSlotGadgets[1].valueText), std::to_string(2000 + 40 * 99));
+  Press(kDlStop);
+}
+
+// ---- End to end --------------------------------------------------------------------------------
+
+class DataLoggingOverLiveLink : public testing::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    ecusim::EcuSimOptions options;
+    options.paced = false;
+    options.reply = reply;
+    ASSERT_TRUE(sim_.Start(options));
+    comEnv_ = std::make_unique<k29::test::ScopedEnv>("K29_COM1", sim_.SlavePath());
+  }
+  void TearDown() override {
+    StopConnectionTimer();
+    ProgramTest::TearDown();
+    comEnv_.reset();
+    sim_.Stop();
+  }
+  ecusim::Reply reply = ecusim::Reply::On;
+  ecusim::EcuSim sim_;
+  std::unique_ptr<k29::test::ScopedEnv> comEnv_;
+};
+
+// The steps the test takes inside the window's loop, each when its moment has come.
+struct Script {
+  int phase = 0;
+  std::chrono::steady_clock::time_point mark;
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int32_t ticksAtStart = 0;
+  int32_t recordsPlayed = 0;
+  bool sawWindow = false;
+  bool pngSaved = false;
+  std::string logName;
+};
+Script gScript;
+
+void Drive() {
+  using Clock = std::chrono::steady_clock;
+  Script& s = gScript;
+  if (Clock::now() > s.deadline && s.phase < 5) {
+    // Something never came: end both loops so that the test reports instead of hanging.
+    ADD_FAILURE() << "stuck in phase " << s.phase;
+    s.phase = 5;
+    plat::test::PressKey(DataLoggingWindowNo, plat::KeyEscape);
+  }
+  const auto elapsed = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s.mark).count(); };
+  bool again = true;
+  switch (s.phase) {
+    case 0:   // the window is open: record
+      if (CurrentWindow != DataLoggingWindowNo || EcuConnected != 1) break;
+      s.sawWindow = plat::IsWindowTimer(DataLoggingWindowNo, kDataLoggingTimer);
+      plat::test::ClickGadget(kDlStartLog);
+      s.mark = Clock::now();
+      s.phase = 1;
+      break;
+    case 1:   // about three seconds later: stop
+      if (elapsed() < 3000) break;
+      plat::test::ClickGadget(kDlStopLog);
+      s.logName = logFileName;
+      s.phase = 2;
+      break;
+    case 2:   // play it back
+      if (LoggingActive != 0) break;
+      plat::test::ClickGadget(kDlPlayData);
+      s.mark = Clock::now();
+      s.phase = 3;
+      break;
+    case 3:   // a picture during the playback, then "Stop"
+      if (PlaybackRunning != 1 || csvLogRows.size() < 12) break;
+      {
+        const std::string dir = std::filesystem::temp_directory_path() / "k29-shots";
+        std::filesystem::create_directories(dir);
+        s.pngSaved = plat::SaveWindowPng(DataLoggingWindowNo, dir + "/data_logging_sim_playback.png");
+      }
+      s.recordsPlayed = static_cast<int32_t>(csvLogRows.size());
+      plat::test::ClickGadget(kDlStop);
+      s.phase = 4;
+      break;
+    case 4:   // F8's window closes with Escape, the launcher with F10
+      if (PlaybackRunning != 0) break;
+      plat::test::PressKey(DataLoggingWindowNo, plat::KeyEscape);
+      s.phase = 5;
+      break;
+    case 5:
+      if (plat::IsWindow(DataLoggingWindowNo)) break;
+      plat::test::PressKey(LauncherWindowNo, plat::KeyF1 + 9);
+      again = false;
+      break;
+  }
+  if (again) plat::test::AtWait(0, Drive);
+}
+
+TEST_F(DataLoggingOverLiveLink, F8RecordsThreeSecondsAndPlaysThemBack) {
+  ASSERT_TRUE(StartUp());
+  ASSERT_EQ(EcuConnected, 1);
+  gScript = Script{};
+  plat::test::PressKey(LauncherWindowNo, plat::KeyF1 + 7);   // F8
+  plat::test::AtWait(0, Drive);
+  RunMainLoop();
+  ASSERT_EQ(gScript.phase, 5);
+  EXPECT_TRUE(gScript.sawWindow);
+  EXPECT_TRUE(gScript.pngSaved);
+  EXPECT_EQ(gScript.logName, mapFileStem + "_1.log");
+
+  // The log by this test's own reading.
+  const std::string bytes = ReadFile(Base() + gScript.logName);
+  const ReadLog log = ReadLogBytes(bytes, RecordBytesFor(firmwareVersion));
+  ASSERT_EQ(log.lines.size(), 4u);
+  EXPECT_EQ(log.lines[0], "K29 Log File");
+  EXPECT_GE(log.count, 20) << "about three seconds of 90-ms ticks";
+  EXPECT_LE(log.count, 40);
+  ASSERT_EQ(log.records.size(), static_cast<size_t>(log.count));
+  for (int c = 0; c < 216; c += 17)
+    EXPECT_EQ(Le32(bytes, log.calibrationAt + 4 * (1 + 6 * static_cast<size_t>(c))), sim_.Cell("inj", c)) << c;
+  // Times from the ECU's clock, restarted by "Reset Timer": rising, about 90 ms apart.
+  int32_t previous = -1;
+  int rising = 0;
+  for (const std::string& r : log.records) {
+    const int32_t t = Le32(r, kTimeAt);
+    EXPECT_GE(t, previous);
+    rising += t > previous ? 1 : 0;
+    previous = t;
+  }
+  EXPECT_GE(rising * 10, log.count * 8) << "most ticks see a new ECU time";
+  EXPECT_EQ(log.duration, previous);
+  EXPECT_GE(previous, 2000);
+  EXPECT_LE(previous, 4500);
+
+  // The export has a row per record shown.
+  const std::string csv = ReadFile(Base() + "K29_1.csv");
+  std::size_t rows = 0;
+  for (std::size_t at = 0; (at = csv.find("\r\n", at)) != std::string::npos; at += 2) ++rows;
+  EXPECT_EQ(rows, 3u + static_cast<std::size_t>(gScript.recordsPlayed));
+  EXPECT_EQ(CurrentWindow, LauncherWindowNo);
+}
+
+class DataLoggingOverRtcLink : public DataLoggingOverLiveLink {
+ protected:
+  void SetUp() override {
+    reply = ecusim::Reply::RtcOn;
+    DataLoggingOverLiveLink::SetUp();
+  }
+};
+
+TEST_F(DataLoggingOverRtcLink, AnEcuWithAClockGivesAnRtcLog) {
+  ASSERT_TRUE(StartUp());
+  ASSERT_EQ(EcuHasClock, 1);
+  ASSERT_EQ(EcuConnected, 1);
+  gScript = Script{};
+  plat::test::PressKey(LauncherWindowNo, plat::KeyF1 + 7);
+  plat::test::AtWait(0, Drive);
+  RunMainLoop();
+  ASSERT_EQ(gScript.phase, 5);
+  const ReadLog log = ReadLogBytes(ReadFile(Base() + gScript.logName), RecordBytesFor(firmwareVersion));
+  ASSERT_FALSE(log.lines.empty());
+  EXPECT_EQ(log.lines[0], "K29_RTC Log File");
+  EXPECT_EQ(EcuHasClock, 1) << "restored after the playback";
+}
+
+}  // namespace
+}  // namespace k29
