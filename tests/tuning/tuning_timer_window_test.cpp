@@ -325,7 +325,7 @@ TEST_F(TuningTimerWindow, RecordsAndPlaysBackAShortLog) {
   Live = LiveValues{};
   logFolder = Base();
   logFileName = name;
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_EQ(StartLogPlayback(), LogOpenResult::LogFile);
   std::vector<int32_t> played;
   for (int i = 0; i < 10 && PlaybackRunning == 1; ++i) {
     Tick();
@@ -359,7 +359,7 @@ TEST_F(TuningTimerWindow, AStepWhilePausedShowsTheRecordConverted) {
   EcuConnected = 0;
   logFolder = Base();
   logFileName = name;
-  ASSERT_TRUE(StartLogPlayback());
+  ASSERT_EQ(StartLogPlayback(), LogOpenResult::LogFile);
   PauseLogPlayback();
   Live.waterTemp = -99;
   Tick();
