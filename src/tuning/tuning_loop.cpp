@@ -362,6 +362,7 @@ bool DispatchTuningEvent(int event) {
     const std::span<const TuningHandler> tables[] = {kFrameGadgets, MapPageGadgetHandlers(), SetupGadgetHandlers(),
                                                      SensorPageGadgetHandlers()};
     RunTuningHandler(tables, LastEventGadget);
+    TuningPopupStep(LastEventGadget, LastEvent);
   }
   return TuningWindowQuit != 0;
 }

@@ -26,12 +26,7 @@ MapTable* Map3dMap = nullptr;
 
 
 // Handler tables and hooks of the tuning window's loop (tuning_loop.h).
-std::span<const TuningHandler> TuningMenuCommands() { return {}; }
-std::span<const TuningHandler> TuningKeyActions() { return {}; }
-std::span<const TuningHandler> TuningPopupItems() { return {}; }
 std::span<const TuningHandler> SetupGadgetHandlers() { return {}; }
 std::span<const TuningHandler> SensorPageGadgetHandlers() { return {}; }
-void RegisterTuningKeys() {}
-void BuildTuningPopupMenus() {}
 
 }  // namespace k29
