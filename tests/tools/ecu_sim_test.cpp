@@ -1112,3 +1112,22 @@ TEST_F(EcuSimTest, PowerModeSendsEvenWithoutTheLiveStreamAndNotWhileSilent) {
 
 }  // namespace
 }  // namespace ecusim
+
+namespace ecusim {
+namespace {
+
+TEST(EcuSimLive, ResetErrorRestartsTheTwoErrorCountersAtZero) {
+  SimCalibration cal;
+  LiveModel model;
+  model.Start(0);
+  // 3 + the rpm errors at 37 s and 84 s; 1 + the ignition error at 61 s.
+  EXPECT_EQ(model.Fields("e01", 90000, cal), (std::vector<int32_t>{5, 2}));
+  model.ResetErrors(90000);
+  EXPECT_EQ(model.Fields("e01", 90000, cal), (std::vector<int32_t>{0, 0}));
+  // The next rpm error falls at 131 s, the next ignition error at 144 s.
+  EXPECT_EQ(model.Fields("e01", 131500, cal), (std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(model.Fields("e01", 144500, cal), (std::vector<int32_t>{1, 1}));
+}
+
+}  // namespace
+}  // namespace ecusim

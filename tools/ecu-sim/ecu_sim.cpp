@@ -154,6 +154,8 @@ struct EcuSim::Impl {
       CountStatistics();
       if (!silent)
         for (const auto& l : stats.Lines()) QueueLine(l);
+    } else if (line == "Reset Error") {
+      live.ResetErrors(NowMs());
     } else if (line == "Reset Statistic") {
       CountStatistics();
       stats.Reset();
