@@ -25,6 +25,7 @@
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
 #include "tuning/tuning_window_timer.h"
+#include "loop_polling.h"
 #include "tuning_test_support.h"
 
 namespace k29 {
@@ -297,13 +298,26 @@ std::string gFieldAfterG;
 std::string gFieldAfterPadMinus;
 std::string gFieldAfterMinus;
 
-void CloseAnyMap2dWindowThen(void (*next)()) {
+// After G: a 2-D window that opened (its loop runs the waits now) is closed again.
+void AfterG();
+void CloseMap2dWindowIfOpen() {
   if (plat::IsWindow(Map2dWindowNo)) {
     plat::test::PressCloseBox(Map2dWindowNo);
-    plat::test::AtWait(1, next);
+    testing::WhenInLoop([] { return !plat::IsWindow(Map2dWindowNo); }, AfterG);
     return;
   }
-  next();
+  AfterG();
+}
+
+void AfterG() {
+  plat::test::SendKeyToGadget(1223, plat::KeyPadSubtract);
+  testing::WhenInLoop([] { return injectionMap.values[37] != gBefore37; }, [] {
+    gAfterPadMinus = injectionMap.values[37];
+    gFieldAfterPadMinus = plat::GetGadgetText(1223);
+    plat::test::SendKeyToGadget(1223, plat::KeyMinus);
+    gFieldAfterMinus = plat::GetGadgetText(1223);
+    plat::test::QueueMenuEvent(kKeyEscape);
+  });
 }
 
 TEST_F(TuningKeysInWindow, KeysTakeGAndNumpadMinusBeforeTheFieldButTheMainMinusTypes) {
@@ -319,19 +333,9 @@ TEST_F(TuningKeysInWindow, KeysTakeGAndNumpadMinusBeforeTheFieldButTheMainMinusT
     plat::SetActiveGadget(1223);
     plat::SetGadgetText(1223, "");
     plat::test::SendKeyToGadget(1223, 'G');
-    plat::test::AtWait(1, [] {
-      CloseAnyMap2dWindowThen([] {
-        gFieldAfterG = plat::GetGadgetText(1223);
-        plat::test::SendKeyToGadget(1223, plat::KeyPadSubtract);
-        plat::test::AtWait(1, [] {
-          gAfterPadMinus = injectionMap.values[37];
-          gFieldAfterPadMinus = plat::GetGadgetText(1223);
-          plat::test::SendKeyToGadget(1223, plat::KeyMinus);
-          gFieldAfterMinus = plat::GetGadgetText(1223);
-          plat::test::QueueMenuEvent(kKeyEscape);
-        });
-      });
-    });
+    // The key went to the shortcut, not into the field.
+    gFieldAfterG = plat::GetGadgetText(1223);
+    testing::WhenInLoop([] { return plat::IsWindow(Map2dWindowNo); }, CloseMap2dWindowIfOpen, 5);
   });
   RunTuningWindow(LauncherWindowNo);
   EXPECT_EQ(gFieldAfterG, "");
@@ -390,7 +394,7 @@ TEST_F(TuningKeysOverLink, NumpadPlusReachesTheEcuAndAValueOutOfRangeSendsNothin
     gSim->ClearReceived();
     plat::ActivateWindow(TuningWindowNo);
     plat::test::PressKey(TuningWindowNo, plat::KeyPadAdd);
-    plat::test::AtWait(1, [] {
+    testing::WhenInLoop([] { return injectionMap.values[38] == 121; }, [] {
       gSimHeld = gSim->WaitForLine("inj038+121", 2000) && gSim->Cell("inj", 37) == 101 &&
                  gSim->Cell("inj", 38) == 121 && injectionMap.values[37] == 101;
       gSim->ClearReceived();
@@ -398,7 +402,7 @@ TEST_F(TuningKeysOverLink, NumpadPlusReachesTheEcuAndAValueOutOfRangeSendsNothin
       plat::test::ScriptMessageBox(plat::AnswerOk);
       plat::SetGadgetText(1223, "250");
       plat::test::PressKey(TuningWindowNo, plat::KeyReturn);
-      plat::test::AtWait(1, [] {
+      testing::WhenInLoop([] { return !plat::test::AskedBoxes().empty(); }, [] {
         gBoxesAfterRange = plat::test::AskedBoxes().size();
         gInjSentAfterRange = gSim->WaitForLinePrefix("inj", 300);
         plat::test::PressKey(TuningWindowNo, plat::KeyEscape);
