@@ -55,6 +55,8 @@ class TuningPopupsTest : public testing::TuningStateTest {
 };
 
 TEST_F(TuningPopupsTest, SevenMenusWithTheirItemsInOrder) {
+  InitGaugeRecords();   // the gauge items carry the records' ids
+  BuildTuningPopupMenus();
   const std::vector<int> kMapView = {2693, 2694, 0, 2707, 2708, 0, 2698};
   auto with = [&](std::vector<int> tail) {
     std::vector<int> items = kMapView;
