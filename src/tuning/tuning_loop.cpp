@@ -360,9 +360,8 @@ bool DispatchTuningEvent(int event) {
     LastEvent = plat::EventType();
     TuningInputFieldStep(LastEventGadget, LastEvent);
     const std::span<const TuningHandler> tables[] = {kFrameGadgets, MapPageGadgetHandlers(), SetupGadgetHandlers(),
-                                                     SensorPageGadgetHandlers()};
+                                                     SensorPageGadgetHandlers(), TuningGaugeGadgetHandlers()};
     RunTuningHandler(tables, LastEventGadget);
-    TuningPopupStep(LastEventGadget, LastEvent);
   }
   return TuningWindowQuit != 0;
 }

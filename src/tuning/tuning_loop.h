@@ -72,11 +72,9 @@ std::span<const TuningHandler> TuningPopupItems();       // 2569-2609, 2682-2708
 std::span<const TuningHandler> MapPageGadgetHandlers();  // map and curve pages, gauges, panel
 std::span<const TuningHandler> SetupGadgetHandlers();    // setup fields and send buttons
 std::span<const TuningHandler> SensorPageGadgetHandlers();
+std::span<const TuningHandler> TuningGaugeGadgetHandlers();   // the gauge positions' popups
 // The input-field step run on every gadget event before the gadget's handler.
 void TuningInputFieldStep(int gadget, int eventType);
-// The popup step run on every gadget event after the gadget's handler: right clicks on
-// the canvases, right and double clicks on the gauge positions (tuning_popups.h).
-bool TuningPopupStep(int gadget, int eventType);
 // Registration of the window's keyboard shortcuts and its popup menus at opening.
 void RegisterTuningKeys();
 void BuildTuningPopupMenus();

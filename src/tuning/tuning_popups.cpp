@@ -13,6 +13,7 @@
 #include "platform/ui.h"
 #include "tuning/axis_scales.h"
 #include "tuning/cursor_steps.h"
+#include "tuning/map_page_handlers.h"
 #include "tuning/mark_layers.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_menu.h"
@@ -229,6 +230,8 @@ const TuningHandler kItemHandlers[] = {
     {kItemLoadPercent, kItemLoadKpa, SetLoadUnit},
 };
 
+void RunGaugePosition(int gadget) { OpenTuningGaugePopup(gadget, LastEvent); }
+
 }  // namespace
 
 // ---- Menus ---------------------------------------------------------------------------------------
@@ -284,21 +287,17 @@ int PrepareCanvasPopup(int gadget) {
   return row->menu;
 }
 
-bool TuningPopupStep(int gadget, int eventType) {
-  if (eventType == plat::RightClick || eventType == plat::LeftDoubleClick) {
-    // A gauge position: its popup, its position and the gauge help topic.
-    if (std::find(std::begin(kGaugeSlotGadgets), std::end(kGaugeSlotGadgets), gadget) !=
-            std::end(kGaugeSlotGadgets) &&
-        OpenSlotPopup(TuningWindowNo, gadget, eventType)) {
-      StoreHelpTopic(kGaugeHelpTopic);
-      return true;
-    }
-  }
-  if (eventType != plat::RightClick) return false;
-  const int menu = PrepareCanvasPopup(gadget);
-  if (menu == 0) return false;
+void OnTuningCanvasRightClick(int canvas) {
+  const int menu = PrepareCanvasPopup(canvas);
+  if (menu == 0) return;
   plat::DisplayPopupMenu(menu, TuningWindowNo);
-  StoreHelpTopic(FindCanvasPopup(gadget)->helpTopic);
+  StoreHelpTopic(FindCanvasPopup(canvas)->helpTopic);
+}
+
+bool OpenTuningGaugePopup(int gadget, int eventType) {
+  if (eventType != plat::RightClick && eventType != plat::LeftDoubleClick) return false;
+  if (!OpenSlotPopup(TuningWindowNo, gadget, eventType)) return false;
+  StoreHelpTopic(kGaugeHelpTopic);
   return true;
 }
 
@@ -341,5 +340,13 @@ void SelectCanvasView(int item) {
 }
 
 std::span<const TuningHandler> TuningPopupItems() { return kItemHandlers; }
+
+std::span<const TuningHandler> TuningGaugeGadgetHandlers() {
+  static const TuningHandler kGauges[] = {
+      {kGaugeSlotGadgets[0], kGaugeSlotGadgets[3], RunGaugePosition},
+      {kGaugeSlotGadgets[4], kGaugeSlotGadgets[7], RunGaugePosition},
+  };
+  return kGauges;
+}
 
 }  // namespace k29

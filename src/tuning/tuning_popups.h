@@ -72,10 +72,13 @@ const CanvasPopup* FindCanvasPopup(int gadget);
 // curve, switch index, check marks, enabled items). Returns the menu, 0 for no canvas.
 int PrepareCanvasPopup(int gadget);
 
-// TuningPopupStep (tuning_loop.h), run by the loop after a gadget's handler: a right
-// click on a canvas, or a right or double click on a gauge position, prepares that
-// popup, shows it at the mouse and then stores the help topic (and for a gauge the
-// position). True when a popup was shown.
+// OnTuningCanvasRightClick (map_page_handlers.h), run by a canvas's handler after the
+// click made its grid the focused one: prepares the popup, shows it at the mouse and
+// then stores the help topic.
+// A right or double click on gauge position `gadget` (381-384, 618-621) of window 2:
+// the gauge popup of the display slots, then the gauge help topic. True when a popup
+// was shown.
+bool OpenTuningGaugePopup(int gadget, int eventType);
 
 // ---- Items -----------------------------------------------------------------------------
 // The option flag that "Map On" toggles for switch index 1-11; nullptr for any other.

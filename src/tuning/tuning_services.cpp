@@ -1,6 +1,7 @@
 #include "tuning/tuning_services.h"
 
 #include "platform/ui.h"
+#include "tuning/map_page_handlers.h"
 #include "tuning/tuning_loop.h"
 
 namespace k29 {
@@ -12,10 +13,6 @@ int RunMap2dWindow(int caller) {
   return 0;
 }
 int RunMap3dWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
-int RunMafCalibrationWindow(int caller) {
   plat::ActivateWindow(caller);
   return 0;
 }

@@ -92,11 +92,7 @@ class AdcWindowTest : public testing::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    ASSERT_TRUE(pty_.ok());
-    pty_.PointComPortAt(1);
-    ComPortNumber = 1;
-    EcuBaudRate = 115200;
-    ASSERT_EQ(OpenEcuPort(), 1);
+    ASSERT_TRUE(test::OpenEcuPortOnPty(pty_));
     plat::OpenWindow(LauncherWindowNo, 0, 0, 200, 100, "launcher");
     CurrentWindow = LauncherWindowNo;
   }
@@ -165,11 +161,7 @@ class AdcWindowOnSimulatedEcu : public testing::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    ecusim::EcuSimOptions options;
-    options.paced = false;
-    options.reply = ecusim::Reply::Start;  // connected without a full read, then streaming
-    options.liveKinds = {"e01", "ad1"};
-    ASSERT_TRUE(link_.Open(options));
+    ASSERT_TRUE(link_.Open(test::StreamingSimOptions({"e01", "ad1"})));
     plat::OpenWindow(LauncherWindowNo, 0, 0, 200, 100, "launcher");
     CurrentWindow = LauncherWindowNo;
   }

@@ -5,6 +5,22 @@
 
 namespace k29::test {
 
+ecusim::EcuSimOptions StreamingSimOptions(std::vector<std::string> liveKinds) {
+  ecusim::EcuSimOptions options;
+  options.paced = false;
+  options.reply = ecusim::Reply::Start;
+  options.liveKinds = std::move(liveKinds);
+  return options;
+}
+
+bool OpenEcuPortOnPty(PseudoTerminal& pty) {
+  if (!pty.ok()) return false;
+  pty.PointComPortAt(1);
+  ComPortNumber = 1;
+  EcuBaudRate = 115200;
+  return OpenEcuPort() == 1;
+}
+
 SimulatedEcuLink::~SimulatedEcuLink() { Close(); }
 
 bool SimulatedEcuLink::Open(const ecusim::EcuSimOptions& options) {

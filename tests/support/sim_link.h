@@ -5,11 +5,21 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ecu-sim/ecu_sim.h"
 #include "support/pty_fixture.h"
 
 namespace k29::test {
+
+// Options for a simulator that answers "K29 ready" with a start (connected without a full
+// read), then streams `liveKinds` as fast as the line takes them.
+ecusim::EcuSimOptions StreamingSimOptions(std::vector<std::string> liveKinds);
+
+// Opens the program's port COM1 on a plain pseudo-terminal (a test reads what the
+// program writes); true when the port is open.
+bool OpenEcuPortOnPty(PseudoTerminal& pty);
 
 class SimulatedEcuLink {
  public:

@@ -426,7 +426,9 @@ TEST_F(EcuSimTest, KeepsEveryReceivedLineVerbatim) {
   EXPECT_EQ(sim_.ReceivedBytes(), "K29 stop\n\r" + std::string(13, '\r') + "Store Cal1" +
                                       "wc100801500\n\r" + std::string(13, '\r') +
                                       "Reset ve\n\r" + "cad000 \n\r" + std::string(13, '\r'));
-  EXPECT_EQ(sim_.Cell("ivc", 0), 0);
+  // "Reset ve" zeroes the whole VE correction map and the idle curve's ten points.
+  for (int cell : {0, 159, 160, 215}) EXPECT_EQ(sim_.Cell("ivc", cell), 0) << cell;
+  for (int point : {0, 9}) EXPECT_EQ(sim_.Cell("iic", point), 0) << point;
 
   sim_.ClearReceived();
   EXPECT_TRUE(sim_.ReceivedLines().empty());

@@ -24,13 +24,9 @@ class LiveCellFromEcu : public testing::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    ecusim::EcuSimOptions options;
-    options.paced = false;
-    options.reply = ecusim::Reply::Start;  // connected without a full read, then streaming
-    options.liveKinds = {"c22", "c25", "r01", "ad1", "ad0", "ad3"};
     testing::InitCalibrationAndRecords();
     testing::ClearTuningLiveState();
-    ASSERT_TRUE(link_.Open(options));
+    ASSERT_TRUE(link_.Open(test::StreamingSimOptions({"c22", "c25", "r01", "ad1", "ad0", "ad3"})));
   }
   void TearDown() override {
     link_.Close();

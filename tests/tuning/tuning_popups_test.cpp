@@ -20,6 +20,7 @@
 #include "support/program_fixture.h"
 #include "support/sim_link.h"
 #include "tuning/cursor_steps.h"
+#include "tuning/map_page_handlers.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
@@ -50,7 +51,9 @@ class TuningPopupsTest : public testing::TuningStateTest {
   // A right click on `gadget` whose popup the user dismisses.
   static void RightClickDismissed(int gadget) {
     plat::test::ScriptPopupMenu(0);
-    EXPECT_TRUE(TuningPopupStep(gadget, plat::RightClick)) << gadget;
+    const size_t shown = plat::test::ShownPopups().size();
+    OnTuningCanvasRightClick(gadget);
+    EXPECT_EQ(plat::test::ShownPopups().size(), shown + 1) << gadget;
   }
 };
 
@@ -165,11 +168,11 @@ TEST_F(TuningPopupsTest, CurvePopupsAndWhatTheyDisable) {
     EXPECT_TRUE(plat::IsMenuItemChecked(2562, 2699));
     EXPECT_EQ(HelpTopic, c.topic ? c.topic : "before");
   }
-  // A left click opens nothing; a double click on a canvas neither.
+  // No canvas, no popup; a left or double click on a gauge opens none either.
   const size_t shown = plat::test::ShownPopups().size();
-  EXPECT_FALSE(TuningPopupStep(173, plat::LeftClick));
-  EXPECT_FALSE(TuningPopupStep(173, plat::LeftDoubleClick));
-  EXPECT_FALSE(TuningPopupStep(1225, plat::RightClick));
+  OnTuningCanvasRightClick(1225);
+  EXPECT_FALSE(OpenTuningGaugePopup(381, plat::LeftClick));
+  EXPECT_FALSE(OpenTuningGaugePopup(1225, plat::RightClick));
   EXPECT_EQ(plat::test::ShownPopups().size(), shown);
 }
 
