@@ -388,5 +388,30 @@ TEST_F(GaugePopupInWindow, GaugeItemsPeaksAndDefaultsByPosition) {
   EXPECT_EQ(TuningGaugeSlots.At(6), &smallIgnGauge);
 }
 
+int32_t gFocusedAfterRightClick = 0;
+
+TEST_F(GaugePopupInWindow, ARightClickOnACanvasFocusesItsGridAndTheItemFollows) {
+  LoadAxisInPercent = 0;
+  gFocusedAfterRightClick = 0;
+  plat::test::AtWait(0, [] {
+    HelpTopic = "";
+    FocusedMapId = 1;
+    plat::test::ChangeGadgetState(kTuningPanel, 1);
+    plat::test::ScriptPopupMenu(kItemLoadPercent);
+    plat::test::ClickGadget(159, plat::RightClick);
+    testing::WhenInLoop([] { return LoadAxisInPercent == 1; }, [] {
+      gFocusedAfterRightClick = FocusedMapId;
+      gTopic = HelpTopic;
+      plat::test::QueueMenuEvent(2533);
+    });
+  });
+  RunTuningWindow(LauncherWindowNo);
+  EXPECT_EQ(LoadAxisInPercent, 1);
+  EXPECT_EQ(gFocusedAfterRightClick, 4);
+  EXPECT_EQ(gTopic, "Ignition_Map.htm");
+  EXPECT_EQ(CurrentMapRecord, &ignitionMap);
+  LoadAxisInPercent = 0;
+}
+
 }  // namespace
 }  // namespace k29
