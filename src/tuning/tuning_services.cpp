@@ -1,29 +1,13 @@
 #include "tuning/tuning_services.h"
 
 #include "platform/ui.h"
-#include "tuning/map_page_handlers.h"
-#include "tuning/tuning_loop.h"
 
 namespace k29 {
 
-void ProjectMap3dByName(const char*) {}
-void DrawMap3d(int, const MapTable&) {}
-int RunMap2dWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
-int RunMap3dWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
 int32_t Map2dWindowOpen = 0;
 int32_t Map3dWindowOpen = 0;
 CurveTable* Map2dCurve = nullptr;
 MapTable* Map3dMap = nullptr;
 
-
-// Handler tables and hooks of the tuning window's loop (tuning_loop.h).
-std::span<const TuningHandler> SetupGadgetHandlers() { return {}; }
-std::span<const TuningHandler> SensorPageGadgetHandlers() { return {}; }
 
 }  // namespace k29
