@@ -13,6 +13,7 @@
 #include "tuning/cursor_steps.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_menu.h"
+#include "tuning/map_windows.h"
 #include "tuning/tuning_services.h"
 #include "tuning/tuning_state.h"
 
@@ -297,8 +298,12 @@ void RunOp(const KeyPlan& p, int32_t value) {
     case KeyOp::ToggleAnalogCursors: ToggleAnalogCursors(); break;
     case KeyOp::ToggleDigitalCursors: ToggleDigitalCursors(); break;
     case KeyOp::ShowManual: ShowManual(); break;
-    case KeyOp::Map2dWindow: RunMap2dWindow(TuningWindowNo); break;
-    case KeyOp::Map3dWindow: RunMap3dWindow(TuningWindowNo); break;
+    case KeyOp::Map2dWindow:
+      if (CurrentCurveRecord != nullptr) RunMap2dWindow(TuningWindowNo, *CurrentCurveRecord);
+      break;
+    case KeyOp::Map3dWindow:
+      if (CurrentMapRecord != nullptr) RunMap3dWindow(TuningWindowNo, *CurrentMapRecord);
+      break;
     case KeyOp::PlaySound: plat::PlaySound(1); break;
   }
 }

@@ -17,6 +17,7 @@
 #include "tuning/mark_layers.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_menu.h"
+#include "tuning/map_windows.h"
 #include "tuning/tuning_services.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
@@ -223,8 +224,8 @@ const TuningHandler kItemHandlers[] = {
     {kItemMapAnalogCursor, kItemMapDigitalCursor, ToggleMapCursor},
     {kItemMarkAll, kItemMarkAll, [](int) { MarkWholeCurve(); }},
     {kItemHelp, kItemHelp, [](int) { ShowManual(); }},
-    {kItem2dGraphic, kItem2dGraphic, [](int) { RunMap2dWindow(TuningWindowNo); }},
-    {kItem3dGraphic, kItem3dGraphic, [](int) { RunMap3dWindow(TuningWindowNo); }},
+    {kItem2dGraphic, kItem2dGraphic, [](int) { if (CurrentCurveRecord) RunMap2dWindow(TuningWindowNo, *CurrentCurveRecord); }},
+    {kItem3dGraphic, kItem3dGraphic, [](int) { if (CurrentMapRecord) RunMap3dWindow(TuningWindowNo, *CurrentMapRecord); }},
     {kItemMapOn, kItemMapOn, [](int) { ToggleCurveSwitch(); }},
     {kItemInjVeCorrMap, kItemLambdaStartMap, SelectCanvasView},
     {kItemLoadPercent, kItemLoadKpa, SetLoadUnit},
