@@ -298,10 +298,13 @@ std::string gFieldAfterG;
 std::string gFieldAfterPadMinus;
 std::string gFieldAfterMinus;
 
+bool gMap2dOpened = false;
+
 // After G: a 2-D window that opened (its loop runs the waits now) is closed again.
 void AfterG();
 void CloseMap2dWindowIfOpen() {
   if (plat::IsWindow(Map2dWindowNo)) {
+    gMap2dOpened = true;
     plat::test::PressCloseBox(Map2dWindowNo);
     testing::WhenInLoop([] { return !plat::IsWindow(Map2dWindowNo); }, AfterG);
     return;
@@ -310,6 +313,13 @@ void CloseMap2dWindowIfOpen() {
 }
 
 void AfterG() {
+  // The 2-D window may have moved the focus and the marks: numpad - on cell 37 again.
+  plat::ActivateWindow(TuningWindowNo);
+  CurrentTab = 0;
+  FocusedMapId = 1;
+  FollowingCursor = 0;
+  injectionMap.markLayer.fill(kColourWhite);
+  injectionMap.markLayer[37] = kMarkRed;
   plat::test::SendKeyToGadget(1223, plat::KeyPadSubtract);
   testing::WhenInLoop([] { return injectionMap.values[37] != gBefore37; }, [] {
     gAfterPadMinus = injectionMap.values[37];
@@ -322,6 +332,7 @@ void AfterG() {
 
 TEST_F(TuningKeysInWindow, KeysTakeGAndNumpadMinusBeforeTheFieldButTheMainMinusTypes) {
   gFieldAfterG = gFieldAfterPadMinus = gFieldAfterMinus = "?";
+  gMap2dOpened = false;
   plat::test::AtWait(0, [] {
     CurrentTab = 0;
     FocusedMapId = 1;
@@ -335,10 +346,11 @@ TEST_F(TuningKeysInWindow, KeysTakeGAndNumpadMinusBeforeTheFieldButTheMainMinusT
     plat::test::SendKeyToGadget(1223, 'G');
     // The key went to the shortcut, not into the field.
     gFieldAfterG = plat::GetGadgetText(1223);
-    testing::WhenInLoop([] { return plat::IsWindow(Map2dWindowNo); }, CloseMap2dWindowIfOpen, 5);
+    testing::WhenInLoop([] { return plat::IsWindow(Map2dWindowNo); }, CloseMap2dWindowIfOpen, 40);
   });
   RunTuningWindow(LauncherWindowNo);
   EXPECT_EQ(gFieldAfterG, "");
+  EXPECT_TRUE(gMap2dOpened);
   EXPECT_EQ(gAfterPadMinus, gBefore37 - 1);
   EXPECT_EQ(gFieldAfterPadMinus, "");
   EXPECT_EQ(gFieldAfterMinus, "-");
