@@ -150,8 +150,8 @@ void StartConnectionTimer() {
 
 void StopConnectionTimer() { plat::RemoveWindowTimer(LauncherWindowNo, kConnectionTimerId); }
 
-void SaveMapFileAs() {
-  const std::string answer = plat::SaveFileDialog("Save MAP File", BaseFolder, kMapFileFilter, 0);
+void SaveMapFileAs(const char* title) {
+  const std::string answer = plat::SaveFileDialog(title, BaseFolder, kMapFileFilter, 0);
   if (answer.empty()) return;
   if (!ApplyMapFileChoice(MapFileNameFromDialogAnswer(answer, MapFileDialogUse::Save))) return;
   WriteMapFile();

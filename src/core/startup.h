@@ -22,6 +22,6 @@ void FillSinTable();
 void StartConnectionTimer();
 void StopConnectionTimer();
 
-// Asks for a file name and writes the MAP file there.
-void SaveMapFileAs();
+// Asks for a file name (in a save dialog titled `title`) and writes the MAP file there.
+void SaveMapFileAs(const char* title = "Save MAP File");
 }  // namespace k29

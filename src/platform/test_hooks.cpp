@@ -86,10 +86,14 @@ void SendKeyToGadget(int gadget, int key) {
       case KeyUp: qtKey = Qt::Key_Up; break;
       case KeyRight: qtKey = Qt::Key_Right; break;
       case KeyDown: qtKey = Qt::Key_Down; break;
+      case KeyPadAdd: qtKey = Qt::Key_Plus; text = "+"; break;
+      case KeyPadSubtract: qtKey = Qt::Key_Minus; text = "-"; break;
+      case KeyMinus: qtKey = Qt::Key_Minus; text = "-"; break;
       default: return;
     }
   }
   Qt::KeyboardModifiers mods;
+  if (code == KeyPadAdd || code == KeyPadSubtract) mods |= Qt::KeypadModifier;
   if (key & ModShift) mods |= Qt::ShiftModifier;
   if (key & ModCtrl) mods |= Qt::ControlModifier;
   if (key & ModAlt) mods |= Qt::AltModifier;

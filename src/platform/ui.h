@@ -382,6 +382,7 @@ constexpr int KeyPadAdd = 0x6B;
 constexpr int KeyPadSubtract = 0x6D;
 constexpr int KeyF1 = 0x70;   // F1 .. F10 are KeyF1 + 0 .. 9
 constexpr int KeyA = 'A';     // letters are their capital ASCII code
+constexpr int KeyMinus = 0xBD;  // the main keyboard's minus (numpad: KeyPadSubtract)
 // Registers `key` on `window`: pressing it while that window is active delivers a
 // MenuEvent with `eventNumber`, before the focused gadget sees the key. Registering
 // the same key again on the same window replaces the number.

@@ -361,7 +361,7 @@ bool DispatchTuningEvent(int event) {
     LastEvent = plat::EventType();
     TuningInputFieldStep(LastEventGadget, LastEvent);
     const std::span<const TuningHandler> tables[] = {kFrameGadgets, MapPageGadgetHandlers(), SetupGadgetHandlers(),
-                                                     SensorPageGadgetHandlers()};
+                                                     SensorPageGadgetHandlers(), TuningGaugeGadgetHandlers()};
     RunTuningHandler(tables, LastEventGadget);
   }
   return TuningWindowQuit != 0;

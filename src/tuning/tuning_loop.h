@@ -72,6 +72,7 @@ std::span<const TuningHandler> TuningPopupItems();       // 2569-2609, 2682-2708
 std::span<const TuningHandler> MapPageGadgetHandlers();  // map and curve pages, gauges, panel
 std::span<const TuningHandler> SetupGadgetHandlers();    // setup fields and send buttons
 std::span<const TuningHandler> SensorPageGadgetHandlers();
+std::span<const TuningHandler> TuningGaugeGadgetHandlers();   // the gauge positions' popups
 // The input-field step run on every gadget event before the gadget's handler.
 void TuningInputFieldStep(int gadget, int eventType);
 // Registration of the window's keyboard shortcuts and its popup menus at opening.

@@ -1,0 +1,352 @@
+// The tuning window's menu: MAP file names, raw commands, the link switch, the upload
+// and usb.map at the simulated ECU, print questions, window sizes, the manual.
+#include "tuning/tuning_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/calibration.h"
+#include "core/map_catalogue.h"
+#include "core/printing.h"
+#include "core/program_state.h"
+#include "core/startup.h"
+#include "core/window_loop.h"
+#include "ecu-sim/ecu_sim.h"
+#include "ecu_link/link_state.h"
+#include "live/gauge_catalogue.h"
+#include "platform/test_hooks.h"
+#include "platform/ui.h"
+#include "support/program_fixture.h"
+#include "tuning/tuning_keys.h"
+#include "tuning/tuning_loop.h"
+#include "tuning/tuning_popups.h"
+#include "tuning/tuning_state.h"
+#include "tuning/tuning_window.h"
+#include "tuning/tuning_window_timer.h"
+#include "loop_polling.h"
+
+namespace k29 {
+namespace {
+
+void RunMenu(int item) { RunTuningHandler(std::array{TuningMenuCommands()}, item); }
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+class TuningMenuTest : public testing::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    plat::test::AtWait(0, [] { plat::test::AdvanceFakeClock(4500); });
+    ASSERT_TRUE(StartUp());
+    plat::test::ClearAskedBoxes();
+    ScreenWidth = 1280;
+    TuningWindowExtended = TuningWindowExtended2 = 0;
+    LastTab = 11;
+  }
+  void TearDown() override {
+    TuningWindowOpen = 0;
+    PrintRequest = PrintAllRequest = SaveScreenRequest = SaveAllScreensRequest = PrintSaveCountdown = 0;
+    StopConnectionTimer();
+    ProgramTest::TearDown();
+  }
+  size_t Dialogs() const { return plat::test::AskedDialogs().size(); }
+};
+
+TEST_F(TuningMenuTest, SaveSaveAsAndLoadKeepTheNamesTheUserChose) {
+  mapFileName = std::string(kNoMapFile);
+  // Save with no file named asks, and adds the extension.
+  size_t asked = Dialogs();
+  plat::test::ScriptFileDialog(Base() + "x");
+  MapChanged = 1;
+  RunMenu(kMenuSaveToFile);
+  ASSERT_EQ(Dialogs(), asked + 1);
+  EXPECT_TRUE(plat::test::AskedDialogs().back().save);
+  EXPECT_EQ(plat::test::AskedDialogs().back().title, "Save MAP File");
+  EXPECT_EQ(plat::test::AskedDialogs().back().filter, "kelvatra_29 MAP File (*.map)|*.MAP|All (*.*)|*.*");
+  EXPECT_EQ(mapFileName, "x.map");
+  EXPECT_TRUE(Exists(Base() + "x.map"));
+  EXPECT_EQ(MapChanged, 0);
+  // Save with a file named writes it without asking.
+  std::filesystem::remove(Base() + "x.map");
+  RunMenu(kMenuSaveToFile);
+  EXPECT_EQ(Dialogs(), asked + 1);
+  EXPECT_TRUE(Exists(Base() + "x.map"));
+  // A cancelled save as changes nothing.
+  plat::test::ScriptFileDialog("");
+  RunMenu(kMenuSaveAsToFile);
+  ASSERT_EQ(Dialogs(), asked + 2);
+  EXPECT_EQ(plat::test::AskedDialogs().back().title, "Save as MAP File");
+  EXPECT_EQ(mapFileName, "x.map");
+  // The upper-case extension is kept and "map" added.
+  plat::test::ScriptFileDialog(Base() + "y.MAP");
+  RunMenu(kMenuSaveAsToFile);
+  EXPECT_EQ(mapFileName, "y.MAP.map");
+  EXPECT_EQ(mapFileExtension, "map");
+  EXPECT_EQ(mapFileStem, "y.MAP");
+  EXPECT_TRUE(Exists(Base() + "y.MAP.map"));
+
+  // Load: the saved values come back, cells that differ from the compare copy turn
+  // yellow, the setup reloads.
+  const int32_t saved = ignitionMap.values[7];
+  ignitionMap.values[7] = saved + 1;
+  ignitionMap.compareCopy[7] = saved + 1;
+  ignitionMap.changeColour[7] = kColourWhite;
+  SetupReloadRequest = 0;
+  plat::test::ScriptFileDialog(Base() + "x.map");
+  RunMenu(kMenuLoadFromFile);
+  EXPECT_EQ(plat::test::AskedDialogs().back().title, "Load MAP File");
+  EXPECT_FALSE(plat::test::AskedDialogs().back().save);
+  EXPECT_EQ(mapFileName, "x.map");
+  EXPECT_EQ(ignitionMap.values[7], saved);
+  EXPECT_NE(ignitionMap.changeColour[7], kColourWhite);
+  EXPECT_EQ(SetupReloadRequest, 1);
+  EXPECT_EQ(MapChanged, 0);
+}
+
+TEST_F(TuningMenuTest, LoadingAForeignFileNeverMakesItTheTargetOfANewMapFile) {
+  WriteFile(Base() + "notes.txt", "my notes\n");
+  smallRpmGauge.maxValue = 1;   // the display records are reset all the same
+  SetupReloadRequest = 0;
+  plat::test::ScriptFileDialog(Base() + "notes.txt");
+  plat::test::ScriptMessageBox(plat::AnswerYes);   // "Generate new MAP File ?"
+  plat::test::ScriptMessageBox(plat::AnswerNo);
+  RunMenu(kMenuLoadFromFile);
+  EXPECT_EQ(ReadFile(Base() + "notes.txt"), "my notes\n");
+  EXPECT_EQ(mapFileName, "notes.txt.map");
+  ASSERT_FALSE(plat::test::AskedBoxes().empty());
+  EXPECT_NE(plat::test::AskedBoxes()[0].text.find("corrupt MAP File"), std::string::npos);
+  EXPECT_NE(smallRpmGauge.maxValue, 1);
+  EXPECT_EQ(SetupReloadRequest, 1);
+  // A cancelled load changes nothing.
+  SetupReloadRequest = 0;
+  plat::test::ScriptFileDialog("");
+  RunMenu(kMenuLoadFromFile);
+  EXPECT_EQ(mapFileName, "notes.txt.map");
+  EXPECT_EQ(SetupReloadRequest, 0);
+}
+
+TEST_F(TuningMenuTest, RawCommandsWithoutAPortShowTheErrorAndSendNothing) {
+  for (int item : {kMenuBackupEeprom, kMenuLoadBackupEeprom, kMenuCopyAToB}) {
+    plat::test::ClearAskedBoxes();
+    plat::test::ScriptMessageBox(plat::AnswerOk);
+    RunMenu(item);
+    ASSERT_EQ(plat::test::AskedBoxes().size(), 1u) << item;
+    EXPECT_EQ(plat::test::AskedBoxes()[0].title, "Error");
+    EXPECT_EQ(plat::test::AskedBoxes()[0].text, "COM_Port Error");
+  }
+}
+
+TEST_F(TuningMenuTest, PrintQuestionsAndTheRequestsOfTheTimer) {
+  plat::test::UsePdfPrinter(Base() + "print.pdf", 2400, 3400, 300);
+  for (int answer : {plat::AnswerNo, plat::AnswerCancel}) {
+    plat::test::ScriptMessageBox(answer);
+    RunMenu(kMenuPrintCurrent);
+    EXPECT_EQ(PrintRequest, 0);
+    plat::test::ScriptMessageBox(answer);
+    RunMenu(kMenuPrintStatus);
+  }
+  EXPECT_TRUE(plat::test::PrintedJobs().empty());
+  EXPECT_EQ(plat::test::AskedBoxes().back().title, "Print Screen");
+  plat::test::ScriptMessageBox(plat::AnswerYes);
+  RunMenu(kMenuPrintCurrent);
+  EXPECT_EQ(PrintRequest, 1);
+  // The walks start at the last tab the window shows.
+  RunMenu(kMenuPrintAll);
+  EXPECT_EQ(PrintAllRequest, 1);
+  EXPECT_EQ(PrintSaveCountdown, 115);
+  RunMenu(kMenuSaveAllScreens);
+  EXPECT_EQ(SaveAllScreensRequest, 1);
+  EXPECT_EQ(PrintSaveCountdown, 120);
+  RunMenu(kMenuSaveCurrentScreen);
+  EXPECT_EQ(SaveScreenRequest, 1);
+  EXPECT_TRUE(plat::test::PrintedJobs().empty());
+}
+
+TEST_F(TuningMenuTest, HelpF1AndThePopupHelpShowTheManual) {
+  const size_t before = plat::test::OpenedDocuments().size();
+  RunMenu(kMenuHelp);
+  RunKeyPlan(PlanTuningKey(kKeyF1, 0, 1, 0));
+  RunTuningHandler(std::array{TuningPopupItems()}, kItemHelp);
+  const auto& docs = plat::test::OpenedDocuments();
+  ASSERT_EQ(docs.size(), before + 3);
+  for (size_t i = before; i < docs.size(); ++i) EXPECT_EQ(docs[i], BaseFolder + "manual.pdf");
+}
+
+// ---- Window sizes in the running window ----------------------------------------------------------
+struct SizeSeen {
+  int width = 0, height = 0, x = 0, y = 0, top = 0;
+  int32_t extended = -1, extended2 = -1;
+  bool checks[3] = {};
+};
+SizeSeen gSeen[3];
+
+void SeeSize(SizeSeen& s) {
+  s.width = plat::WindowWidth(TuningWindowNo);
+  s.height = plat::WindowHeight(TuningWindowNo);
+  s.x = plat::WindowX(TuningWindowNo);
+  s.y = plat::WindowY(TuningWindowNo);
+  s.top = TuningWindowTop;
+  s.extended = TuningWindowExtended;
+  s.extended2 = TuningWindowExtended2;
+  for (int i = 0; i < 3; ++i) s.checks[i] = plat::IsMenuItemChecked(kTuningMenu, kMenuSizeDefault + i);
+}
+
+std::filesystem::path Shots() {
+  const std::filesystem::path shots = std::filesystem::temp_directory_path() / "k29-shots";
+  std::filesystem::create_directories(shots);
+  return shots;
+}
+
+TEST_F(TuningMenuTest, SizesKeepTheTopEdgeAndExtended2IsNotKept) {
+  for (SizeSeen& s : gSeen) s = {};
+  plat::test::AtWait(0, [] {
+    plat::test::ChooseMenuItem(kTuningMenu, kMenuSizeExtended2);
+    testing::WhenInLoop([] { return TuningWindowExtended2 == 1; }, [] {
+      SeeSize(gSeen[0]);
+      // The view popup's corr map, the knock gauges of extended-2: looked at.
+      SelectCanvasView(kItemInjVeCorrMap);
+      testing::WhenInLoop([] { return false; }, [] {
+        plat::SaveWindowPng(TuningWindowNo, (Shots() / "tuning_extended2_ve_corr.png").string());
+        SelectCanvasView(kItemInjVeMap);
+        plat::test::ChooseMenuItem(kTuningMenu, kMenuSizeDefault);
+        testing::WhenInLoop([] { return TuningWindowExtended == 0; }, [] {
+          SeeSize(gSeen[1]);
+          plat::test::QueueMenuEvent(kKeyEscape);
+        });
+      }, 4);
+    });
+  });
+  RunTuningWindow(LauncherWindowNo);
+  EXPECT_EQ(gSeen[0].width, 930);
+  EXPECT_EQ(gSeen[0].height, 700);
+  EXPECT_EQ(gSeen[0].x, (1280 - 930) / 2);
+  EXPECT_EQ(gSeen[0].y, gSeen[0].top);
+  EXPECT_EQ(gSeen[0].extended, 1);
+  EXPECT_EQ(gSeen[0].extended2, 1);
+  EXPECT_FALSE(gSeen[0].checks[0]);
+  EXPECT_FALSE(gSeen[0].checks[1]);
+  EXPECT_TRUE(gSeen[0].checks[2]);
+  EXPECT_EQ(gSeen[1].width, 800);
+  EXPECT_EQ(gSeen[1].height, 580);
+  EXPECT_EQ(gSeen[1].x, (1280 - 800) / 2);
+  EXPECT_EQ(gSeen[1].y, gSeen[0].top);
+  EXPECT_EQ(gSeen[1].extended2, 0);
+  EXPECT_TRUE(gSeen[1].checks[0]);
+
+  // extended-2, closed: the next opening is "extended".
+  plat::test::AtWait(0, [] {
+    plat::test::ChooseMenuItem(kTuningMenu, kMenuSizeExtended2);
+    testing::WhenInLoop([] { return TuningWindowExtended2 == 1; }, [] { plat::test::QueueMenuEvent(kKeyEscape); });
+  });
+  RunTuningWindow(LauncherWindowNo);
+  plat::test::AtWait(0, [] {
+    SeeSize(gSeen[2]);
+    plat::test::QueueMenuEvent(kKeyEscape);
+  });
+  RunTuningWindow(LauncherWindowNo);
+  EXPECT_EQ(gSeen[2].width, 930);
+  EXPECT_EQ(gSeen[2].height, 580);
+  EXPECT_EQ(gSeen[2].extended2, 0);
+  EXPECT_TRUE(gSeen[2].checks[1]);
+}
+
+TEST_F(TuningMenuTest, OnANarrowScreenTheSizeItemsDoNothing) {
+  ScreenWidth = 1000;
+  TuningWindowExtended = 1;
+  plat::test::AtWait(0, [] {
+    plat::test::ChooseMenuItem(kTuningMenu, kMenuSizeExtended2);   // disabled: never chosen
+    plat::test::QueueMenuEvent(kMenuSizeDefault);                 // and if it arrived all the same
+    testing::WhenInLoop([] { return false; }, [] {
+      SeeSize(gSeen[0]);
+      plat::test::QueueMenuEvent(kKeyEscape);
+    }, 4);
+  });
+  RunTuningWindow(LauncherWindowNo);
+  EXPECT_EQ(gSeen[0].width, kTuningClientWidth);
+  EXPECT_EQ(gSeen[0].height, kTuningClientHeight);
+  EXPECT_EQ(gSeen[0].extended, 1);
+  EXPECT_EQ(gSeen[0].extended2, 0);
+  for (bool c : gSeen[0].checks) EXPECT_FALSE(c);
+}
+
+// ---- At the simulated ECU ------------------------------------------------------------------------------
+ecusim::EcuSim* gSim = nullptr;
+
+class TuningMenuOverLink : public testing::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    ecusim::EcuSimOptions options;
+    options.paced = false;
+    options.streamLive = false;
+    ASSERT_TRUE(sim_.Start(options));
+    gSim = &sim_;
+    comEnv_ = std::make_unique<k29::test::ScopedEnv>("K29_COM1", sim_.SlavePath());
+    ASSERT_TRUE(StartUp());
+    ASSERT_EQ(EcuConnected, 1);
+    ASSERT_NE(OpenTuningWindow(), 0);
+    CurrentWindow = TuningWindowNo;
+    sim_.ClearReceived();
+  }
+  void TearDown() override {
+    plat::CloseWindow(TuningWindowNo);
+    StopConnectionTimer();
+    ProgramTest::TearDown();
+    comEnv_.reset();
+    sim_.Stop();
+    gSim = nullptr;
+  }
+  ecusim::EcuSim sim_;
+  std::unique_ptr<k29::test::ScopedEnv> comEnv_;
+};
+
+TEST_F(TuningMenuOverLink, OfflineThenOnlineStopsAndReadsAgain) {
+  RunMenu(kMenuOffline);
+  EXPECT_EQ(EcuConnected, 0);
+  EXPECT_TRUE(sim_.WaitForLine("K29 stop", 2000));
+  EXPECT_TRUE(plat::IsMenuItemChecked(kTuningMenu, kMenuOffline));
+  EXPECT_FALSE(plat::IsMenuItemChecked(kTuningMenu, kMenuOnline));
+  const int reads = sim_.FullReadCount();
+  sim_.SetCell("ign", 7, 33);
+  RunMenu(kMenuOnline);
+  EXPECT_TRUE(sim_.WaitForLine("K29 ready", 2000));
+  EXPECT_EQ(EcuConnected, 1);
+  EXPECT_EQ(sim_.FullReadCount(), reads + 1);
+  EXPECT_EQ(ignitionMap.values[7], 33);
+}
+
+TEST_F(TuningMenuOverLink, SaveToEcuIsFramedByStopAndConnect) {
+  injectionMap.values[37] = 123;
+  RunMenu(kMenuSaveToEcu);
+  ASSERT_TRUE(sim_.WaitForLine("K29 connect", 5000));
+  const std::vector<std::string> lines = sim_.ReceivedLines();
+  ASSERT_GT(lines.size(), 100u);
+  EXPECT_EQ(lines.front(), "K29 stop");
+  EXPECT_EQ(lines.back(), "K29 connect");
+  EXPECT_EQ(sim_.Cell("inj", 37), 123);
+  EXPECT_EQ(CurrentWindow, TuningWindowNo);
+}
+
+TEST_F(TuningMenuOverLink, RawCommandsAndUsbMap) {
+  const struct {
+    int item;
+    const char* line;
+  } kRaw[] = {{kMenuBackupEeprom, "Backup EEP"}, {kMenuLoadBackupEeprom, "Load EEP2"}, {kMenuCopyAToB, "copy_A_B"}};
+  for (const auto& r : kRaw) {
+    RunMenu(r.item);
+    EXPECT_TRUE(sim_.WaitForLine(r.line, 2000)) << r.line;
+  }
+  EXPECT_TRUE(plat::test::AskedBoxes().empty());
+  mapFileFolder = Base();
+  std::filesystem::remove(Base() + "usb.map");
+  RunMenu(kMenuSaveUsbMap);
+  EXPECT_TRUE(Exists(Base() + "usb.map"));
+}
+
+}  // namespace
+}  // namespace k29
