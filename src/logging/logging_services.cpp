@@ -9,11 +9,6 @@ int RunDataLoggingWindow(int caller) {
   return 0;
 }
 
-int RunPowerLoggingWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
-
 int RunLogPlayWindow(int caller) {
   plat::ActivateWindow(caller);
   return 0;

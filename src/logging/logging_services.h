@@ -2,10 +2,11 @@
 // Their windows are not part of this build yet: the run operations return at once.
 #pragma once
 
+#include "logging/power_window.h"  // RunPowerLoggingWindow
+
 namespace k29 {
 
 int RunDataLoggingWindow(int caller);
-int RunPowerLoggingWindow(int caller);
 // The Log/Play strip (window 12), run inside the loop of the window `caller`.
 int RunLogPlayWindow(int caller);
 // The car data window (window 8).

@@ -4,10 +4,6 @@ namespace k29 {
 
 int32_t lastClockReadMs = 0;
 
-void RefreshPowerLoggingStatusDateTime() {}
-void RefreshPowerLoggingStatusConnection() {}
-void RefreshPowerLoggingStatusLogFile() {}
-void RefreshPowerLoggingStatusLogTime() {}
 void DrawPowerLiveChart() {}
 void DrawPowerPlaybackChart() {}
 

@@ -1,6 +1,6 @@
-// Pieces of the power logging window and its charts that its timer calls, and program-wide
-// flags the timers share. The window, its status bar and its charts are built elsewhere;
-// until they are in the build these refreshes and drawers do nothing.
+// Pieces of the power logging window's charts that its timer calls, and program-wide
+// flags the timers share. The charts are built elsewhere; until they are in the build
+// these drawers do nothing.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +10,6 @@
 
 namespace k29 {
 
-void RefreshPowerLoggingStatusDateTime();
-void RefreshPowerLoggingStatusConnection();
-void RefreshPowerLoggingStatusLogFile();
-void RefreshPowerLoggingStatusLogTime();
 void DrawPowerLiveChart();
 void DrawPowerPlaybackChart();
 
