@@ -223,6 +223,13 @@ void FreeChartImages() {
   }
 }
 
+void RefreshPowerLoggingStatus() {
+  RefreshPowerLoggingStatusConnection();
+  RefreshPowerLoggingStatusLogFile();
+  RefreshPowerLoggingStatusLogTime();
+  RefreshPowerLoggingStatusDateTime();
+}
+
 // ---- Opening --------------------------------------------------------------------------------
 
 void StartWindow() {
@@ -269,6 +276,7 @@ void StartWindow() {
   RegisterShortcuts(PowerLoggingWindowNo, kKeys, static_cast<int>(std::size(kKeys)));
 
   ClearPowerResultTexts();
+  RefreshPowerLoggingStatus();
   StartPowerLoggingWindowTimer();
 }
 
@@ -307,6 +315,8 @@ void OnStartLog() {
   plat::CopyImage(kPowerLiveGridImage, kLiveChart);
   ShowImage(kChartView, kLiveChart);
   logGraphX = 0;
+  // The header takes the PC's date and time as of now.
+  RefreshPowerLoggingStatusDateTime();
   if (LoggingActive == 0 && StartPowerRecording()) powerChartPage = 0;
 }
 

@@ -661,6 +661,13 @@ TEST_F(PowerWindowEndToEndTest, ButtonSevenRecordsPlaysAndExportsARun) {
          if (PlaybackRunning != 1) return false;
          PlayToTheEnd();
          RefreshPowerRunTimeTexts();
+         const PowerRun& run = ProgramPowerRun();
+         EXPECT_EQ(plat::GetGadgetText(1790), FormatPowerValue(run.marks[0].timeMs - run.start.timeMs, 3));
+         EXPECT_EQ(plat::GetGadgetText(1804), FormatPowerValue(run.marks[7].timeMs - run.start.timeMs, 3));
+         EXPECT_NE(plat::GetGadgetText(1804), "");
+         EXPECT_EQ(plat::GetGadgetText(1831), std::to_string(run.peakHpRpm));
+         EXPECT_EQ(plat::GetGadgetText(1835), std::to_string(run.peakNmRpm));
+         EXPECT_NE(plat::GetGadgetText(1829), "");
          EXPECT_TRUE(plat::SaveWindowPng(PowerLoggingWindowNo, ShotPath("power_window_played.png")));
          // After the end "Stop" asks nothing.
          plat::test::ClickGadget(kStop);
