@@ -17,6 +17,7 @@
 #include "logging/csv_power_export.h"
 #include "logging/log_file.h"
 #include "logging/log_file_io.h"
+#include "logging/power_charts.h"
 #include "logging/logging_state.h"
 #include "logging/power_computation.h"
 #include "logging/power_log.h"
@@ -357,6 +358,7 @@ void StartPlayback() {
   const int64_t body = LogFile1.Size() - firstRecordOffset;
   powerLogFileRecords = body > 0 ? body / static_cast<int64_t>(kPowerLogRecordBytes) : 0;
   RecomputeChartWidth();
+  powerCursorOn = 0;
   plat::SetGadgetText(kPlay, "Pause");
   RedrawPlaybackChart();
   ShowImage(kStripView, kStripCopy);
@@ -456,6 +458,13 @@ bool OnGadget(int gadget) {
     case kTriggerSpin: OnTriggerSpin(); break;
     case kTriggerBox: PowerLogTriggerOn = plat::GetGadgetState(kTriggerBox) != 0 ? 1 : 0; break;
     case kPrintscreen: PrintRequest = 1; break;
+    case kShowHp: ShowPowerCurveSheet(); break;
+    case kClearHp: ClearPowerCurveSheet(); break;
+    case kScrollBar: PowerScrollBarMoved(); break;
+    case kChartView:
+      // Left clicks only; the drag loop follows the button.
+      if (plat::EventType() == plat::LeftClick) RunPowerChartDrag();
+      break;
     case kSetup: break;
     default: OnChannelBox(gadget); break;
   }
@@ -464,8 +473,16 @@ bool OnGadget(int gadget) {
 
 bool OnEvent(int event) {
   if (event == plat::MenuEvent) {
-    const int item = plat::EventMenu();
-    return item == kKeyF10 || item == kKeyEscape;
+    switch (plat::EventMenu()) {
+      case kKeyF10:
+      case kKeyEscape: return true;
+      case kKeyRight: PowerKeyScroll(1); break;
+      case kKeyLeft: PowerKeyScroll(-1); break;
+      case kKeyShiftRight: PowerKeyCursor(1); break;
+      case kKeyShiftLeft: PowerKeyCursor(-1); break;
+      default: break;
+    }
+    return false;
   }
   if (event != plat::GadgetEvent) return false;
   return OnGadget(plat::EventGadget());
