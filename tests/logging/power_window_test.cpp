@@ -23,9 +23,11 @@
 #include "ecu_link/serial_port.h"
 #include "logging/chart_backgrounds.h"
 #include "logging/log_file.h"
+#include "logging/log_channels.h"
 #include "logging/log_file_io.h"
 #include "logging/log_session.h"
 #include "logging/logging_state.h"
+#include "logging/power_charts.h"
 #include "logging/power_computation.h"
 #include "logging/power_log.h"
 #include "logging/power_logging_timer.h"
@@ -101,13 +103,21 @@ TEST(PowerLogNameTest, RefusesNamesThatAreNoPlainFile) {
 // Each step runs at a wait of the window's loop; it returns false to be run again at the
 // next wait (a click it made has then been handled, or a condition is not yet met).
 using Step = bool (*)();
+// A message no window acts on.
+constexpr int kWakeUpMessage = 0x0401;
 std::vector<Step> steps;
 std::size_t stepIndex = 0;
 int stepRuns = 0;
 
 void DriveSteps() {
   if (stepIndex < steps.size() && ++stepRuns < 20000) {
-    if (steps[stepIndex]()) ++stepIndex;
+    if (steps[stepIndex]()) {
+      ++stepIndex;
+    } else {
+      // Not yet: look again shortly, even when nothing else would end the wait.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (!plat::IsWindowTimer(PowerLoggingWindowNo, 2)) plat::test::QueueRawMessage(kWakeUpMessage);
+    }
     plat::test::AtWait(0, DriveSteps);
   } else if (stepIndex < steps.size()) {
     ADD_FAILURE() << "step " << stepIndex << " never finished";
@@ -150,6 +160,9 @@ class PowerWindowTest : public testing::ProgramTest {
     for (auto& on : PowerLoggingSlotOn) on = 1;
     PowerLoggingSlotOn[3] = 0;
     firmwareVersion = 31;
+    // The charts' ranges and background images, as start-up makes them.
+    InitLogChannelRecords();
+    DrawChartBackgroundImages();
     plat::OpenWindow(LauncherWindowNo, 0, 0, 200, 100, "launcher");
     CurrentWindow = LauncherWindowNo;
   }
@@ -545,6 +558,50 @@ TEST_F(PowerWindowTest, FifteenSecondsAllowZoomAndLongerSpansClearIt) {
   EXPECT_FALSE(fs::exists(Base() + "K29_1.csv")) << "Cancel writes nothing";
 }
 
+TEST_F(PowerWindowTest, DraggingOnTheChartPlacesTheCursorWhileThePlaybackGoesOn) {
+  MakePowerLog(Base(), "abc_1.plg", 3000);
+  powerLogFolder = Base();
+  powerLogFileName = "abc_1.plg";
+  static int32_t before = 0;
+  RunSteps({[] {
+              plat::test::ClickGadget(kPlay);
+              return true;
+            },
+            [] {
+              if (PlaybackRunning != 1 || ProgramPowerRun().sampleCount < 5) return false;
+              before = ProgramPowerRun().sampleCount;
+              plat::test::MouseOnGadget(kChartView, plat::LeftButtonDownMessage, 300, 100);
+              return true;
+            },
+            [] {
+              if (powerCursorOn != 1) return false;
+              EXPECT_EQ(powerCursorX, 300);
+              EXPECT_EQ(plat::GetGadgetState(1785), 2791);
+              plat::test::MouseOnGadget(kChartView, plat::MouseMoveMessage, 200, 100);
+              return true;
+            },
+            [] {
+              // The timer plays on inside the drag loop.
+              if (powerCursorX != 200 || ProgramPowerRun().sampleCount < before + 10) return false;
+              EXPECT_EQ(PlaybackRunning, 1);
+              plat::test::MouseOnGadget(kChartView, plat::LeftButtonUpMessage, 150, 100);
+              return true;
+            },
+            [] {
+              if (powerCursorX != 150) return false;
+              // The loop has ended: keys reach the window again.
+              plat::test::PressKey(PowerLoggingWindowNo, plat::ModShift | plat::KeyRight);
+              return true;
+            },
+            [] {
+              if (powerCursorX != 151) return false;
+              plat::test::PressKey(PowerLoggingWindowNo, plat::KeyEscape);
+              return true;
+            }});
+  EXPECT_FALSE(plat::IsLeftButtonDown());
+  EXPECT_EQ(PlaybackRunning, 0);
+}
+
 // ---- End to end: the launcher's button 7 against the simulated ECU ----------------------------
 
 constexpr int kStepMs = 25;
@@ -678,6 +735,42 @@ TEST_F(PowerWindowEndToEndTest, ButtonSevenRecordsPlaysAndExportsARun) {
          EXPECT_TRUE(plat::test::AskedBoxes().empty());
          EXPECT_TRUE(Enabled(kShowHp));
          EXPECT_TRUE(Enabled(kClearHp));
+         // Read the run: a click places the cursor, the keys scroll and step it.
+         plat::test::MouseOnGadget(kChartView, plat::LeftButtonDownMessage, 150, 100);
+         plat::test::MouseOnGadget(kChartView, plat::LeftButtonUpMessage, 150, 100);
+         return true;
+       },
+       [] {
+         if (powerCursorOn != 1) return false;
+         // The run fits the view: Right leaves it where it is.
+         EXPECT_EQ(powerChartWidth, 602);
+         plat::test::PressKey(PowerLoggingWindowNo, plat::KeyRight);
+         plat::test::PressKey(PowerLoggingWindowNo, plat::ModShift | plat::KeyRight);
+         return true;
+       },
+       [] {
+         if (powerCursorX != 151) return false;
+         EXPECT_EQ(powerScrollX, 0);
+         EXPECT_EQ(plat::GetGadgetText(1753), std::to_string(ProgramPowerRun().At(kRpmSamples, PowerCursorSample())));
+         EXPECT_TRUE(plat::SaveWindowPng(PowerLoggingWindowNo, ShotPath("power_playback_cursor.png")));
+         plat::test::ClickGadget(kShowHp);
+         return true;
+       },
+       [] {
+         if (plat::GetGadgetState(kChartView) != 2793) return false;
+         EXPECT_EQ(plat::GetGadgetState(1785), 2795);
+         plat::test::ClickGadget(kPlay);   // a second run onto the same sheet
+         return true;
+       },
+       [] {
+         if (PlaybackRunning != 1) return false;
+         PlayToTheEnd();
+         plat::test::ClickGadget(kShowHp);
+         return true;
+       },
+       [] {
+         if (plat::GetGadgetState(kChartView) != 2793) return false;
+         EXPECT_TRUE(plat::SaveWindowPng(PowerLoggingWindowNo, ShotPath("power_sheet_two_runs.png")));
          self->sim.ClearReceived();
          plat::test::ClickGadget(kExit);
          return true;
