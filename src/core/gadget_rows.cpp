@@ -7,13 +7,26 @@ bool CreateGadgetRows(std::span<const GadgetRow> rows) {
   defs.reserve(rows.size());
   for (const GadgetRow& r : rows) {
     if (r.fontSize > 0) {
-      plat::LoadFont(r.number, "Arial", r.fontSize, r.bold ? plat::FontBold : plat::FontNormal);
+      const int style = (r.bold ? plat::FontBold : plat::FontNormal) | (r.fixedPitch ? plat::FontFixed : 0);
+      plat::LoadFont(r.number, r.fontName ? r.fontName : "Arial", r.fontSize, style);
     }
     if (r.back != kNoBackColour) plat::SetControlColour(r.number, 0x000000, r.back);
     defs.push_back(plat::GadgetDef{r.kind, r.number, r.x, r.y, r.w, r.h, r.text.c_str(), r.flags, r.value,
                                    r.fontSize > 0 ? r.number : 0, r.minimum, r.maximum});
   }
   return plat::CreateGadgets(defs);
+}
+
+intptr_t OpenWindowWithRows(int window, int w, int h, const std::string& title, int flags,
+                            std::span<const GadgetRow> rows, int x, int y) {
+  const intptr_t handle = plat::OpenWindow(window, x, y, w, h, title, flags | plat::WindowInvisible);
+  if (handle == 0) return 0;
+  if (!CreateGadgetRows(rows)) {
+    plat::CloseWindow(window);
+    return 0;
+  }
+  plat::ShowWindow(window);
+  return handle;
 }
 
 GadgetRow MakeGadgetRow(plat::GadgetKind kind, int number, int x, int y, int w, int h, std::string text,

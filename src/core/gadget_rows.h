@@ -34,6 +34,8 @@ struct GadgetRow {
   int32_t back = kNoBackColour;   // background through SetControlColour
   int minimum = 0;         // spins, track bars, scroll bars
   int maximum = 0;
+  const char* fontName = nullptr;  // with fontSize: the font's name; nullptr is Arial
+  bool fixedPitch = false;         // with fontSize: a typewriter font (every character one width)
 };
 
 using GadgetRows = std::vector<GadgetRow>;
@@ -47,5 +49,11 @@ GadgetRow MakeGadgetRow(plat::GadgetKind kind, int number, int x, int y, int w, 
 // the current gadget list (Panel, Tab and CloseList rows open and close lists as the
 // layer's table rows do). False when a gadget could not be created.
 bool CreateGadgetRows(std::span<const GadgetRow> rows);
+
+// Opens `window` hidden (`flags` plus WindowInvisible) at (x, y) with a client area of
+// w x h, creates the rows on it and shows it. The window's handle; 0 when the window or a
+// gadget could not be created (then no window is left open).
+intptr_t OpenWindowWithRows(int window, int w, int h, const std::string& title, int flags,
+                            std::span<const GadgetRow> rows, int x = 0, int y = 0);
 
 }  // namespace k29

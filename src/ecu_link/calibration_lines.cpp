@@ -18,6 +18,7 @@
 namespace k29 {
 
 void (*ApplyBoostLimitToBarsHook)(int32_t kpa) = nullptr;
+int32_t MafCurveReceived = 0;
 
 namespace {
 
@@ -156,7 +157,17 @@ struct CellRow {
   bool readOnly = false;     // counts only until the full read is complete
   bool counts = true;
   int32_t LiveValues::*liveCopy = nullptr;
+  void (*stored)(int32_t index) = nullptr;  // told of every cell written
 };
+
+
+// The MAF curve's points seen since start-up (or the last reset), one bit each.
+uint32_t mafPointsReceived = 0;
+
+void MarkMafPointReceived(int32_t index) {
+  mafPointsReceived |= 1u << index;
+  if (mafPointsReceived == (1u << kMafCurvePoints) - 1) MafCurveReceived = 1;
+}
 
 void HandleCell(const LineHandler& handler, std::string_view line) {
   if (!AcceptLineLength(line, kCellLineLength)) return;
@@ -171,6 +182,7 @@ void HandleCell(const LineHandler& handler, std::string_view line) {
   const int32_t value = SaturateInt32(int64_t{LastField(rest, kCellValueWidth)} * row.scale);
   row.cells[static_cast<std::size_t>(index)] = value;
   if (row.liveCopy != nullptr) Live.*row.liveCopy = value;
+  if (row.stored != nullptr) row.stored(index);
   CountProgress(row.counts && (!row.readOnly || FullReadComplete == 0));
 }
 
@@ -217,8 +229,9 @@ struct Handlers {
     list.push_back({tag, HandleParameter, &parameters.back()});
   }
 
-  void AddCells(std::string_view tag, std::span<int32_t> values, int32_t scale, bool readOnly) {
-    CellRow row{values, scale, readOnly, !Contains(kUncountedCellTags, tag), nullptr};
+  void AddCells(std::string_view tag, std::span<int32_t> values, int32_t scale, bool readOnly,
+                void (*stored)(int32_t) = nullptr) {
+    CellRow row{values, scale, readOnly, !Contains(kUncountedCellTags, tag), nullptr, stored};
     for (const LiveCopyRow& copy : kLiveCopies) {
       if (copy.tag == tag) row.liveCopy = copy.member;
     }
@@ -262,12 +275,18 @@ Handlers::Handlers() {
     }
   }
   // The MAF curve's points 0..9; the array's spare last element is not a point.
-  h.AddCells("ldc", std::span<int32_t>(MafCalibrationCurve).first(kMafCurvePoints), 1, false);
+  h.AddCells("ldc", std::span<int32_t>(MafCalibrationCurve).first(kMafCurvePoints), 1, false,
+             MarkMafPointReceived);
 
   h.list.push_back({"Firmware ", HandleFirmware, nullptr, 0, true});
 }
 
 }  // namespace
+
+void ResetMafCurveReceived() {
+  mafPointsReceived = 0;
+  MafCurveReceived = 0;
+}
 
 std::span<const LineHandler> CalibrationLineHandlers() {
   static const Handlers handlers;

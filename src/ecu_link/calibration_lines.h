@@ -21,6 +21,12 @@ namespace k29 {
 // Every calibration line kind, for the receiver's dispatch.
 std::span<const LineHandler> CalibrationLineHandlers();
 
+// 1 once the ECU has sent all ten points of the MAF curve in this run (files and logs
+// never set it): only then may the MAF window send the curve back.
+extern int32_t MafCurveReceived;
+// Forgets the points received so far (MafCurveReceived 0).
+void ResetMafCurveReceived();
+
 // Whether a parameter line of this tag adds 1 to ProgressCount (false for unknown tags).
 bool ParameterLineCounts(std::string_view tag);
 

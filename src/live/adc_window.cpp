@@ -133,18 +133,8 @@ std::vector<std::pair<int, std::string>> AdcFieldTexts() {
 }
 
 intptr_t OpenAdcSwitchWindow() {
-  const intptr_t handle =
-      plat::OpenWindow(AdcSwitchWindowNo, 0, 0, 400, 460, "ADC / Switch Window",
-                       plat::WindowCentred | plat::WindowInvisible | plat::WindowMinimizeBox |
-                           plat::WindowMaximizeBox);
-  if (handle == 0) return 0;
-  const GadgetRows rows = AdcRows();
-  if (!CreateGadgetRows(rows)) {
-    plat::CloseWindow(AdcSwitchWindowNo);
-    return 0;
-  }
-  plat::ShowWindow(AdcSwitchWindowNo);
-  return handle;
+  return OpenWindowWithRows(AdcSwitchWindowNo, 400, 460, "ADC / Switch Window",
+                            plat::WindowCentred | plat::WindowMinimizeBox | plat::WindowMaximizeBox, AdcRows());
 }
 
 void RefreshAdcWindowValues() {

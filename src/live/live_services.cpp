@@ -14,19 +14,4 @@ int RunGaugeWindow(int caller) {
   return 0;
 }
 
-int RunStatisticWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
-
-int RunTerminalWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
-
-int RunErrorListWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
-
 }  // namespace k29

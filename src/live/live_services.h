@@ -2,12 +2,12 @@
 // are not part of this build yet: the run operations return at once.
 #pragma once
 
+#include "live/statistic_window.h"
+#include "live/terminal_windows.h"
+
 namespace k29 {
 
 int RunRealTimeTuningWindow(int caller);
 int RunGaugeWindow(int caller);
-int RunStatisticWindow(int caller);
-int RunTerminalWindow(int caller);
-int RunErrorListWindow(int caller);
 
 }  // namespace k29

@@ -155,17 +155,8 @@ std::string SimulationBarStartText(int bar) {
 }
 
 intptr_t OpenSimulateInputWindow() {
-  const intptr_t handle = plat::OpenWindow(SimulateInputWindowNo, 0, 0, 320, 520,
-                                           "  Simulate Input Values",
-                                           plat::WindowCentred | plat::WindowInvisible);
-  if (handle == 0) return 0;
-  const GadgetRows rows = SimulationRows();
-  if (!CreateGadgetRows(rows)) {
-    plat::CloseWindow(SimulateInputWindowNo);
-    return 0;
-  }
-  plat::ShowWindow(SimulateInputWindowNo);
-  return handle;
+  return OpenWindowWithRows(SimulateInputWindowNo, 320, 520, "  Simulate Input Values", plat::WindowCentred,
+                            SimulationRows());
 }
 
 int RunSimulateInputWindow(int caller) {

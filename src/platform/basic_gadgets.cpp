@@ -135,6 +135,7 @@ bool StringGadget(int number, int x, int y, int w, int h, const std::string& tex
   e->setReadOnly(flags & ReadOnly);
   e->setAlignment(AlignmentOf(flags));
   if (flags & Numeric) e->setInputMask("");
+  if (flags & Borderless) e->setFrame(false);
   // textEdited fires only for the user's edits, never for the program's writes.
   QObject::connect(e, &QLineEdit::textEdited, [number] { QueueGadget(number, FieldChange); });
   return Register(number, e, GadgetKind::String);
@@ -295,6 +296,13 @@ void SetGadgetText(int number, const std::string& text) {
     if (auto* label = qobject_cast<QLabel*>(b->property("k29label").value<QObject*>())) label->setText(t);
     else b->setText(t);
   }
+}
+
+bool StringFieldHasFrame(int number) {
+  GadgetRec* g = FindGadget(number);
+  if (!g || g->kind != GadgetKind::String) return false;
+  auto* e = qobject_cast<QLineEdit*>(g->widget.data());
+  return e && e->hasFrame();
 }
 
 std::string GetGadgetText(int number) {

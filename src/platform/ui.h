@@ -140,6 +140,7 @@ enum GadgetFlag : int {
   Smooth = 256,        // progress bars
   Vertical = 512,      // progress bars, track bars, scroll bars
   Ticks = 1024,        // track bars: a tick mark at every position
+  Borderless = 2048,   // string fields: no frame, the text on its control colour
 };
 
 enum class GadgetKind {
@@ -205,6 +206,8 @@ bool ComboBoxGadget(int number, int x, int y, int w, int h, int flags = 0);
 bool ListGadget(int number, int x, int y, int w, int h, int flags = 0);
 // A multi-line text editor (ReadOnly allowed); its items are its lines.
 bool EditorGadget(int number, int x, int y, int w, int h, int flags = 0);
+// True when a string field draws its frame (false for Borderless ones and other kinds).
+bool StringFieldHasFrame(int number);
 
 // One row of a window's gadget table. For image gadgets `value` is the image, for
 // option buttons the group, for progress bars the maximum (minimum 0), for scroll
@@ -230,6 +233,8 @@ bool CreateGadgets(std::span<const GadgetDef> table);
 bool IsGadget(int number);
 int GadgetWindow(int number);   // 0 for an unknown gadget
 void FreeGadget(int number);
+// A string field's caret stands at the end of the text written, so that the user's next
+// key goes after it (the numeric input filters write a field back while it is typed in).
 void SetGadgetText(int number, const std::string& text);
 std::string GetGadgetText(int number);
 // Check box and option: 0/1; progress bar, spin, track bar, scroll bar: position;

@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "core/map_catalogue.h"
+#include "core/window_loop.h"
+#include "platform/host.h"
 #include "platform/ui.h"
+#include "tuning/hit_tests.h"
+#include "tuning/map_graphs.h"
 #include "tuning/mark_layers.h"
 #include "tuning/tuning_loop.h"
 
@@ -54,6 +58,33 @@ bool MapStepAllowed(const MapTable& m) {
 }
 
 bool CurveStepAllowed(const CurveTable& c) { return FollowingCursor == 0 && c.editable == 1; }
+
+// Pause of every drag pass: at most about fifty passes a second.
+constexpr int kDragPassMs = 20;
+
+// The nested loop of a drag: one pass, then the next event, until the left button is up.
+template <typename Pass>
+void RunDragLoop(Pass pass) {
+  plat::ActivateWindow(TuningWindowNo);
+  for (;;) {
+    plat::SleepMs(kDragPassMs);
+    pass();
+    if (!plat::IsLeftButtonDown()) return;
+    if (plat::WaitEvent() == plat::LeftButtonUpMessage) return;
+  }
+}
+
+int DragSelectCurveCells(int panel, int image, CurveTable& c,
+                         int32_t (*hitTest)(int, int, int, const CurveTable&),
+                         void (*draw)(int, const CurveTable&)) {
+  const int32_t anchor = c.cursorCell;
+  RunDragLoop([&] {
+    ClearMarksOfTab(CurrentTab);
+    for (int32_t p : CurveDragRun(c, anchor, hitTest(panel, image, TuningWindowNo, c))) c.markLayer[p] = kMarkRed;
+    draw(image, c);
+  });
+  return 0;
+}
 
 }  // namespace
 
@@ -111,6 +142,25 @@ int SelectMapColumn(MapTable& m, int inputField, int32_t loadIndex) {
   InputFieldFresh = 1;
   MarkLoadLine(m, loadIndex);
   return 0;
+}
+
+int DragSelectMapCells(int panel, int image, MapTable& m) {
+  const int32_t anchor = m.cursorCell;
+  RunDragLoop([&] {
+    const int32_t cell = GetMapCellFromMouse(panel, image, TuningWindowNo, m);
+    ClearMarksOfTab(CurrentTab);
+    for (int32_t c : MapDragRectangle(m, anchor, cell)) m.markLayer[c] = kMarkRed;
+    DrawMapGraph(image, m);
+  });
+  return 0;
+}
+
+int DragSelectCurveCellsY(int panel, int image, CurveTable& c) {
+  return DragSelectCurveCells(panel, image, c, GetCurveCellFromMouseY, DrawCurveGraphVertical);
+}
+
+int DragSelectCurveCellsX(int panel, int image, CurveTable& c) {
+  return DragSelectCurveCells(panel, image, c, GetCurveCellFromMouseX, DrawCurveGraphHorizontal);
 }
 
 std::vector<int32_t> MapDragRectangle(const MapTable& m, int32_t anchor, int32_t cell) {

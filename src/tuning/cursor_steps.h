@@ -29,6 +29,17 @@ int MoveCurveCursorLeft(CurveTable& curve);
 // and the input field emptied first.
 int SelectMapColumn(MapTable& map, int inputField, int32_t loadIndex);
 
+// The drag selections, run from a left click on a graph after the caller set the record's
+// cursor cell to the clicked cell (the anchor). Each runs its own event loop: every pass
+// marks the rectangle (map) or run (curve) between the anchor and the cell under the
+// pointer afresh, after clearing the current tab's marks, and redraws the graph. The loop
+// ends on the left button's release, or when the button is found up (released where
+// no message reached the program); every other event meanwhile is dropped. The panel
+// and image gadget locate the pointer as the hit tests do.
+int DragSelectMapCells(int panelGadget, int imageGadget, MapTable& map);
+int DragSelectCurveCellsY(int panelGadget, int imageGadget, CurveTable& curve);
+int DragSelectCurveCellsX(int panelGadget, int imageGadget, CurveTable& curve);
+
 // The cells of the rectangle spanned by the anchor cell and `cell` (load lines by rpm
 // points), in the order they are marked; bounded to the map.
 std::vector<int32_t> MapDragRectangle(const MapTable& map, int32_t anchor, int32_t cell);

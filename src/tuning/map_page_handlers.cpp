@@ -6,10 +6,18 @@
 #include <vector>
 
 #include "core/map_catalogue.h"
+#include "core/window_loop.h"
+#include "ecu_link/live_values.h"
+#include "ecu_link/senders.h"
+#include "logging/logging_services.h"
+#include "platform/ui.h"
 #include "tuning/cell_edits.h"
 #include "tuning/cursor_steps.h"
+#include "tuning/hit_tests.h"
+#include "tuning/mark_layers.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_state.h"
+#include "tuning/tuning_window.h"
 
 namespace k29 {
 
@@ -90,16 +98,138 @@ void StepGrid(const PageGrid& g, bool up) {
   }
 }
 
+// ---- Canvases -------------------------------------------------------------------------------
+// What a left click on a canvas needs besides "Following Cursor" being off and the shown
+// record being editable (a read-only record is never selected).
+enum class ClickCondition : uint8_t { None, DefaultView };
+struct CanvasCondition {
+  int canvas;
+  ClickCondition condition;
+};
+// The lambda canvases select only while they show the target map and curve.
+constexpr CanvasCondition kCanvasConditions[] = {
+    {kCanvasLambda, ClickCondition::DefaultView},
+    {kCanvasIdleLambda, ClickCondition::DefaultView},
+};
+
+// The map and curve grids of the map pages (the sensor grids of "Set 3" have their own
+// handlers).
+bool IsMapPageGrid(const FocusedGrid& g) { return g.tab >= 0 && g.tab <= 7; }
+
+const FocusedGrid* GridOfCanvas(int canvas) {
+  for (const FocusedGrid& g : FocusedGrids()) {
+    if (g.gadget == canvas && IsMapPageGrid(g)) return &g;
+  }
+  return nullptr;
+}
+
+bool ClickConditionHolds(const FocusedGrid& g, int32_t editable) {
+  if (FollowingCursor != 0 || editable != 1) return false;
+  for (const CanvasCondition& c : kCanvasConditions) {
+    if (c.canvas == g.gadget && c.condition == ClickCondition::DefaultView) return g.view == nullptr || *g.view == 0;
+  }
+  return true;
+}
+
+// After a selection the tab's input field takes the next typed value from empty.
+void FreshInputField(int field) {
+  plat::SetActiveGadget(field);
+  plat::SetGadgetText(field, "");
+  InputFieldFresh = 1;
+}
+
+void LeftClickMap(const FocusedGrid& g, MapTable& m) {
+  CurrentMapRecord = &m;
+  m.rowMode = 0;
+  m.cursorCell = GetMapCellFromMouse(kTuningPanel, g.gadget, TuningWindowNo, m);
+  DragSelectMapCells(kTuningPanel, g.gadget, m);
+  m.singleMarkMode = 1;
+  FreshInputField(InputFieldOfGrid(g.id));
+}
+
+void LeftClickCurve(const FocusedGrid& g, CanvasLayout layout, CurveTable& c) {
+  CurrentCurveRecord = &c;
+  c.markAllMode = 0;
+  if (layout == CanvasLayout::HorizontalCurve) {
+    c.cursorCell = GetCurveCellFromMouseX(kTuningPanel, g.gadget, TuningWindowNo, c);
+    DragSelectCurveCellsX(kTuningPanel, g.gadget, c);
+  } else {
+    c.cursorCell = GetCurveCellFromMouseY(kTuningPanel, g.gadget, TuningWindowNo, c);
+    DragSelectCurveCellsY(kTuningPanel, g.gadget, c);
+  }
+  FreshInputField(InputFieldOfGrid(g.id));
+}
+
+void RunCanvas(int canvas) {
+  const FocusedGrid* g = GridOfCanvas(canvas);
+  const TuningCanvasInfo* info = FindTuningCanvas(canvas);
+  if (g == nullptr || info == nullptr) return;
+  FocusedMapId = g->id;
+  MapTable* map = FocusedMapRecord(g->id);
+  CurveTable* curve = FocusedCurveRecord(g->id);
+  // A canvas with views makes the record it shows current on every event.
+  if (g->view != nullptr) {
+    if (map) CurrentMapRecord = map;
+    if (curve) CurrentCurveRecord = curve;
+  }
+  const int type = plat::EventType();
+  if (type == plat::LeftClick) {
+    if (info->layout == CanvasLayout::Map && map && ClickConditionHolds(*g, map->editable)) {
+      LeftClickMap(*g, *map);
+    } else if (info->layout != CanvasLayout::Map && curve && ClickConditionHolds(*g, curve->editable)) {
+      LeftClickCurve(*g, info->layout, *curve);
+    }
+  } else if (type == plat::RightClick) {
+    OnTuningCanvasRightClick(canvas);
+  }
+}
+
+// ---- Check boxes and buttons --------------------------------------------------------------------
+// The map pages whose marks "Following Cursor" clears; the WU page keeps its marks.
+constexpr void (*kFollowingCursorClears[])() = {ClearMarksInjectionTab, ClearMarksIgnitionTab, ClearMarksBoostPwmTab,
+                                                ClearMarksBoostTpsTab,  ClearMarksLambdaTab,   ClearMarksWotIdleTab,
+                                                ClearMarksAccelTab};
+
+void OnFollowingCursorBox(int) {
+  FollowingCursor = plat::GetGadgetState(kFollowingCursorBox);
+  if (FollowingCursor == 1) {
+    for (auto clear : kFollowingCursorClears) clear();
+  }
+  SwitchFlagsRefresh = 1;
+}
+
+// Points of the idle VE correction curve the ECU's reset covers.
+constexpr int32_t kIdleVeCorrPoints = 10;
+static_assert(kIdleVeCorrPoints <= kCurvePointCapacity);
+
+void OnResetVeCorrButton(int) {
+  injVeCorrMap.values.fill(0);
+  std::fill_n(idleInjVeCorrCurve.values.begin(), kIdleVeCorrPoints, 0);
+  SendEcuCommand(EcuCommand::ResetVeCorr);
+}
+
+void OnRecPlayButton(int) { RunLogPlayWindow(TuningWindowNo); }
+
 void RunPlusMinus(int gadget) { RunPlusMinusButton(gadget); }
 void RunLoadColumn(int gadget) { RunLoadColumnButton(gadget); }
 
 std::vector<TuningHandler> BuildHandlers() {
   std::vector<TuningHandler> out;
+  for (const FocusedGrid& g : FocusedGrids()) {
+    if (IsMapPageGrid(g)) out.push_back({g.gadget, g.gadget, RunCanvas});
+  }
   for (const PlusMinusRow& r : kPlusMinusButtons) {
     out.push_back({r.plus, r.plus, RunPlusMinus});
     out.push_back({r.minus, r.minus, RunPlusMinus});
   }
   for (const LoadColumnRow& r : kLoadColumnButtons) out.push_back({r.first, r.last, RunLoadColumn});
+  out.push_back({kStoreValuesBox, kStoreValuesBox, OnStoreValuesBox});
+  out.push_back({kClearValuesButton, kClearValuesButton, OnClearValuesButton});
+  out.push_back({kKnockMarkerBox, kKnockMarkerBox, OnKnockMarkerBox});
+  out.push_back({kKnockResetButton, kKnockResetButton, OnKnockResetButton});
+  out.push_back({kFollowingCursorBox, kFollowingCursorBox, OnFollowingCursorBox});
+  out.push_back({kResetVeCorrButton, kResetVeCorrButton, OnResetVeCorrButton});
+  out.push_back({kRecPlayButton, kRecPlayButton, OnRecPlayButton});
   return out;
 }
 
@@ -131,6 +261,22 @@ bool RunLoadColumnButton(int gadget) {
   }
   return false;
 }
+
+void OnStoreValuesBox(int) {
+  StoreValuesOn = plat::GetGadgetState(kStoreValuesBox);
+  SwitchFlagsRefresh = 1;
+}
+
+void OnClearValuesButton(int) { ClearLiveTraces(); }
+
+void OnKnockMarkerBox(int) {
+  Live.knockEvent = 0;
+  KnockMarkerOn = plat::GetGadgetState(kKnockMarkerBox);
+  ignitionMap.knockMarkerOn = KnockMarkerOn;
+  SwitchFlagsRefresh = 1;
+}
+
+void OnKnockResetButton(int) { ClearKnockMarks(ignitionMap); }
 
 std::span<const TuningHandler> MapPageGadgetHandlers() {
   static const std::vector<TuningHandler> handlers = BuildHandlers();

@@ -1,6 +1,7 @@
 #include "tuning/tuning_services.h"
 
 #include "platform/ui.h"
+#include "tuning/map_page_handlers.h"
 #include "tuning/tuning_loop.h"
 
 namespace k29 {
@@ -12,10 +13,6 @@ int RunMap2dWindow(int caller) {
   return 0;
 }
 int RunMap3dWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
-int RunMafCalibrationWindow(int caller) {
   plat::ActivateWindow(caller);
   return 0;
 }
@@ -33,5 +30,7 @@ std::span<const TuningHandler> SetupGadgetHandlers() { return {}; }
 std::span<const TuningHandler> SensorPageGadgetHandlers() { return {}; }
 void RegisterTuningKeys() {}
 void BuildTuningPopupMenus() {}
+// The canvases' popup menus (map_page_handlers.h).
+void OnTuningCanvasRightClick(int) {}
 
 }  // namespace k29

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "core/gadget_rows.h"
+#include "tuning/maf_window.h"
 
 namespace k29 {
 
@@ -18,7 +19,6 @@ void DrawMap3d(int gadget, const MapTable& map);
 // The 2-D and 3-D map windows and the MAF calibration window, run from window `caller`.
 int RunMap2dWindow(int caller);
 int RunMap3dWindow(int caller);
-int RunMafCalibrationWindow(int caller);
 // 1 while the 2-D / 3-D map window's loop runs (the tuning timer then redraws it).
 extern int32_t Map2dWindowOpen;
 extern int32_t Map3dWindowOpen;

@@ -2,12 +2,19 @@
 // refresh guard once it has closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <thread>
 #include <map>
 #include <string>
 
 #include "core/calibration.h"
 #include "core/window_loop.h"
+#include "ecu_link/link_state.h"
+#include "ecu_link/receiver.h"
+#include "ecu_link/senders.h"
 #include "ecu_link/connection_supervisor.h"
 #include "ecu_link/live_values.h"
 #include "ecu_link/serial_port.h"
@@ -17,6 +24,7 @@
 #include "platform/ui.h"
 #include "support/program_fixture.h"
 #include "support/pty_fixture.h"
+#include "support/sim_link.h"
 
 namespace k29 {
 namespace {
@@ -84,11 +92,7 @@ class AdcWindowTest : public testing::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    ASSERT_TRUE(pty_.ok());
-    pty_.PointComPortAt(1);
-    ComPortNumber = 1;
-    EcuBaudRate = 115200;
-    ASSERT_EQ(OpenEcuPort(), 1);
+    ASSERT_TRUE(test::OpenEcuPortOnPty(pty_));
     plat::OpenWindow(LauncherWindowNo, 0, 0, 200, 100, "launcher");
     CurrentWindow = LauncherWindowNo;
   }
@@ -143,6 +147,64 @@ TEST_F(AdcWindowTest, ATickAfterTheWindowClosedTouchesNoField) {
   RefreshAdcWindowValues();
   OnConnectionTimer();
   EXPECT_EQ(plat::GetGadgetText(1878), "kept");
+}
+
+}  // namespace
+}  // namespace k29
+
+namespace k29 {
+namespace {
+
+// The window against the simulated ECU: its error counters, and "Reset Error" taking them
+// back to 0 in the ECU and in the window.
+class AdcWindowOnSimulatedEcu : public testing::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    ASSERT_TRUE(link_.Open(test::StreamingSimOptions({"e01", "ad1"})));
+    plat::OpenWindow(LauncherWindowNo, 0, 0, 200, 100, "launcher");
+    CurrentWindow = LauncherWindowNo;
+  }
+  void TearDown() override {
+    link_.Close();
+    ProgramTest::TearDown();
+  }
+
+  // Reads the ECU's lines and refreshes the window until `done` or 10 s have passed.
+  static bool ReceiveUntil(bool (*done)()) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      ReceiveEcuLines();
+      RefreshAdcWindowValues();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  test::SimulatedEcuLink link_;
+};
+
+TEST_F(AdcWindowOnSimulatedEcu, ResetErrorTakesTheErrorCountersBackToZero) {
+  // A fresh run of the simulated engine has had 3 rpm and 1 ignition errors.
+  WriteEcuBytes(FormatCommandLine("K29 ready"));
+  plat::test::AtWait(0, [] {
+    EXPECT_TRUE(ReceiveUntil([] { return EcuConnected == 1 && Live.rpmErrorCount == 3; }));
+    EXPECT_EQ(plat::GetGadgetText(1904), "3");
+    EXPECT_EQ(plat::GetGadgetText(1906), "1");
+    EXPECT_NE(plat::GetGadgetText(1878), "");  // the load millivolts of "ad1"
+    plat::test::ClickGadget(1942);
+  });
+  plat::test::AtWait(1, [] {
+    EXPECT_TRUE(ReceiveUntil([] { return Live.rpmErrorCount == 0 && Live.ignErrorCount == 0; }));
+    EXPECT_EQ(plat::GetGadgetText(1904), "0");
+    EXPECT_EQ(plat::GetGadgetText(1906), "0");
+    plat::test::PressKey(AdcSwitchWindowNo, plat::KeyEscape);
+  });
+  EXPECT_EQ(RunAdcSwitchWindow(LauncherWindowNo), 0);
+  EXPECT_EQ(AdcWindowOpen, 0);
+  const auto lines = link_.sim().ReceivedLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Reset Error"), lines.end());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/ui.h"
 #include "support/program_fixture.h"
 #include "support/pty_fixture.h"
+#include "support/sim_link.h"
 
 namespace k29 {
 namespace {
@@ -98,11 +99,7 @@ class SimulationWindowTest : public testing::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    ASSERT_TRUE(pty_.ok());
-    pty_.PointComPortAt(1);
-    ComPortNumber = 1;
-    EcuBaudRate = 115200;
-    ASSERT_EQ(OpenEcuPort(), 1);
+    ASSERT_TRUE(test::OpenEcuPortOnPty(pty_));
     plat::OpenWindow(LauncherWindowNo, 0, 0, 200, 100, "launcher");
     CurrentWindow = LauncherWindowNo;
   }

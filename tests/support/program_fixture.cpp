@@ -10,6 +10,7 @@
 #include "core/map_catalogue.h"
 #include "core/program_state.h"
 #include "core/window_loop.h"
+#include "ecu_link/calibration_lines.h"
 #include "ecu_link/connection_supervisor.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/receiver.h"
@@ -25,6 +26,7 @@ void ResetProgramState() {
   plat::ShutdownToolkit();
   plat::test::ResetHooks();
   ClearCalibration();
+  ResetMafCurveReceived();
   MapChanged = 0;
   SetupReloadRequest = 0;
   CurrentWindow = ReturnWindow = 0;

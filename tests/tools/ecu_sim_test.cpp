@@ -426,7 +426,9 @@ TEST_F(EcuSimTest, KeepsEveryReceivedLineVerbatim) {
   EXPECT_EQ(sim_.ReceivedBytes(), "K29 stop\n\r" + std::string(13, '\r') + "Store Cal1" +
                                       "wc100801500\n\r" + std::string(13, '\r') +
                                       "Reset ve\n\r" + "cad000 \n\r" + std::string(13, '\r'));
-  EXPECT_EQ(sim_.Cell("ivc", 0), 0);
+  // "Reset ve" zeroes the whole VE correction map and the idle curve's ten points.
+  for (int cell : {0, 159, 160, 215}) EXPECT_EQ(sim_.Cell("ivc", cell), 0) << cell;
+  for (int point : {0, 9}) EXPECT_EQ(sim_.Cell("iic", point), 0) << point;
 
   sim_.ClearReceived();
   EXPECT_TRUE(sim_.ReceivedLines().empty());
@@ -1108,6 +1110,25 @@ TEST_F(EcuSimTest, PowerModeSendsEvenWithoutTheLiveStreamAndNotWhileSilent) {
   ASSERT_TRUE(WaitUntil([&] { return !sim_.PowerMode(); }, 2000));
   port_->ReadFor(100);
   EXPECT_EQ(port_->ReadFor(200), "");
+}
+
+}  // namespace
+}  // namespace ecusim
+
+namespace ecusim {
+namespace {
+
+TEST(EcuSimLive, ResetErrorRestartsTheTwoErrorCountersAtZero) {
+  SimCalibration cal;
+  LiveModel model;
+  model.Start(0);
+  // 3 + the rpm errors at 37 s and 84 s; 1 + the ignition error at 61 s.
+  EXPECT_EQ(model.Fields("e01", 90000, cal), (std::vector<int32_t>{5, 2}));
+  model.ResetErrors(90000);
+  EXPECT_EQ(model.Fields("e01", 90000, cal), (std::vector<int32_t>{0, 0}));
+  // The next rpm error falls at 131 s, the next ignition error at 144 s.
+  EXPECT_EQ(model.Fields("e01", 131500, cal), (std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(model.Fields("e01", 144500, cal), (std::vector<int32_t>{1, 1}));
 }
 
 }  // namespace

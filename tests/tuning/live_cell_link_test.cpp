@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "ecu-sim/ecu_sim.h"
 #include "ecu_link/receiver.h"
 #include "ecu_link/senders.h"
 #include "ecu_link/serial_port.h"
 #include "support/program_fixture.h"
+#include "support/sim_link.h"
 #include "tuning/sensor_conversions.h"
 #include "tuning/tuning_test_support.h"
 
@@ -24,28 +24,12 @@ class LiveCellFromEcu : public testing::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    savedHook_ = RunEcuLoadProgressWindowHook;
-    RunEcuLoadProgressWindowHook = nullptr;
-    ecusim::EcuSimOptions options;
-    options.paced = false;
-    options.reply = ecusim::Reply::Start;  // connected without a full read, then streaming
-    options.liveKinds = {"c22", "c25", "r01", "ad1", "ad0", "ad3"};
-    ASSERT_TRUE(sim_.Start(options));
-    comEnv_ = std::make_unique<test::ScopedEnv>("K29_COM1", sim_.SlavePath());
     testing::InitCalibrationAndRecords();
     testing::ClearTuningLiveState();
-    ResetEcuReceiver();
-    ComPortNumber = 1;
-    EcuBaudRate = 115200;
-    BuildComPortStringTable();
-    ASSERT_EQ(OpenEcuPort(), 1);
+    ASSERT_TRUE(link_.Open(test::StreamingSimOptions({"c22", "c25", "r01", "ad1", "ad0", "ad3"})));
   }
   void TearDown() override {
-    if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
-    EcuPortHandle = 0;
-    RunEcuLoadProgressWindowHook = savedHook_;
-    sim_.Stop();
-    comEnv_.reset();
+    link_.Close();
     testing::ClearTuningLiveState();
     testing::ClearCatalogueRecords();
     ProgramTest::TearDown();
@@ -61,9 +45,8 @@ class LiveCellFromEcu : public testing::ProgramTest {
     }
   }
 
-  ecusim::EcuSim sim_;
-  std::unique_ptr<test::ScopedEnv> comEnv_;
-  void (*savedHook_)(int) = nullptr;
+  test::SimulatedEcuLink link_;
+  ecusim::EcuSim& sim_ = link_.sim();
 };
 
 TEST_F(LiveCellFromEcu, CellOutsideEveryMapIsCopiedAndTracesNothing) {

@@ -16,6 +16,8 @@
 #include "ecu-sim/ecu_sim.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_values.h"
+#include "live/adc_window.h"
+#include "live/simulation_window.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
@@ -263,6 +265,42 @@ TEST_F(TuningLoopTest, GadgetEventsSetTheEventStateAndChangeTabs) {
   });
   RunTuningWindow(LauncherWindowNo);
   EXPECT_FALSE(plat::IsWindow(TuningWindowNo));
+}
+
+// The ADC and simulation windows run inside the tuning window's loop and still serve its
+// tab panel: a tab change there keeps CurrentTab, the panel and the tab's map in step.
+int (*gNestedRun)(int) = nullptr;
+int gNestedWindow = 0;
+
+TEST_F(TuningLoopTest, TabChangeWhileANestedWindowRunsKeepsTheTabInStep) {
+  const struct {
+    int (*run)(int);
+    int window;
+  } kNested[] = {{RunAdcSwitchWindow, AdcSwitchWindowNo}, {RunSimulateInputWindow, SimulateInputWindowNo}};
+  for (const auto& n : kNested) {
+    SCOPED_TRACE(n.window);
+    gNestedRun = n.run;
+    gNestedWindow = n.window;
+    plat::test::AtWait(0, [] {
+      plat::test::AtWait(0, [] {
+        EXPECT_EQ(CurrentWindow, gNestedWindow);
+        plat::test::ChangeGadgetState(kTuningPanel, 3);
+        plat::test::AtWait(1, [] {
+          EXPECT_EQ(CurrentTab, 3);
+          EXPECT_EQ(plat::GetGadgetState(kTuningPanel), 3);
+          EXPECT_EQ(CurrentMapRecord, &boostTpsMap);
+          plat::test::PressKey(gNestedWindow, plat::KeyEscape);
+        });
+      });
+      gNestedRun(TuningWindowNo);
+      EXPECT_EQ(CurrentWindow, TuningWindowNo);
+      EXPECT_EQ(CurrentTab, 3);
+      plat::test::QueueMenuEvent(2533);
+    });
+    CurrentTab = 0;
+    RunTuningWindow(LauncherWindowNo);
+    EXPECT_FALSE(plat::IsWindow(n.window));
+  }
 }
 
 // ---- Tab activation --------------------------------------------------------------------------------

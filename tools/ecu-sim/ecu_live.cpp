@@ -243,8 +243,13 @@ std::vector<int32_t> LiveModel::Fields(std::string_view tag, int64_t nowMs,
   const int32_t knockCount = KnockCount(t) % 1000;
   // The rpm and ignition error counters of the ECU's life, and its sync glitches (one
   // 45 s into every minute, flagged for a second in the sensor error word).
-  const int32_t rpmErrors = 3 + EventsSoFar(t, 37, 47);
-  const int32_t ignErrors = 1 + EventsSoFar(t, 61, 83);
+  int32_t rpmErrors = 3 + EventsSoFar(t, 37, 47);
+  int32_t ignErrors = 1 + EventsSoFar(t, 61, 83);
+  if (errorsResetMs_) {
+    const double tReset = RunSeconds(*errorsResetMs_);
+    rpmErrors = std::max(0, EventsSoFar(t, 37, 47) - EventsSoFar(tReset, 37, 47));
+    ignErrors = std::max(0, EventsSoFar(t, 61, 83) - EventsSoFar(tReset, 61, 83));
+  }
   const int32_t syncGlitches = 2 + EventsSoFar(t, 45, 60);
   const bool syncGlitchNow = t >= 45 && std::fmod(t - 45, 60.0) < 1.0;
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,9 @@ class LiveModel {
   void Start(int64_t nowMs);
   // "Reset Timer": the millisecond counter restarts at `nowMs`.
   void ResetTimer(int64_t nowMs) { timerStartMs_ = nowMs; }
+  // "Reset Error": the rpm and ignition error counters ("e01") start again at 0 and count
+  // only the errors after `nowMs`.
+  void ResetErrors(int64_t nowMs) { errorsResetMs_ = nowMs; }
   // Seconds of the engine model's run at `nowMs`.
   double RunSeconds(int64_t nowMs) const;
   // The ECU's millisecond counter at `nowMs` (what "lf1" and the power-mode lines carry).
@@ -97,6 +101,7 @@ class LiveModel {
  private:
   int64_t runStartMs_ = 0;
   int64_t timerStartMs_ = 0;
+  std::optional<int64_t> errorsResetMs_;
   std::map<std::string, std::vector<int32_t>, std::less<>> pinned_;
 };
 

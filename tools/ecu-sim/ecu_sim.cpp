@@ -154,6 +154,8 @@ struct EcuSim::Impl {
       CountStatistics();
       if (!silent)
         for (const auto& l : stats.Lines()) QueueLine(l);
+    } else if (line == "Reset Error") {
+      live.ResetErrors(NowMs());
     } else if (line == "Reset Statistic") {
       CountStatistics();
       stats.Reset();
@@ -173,8 +175,9 @@ struct EcuSim::Impl {
     } else if (line == "PM off") {
       powerMode = false;
     } else if (line == "Reset ve") {
-      // The learnt VE corrections start again from zero.
-      for (int i = 0; i < 160; ++i) cal.SetCell("ivc", i, 0);
+      // The learnt VE corrections start again from zero: every cell of the map and the
+      // ten points of the idle curve.
+      for (int i = 0; i < cal.CellCount("ivc"); ++i) cal.SetCell("ivc", i, 0);
       for (int i = 0; i < 10; ++i) cal.SetCell("iic", i, 0);
     } else {
       cal.Apply(line);
