@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/map_catalogue.h"
 #include "core/program_state.h"
 #include "core/startup.h"
 #include "live/bar_drawing.h"
 #include "live/gauge_catalogue.h"
 #include "live/gauge_faces.h"
 #include "platform/ui.h"
+#include "tuning/map3d.h"
 
 namespace {
 
@@ -145,3 +147,35 @@ void BM_GaugeTick(benchmark::State& state) {
 BENCHMARK(BM_GaugeTick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The whole 3-D view of a 12 x 18 map with the fill, as the tuning timer draws it every
+// tick while the 3-D window is open (target 5 ms).
+void BM_DrawMap3d(benchmark::State& state) {
+  EnsureToolkit();
+  k29::FillSinTable();
+  k29::CpuClockMhz = 2400;
+  static k29::MapTable map;
+  map.loadCount = 12;
+  map.rpmCount = 18;
+  map.cellCount = 216;
+  map.viewAngleLoad = 285;
+  map.viewAngleRpm = 240;
+  map.viewWidth = 400;
+  map.viewDepth = 250;
+  map.viewHeight = 180;
+  map.viewOffsetX = 30;
+  map.viewOffsetY = 100;
+  map.valueMin = 0;
+  map.valueMax = 1000;
+  map.digitalCursorOn = 1;
+  map.liveCell = 77;
+  for (int k = 0; k < 216; ++k) {
+    map.values[static_cast<size_t>(k)] = static_cast<int32_t>(500 + 400 * std::sin(k * 0.1));
+    map.changeColour[static_cast<size_t>(k)] = k % 7 == 0 ? 0x00FFFF : 0xFFFFFF;
+    map.markLayer[static_cast<size_t>(k)] = k % 11 == 0 ? 255 : 0xFFFFFF;
+  }
+  k29::ProjectMap3d(map);
+  for (auto _ : state) k29::DrawMap3d(k29::kMap3dCanvasGadget, map);
+  state.SetLabel("12 x 18 with fill, cursor, marks, labels");
+}
+BENCHMARK(BM_DrawMap3d)->Unit(benchmark::kMicrosecond);

@@ -267,6 +267,9 @@ void SetActiveGadget(int number);
 void SetGadgetFont(int number, int font);
 void SetGadgetToolTip(int number, const std::string& text);
 std::string GetGadgetToolTip(int number);
+// The gadget of `window` that has the keyboard focus (or gets it when the window
+// becomes active); 0 for none.
+int ActiveGadget(int window);
 
 // ---- Control colours ---------------------------------------------------------------
 // Registers (or replaces) the text and back colour of one gadget: back colour > 0

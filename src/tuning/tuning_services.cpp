@@ -6,16 +6,6 @@
 
 namespace k29 {
 
-void ProjectMap3dByName(const char*) {}
-void DrawMap3d(int, const MapTable&) {}
-int RunMap2dWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
-int RunMap3dWindow(int caller) {
-  plat::ActivateWindow(caller);
-  return 0;
-}
 int32_t Map2dWindowOpen = 0;
 int32_t Map3dWindowOpen = 0;
 CurveTable* Map2dCurve = nullptr;
@@ -26,8 +16,6 @@ MapTable* Map3dMap = nullptr;
 std::span<const TuningHandler> TuningMenuCommands() { return {}; }
 std::span<const TuningHandler> TuningKeyActions() { return {}; }
 std::span<const TuningHandler> TuningPopupItems() { return {}; }
-std::span<const TuningHandler> SetupGadgetHandlers() { return {}; }
-std::span<const TuningHandler> SensorPageGadgetHandlers() { return {}; }
 void RegisterTuningKeys() {}
 void BuildTuningPopupMenus() {}
 // The canvases' popup menus (map_page_handlers.h).

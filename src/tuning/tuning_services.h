@@ -7,18 +7,14 @@
 
 #include "core/gadget_rows.h"
 #include "tuning/maf_window.h"
+#include "tuning/map3d.h"
+#include "tuning/map_windows.h"
 
 namespace k29 {
 
 // Projects a map record for the 3-D view (by catalogue name).
-void ProjectMap3dByName(const char* mapName);
 struct MapTable;
 struct CurveTable;
-// The 3-D view of `map` into image gadget `gadget` (the Map3dWindow's canvas).
-void DrawMap3d(int gadget, const MapTable& map);
-// The 2-D and 3-D map windows and the MAF calibration window, run from window `caller`.
-int RunMap2dWindow(int caller);
-int RunMap3dWindow(int caller);
 // 1 while the 2-D / 3-D map window's loop runs (the tuning timer then redraws it).
 extern int32_t Map2dWindowOpen;
 extern int32_t Map3dWindowOpen;

@@ -87,6 +87,29 @@ TEST_F(StartupTest, StartsWithoutEcuFallsBackAndEndsOnF10WritingTheSettings) {
   EXPECT_FALSE(plat::IsWindow(LauncherWindowNo));
 }
 
+// Once the About window runs: its texts, then Esc; once the launcher runs again, its close.
+void CloseLauncherWhenBack() {
+  if (CurrentWindow != LauncherWindowNo) {
+    plat::test::AtWait(0, CloseLauncherWhenBack);
+    return;
+  }
+  plat::test::QueueCloseEvent(LauncherWindowNo);
+}
+
+void LookAtAboutThenClose() {
+  if (CurrentWindow != AboutWindowNo) {
+    plat::test::AtWait(0, LookAtAboutThenClose);
+    return;
+  }
+  const std::string dir2 = std::filesystem::temp_directory_path() / "k29-shots";
+  EXPECT_TRUE(plat::SaveWindowPng(AboutWindowNo, dir2 + "/about.png"));
+  EXPECT_EQ(plat::GetGadgetText(1553), " OS : Windows Vista ");
+  EXPECT_EQ(plat::GetGadgetText(1555), " CPU : 2000 MHz ");
+  EXPECT_EQ(plat::GetGadgetText(1552), "ZARN Vuruvo ECU Control  ");
+  plat::test::PressKey(AboutWindowNo, plat::KeyEscape);
+  plat::test::AtWait(0, CloseLauncherWhenBack);
+}
+
 TEST_F(StartupTest, LauncherAndAboutWindowsLookFinished) {
   plat::test::AtWait(0, AdvancePastNoAnswer);
   ASSERT_TRUE(StartUp());
@@ -94,18 +117,10 @@ TEST_F(StartupTest, LauncherAndAboutWindowsLookFinished) {
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(plat::SaveWindowPng(LauncherWindowNo, dir + "/launcher.png"));
 
-  // F1 opens About; its texts come from the start-up measurements; Esc closes it.
+  // F1 opens About; its texts come from the start-up measurements; Esc closes it. Timer
+  // ticks also end waits, so each step waits for the window it needs before it acts.
   plat::test::PressKey(LauncherWindowNo, plat::KeyF1);
-  plat::test::AtWait(1, [] {
-    const std::string dir2 = std::filesystem::temp_directory_path() / "k29-shots";
-    EXPECT_TRUE(plat::SaveWindowPng(AboutWindowNo, dir2 + "/about.png"));
-    EXPECT_EQ(plat::GetGadgetText(1553), " OS : Windows Vista ");
-    EXPECT_EQ(plat::GetGadgetText(1555), " CPU : 2000 MHz ");
-    EXPECT_EQ(plat::GetGadgetText(1552), "ZARN Vuruvo ECU Control  ");
-    EXPECT_EQ(CurrentWindow, AboutWindowNo);
-    plat::test::PressKey(AboutWindowNo, plat::KeyEscape);
-  });
-  plat::test::AtWait(4, [] { plat::test::QueueCloseEvent(LauncherWindowNo); });
+  plat::test::AtWait(0, LookAtAboutThenClose);
   RunMainLoop();
   EXPECT_FALSE(plat::IsWindow(AboutWindowNo));
   EXPECT_EQ(CurrentWindow, LauncherWindowNo);

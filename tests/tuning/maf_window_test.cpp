@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "core/calibration.h"
 #include "core/program_state.h"
@@ -18,7 +19,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
-#include "support/sim_link.h"
+#include "support/child_window_fixture.h"
 #include "tuning/maf_window.h"
 
 namespace k29 {
@@ -103,7 +104,6 @@ TEST_F(MafBarsTest, BarHeightColourAndOutline) {
 
 // ---- The window ---------------------------------------------------------------------------------
 
-ecusim::EcuSim* gSim = nullptr;
 
 bool ReceiveUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -115,24 +115,7 @@ bool ReceiveUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
   }
 }
 
-class MafWindowTest : public testing::ProgramTest {
- protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    ecusim::EcuSimOptions options = test::StreamingSimOptions({"r01"});
-    options.streamLive = false;
-    ASSERT_TRUE(link_.Open(options));
-    gSim = &link_.sim();
-    plat::OpenWindow(TuningWindowNo, 0, 0, 200, 100, "tuning");
-    CurrentWindow = TuningWindowNo;
-  }
-  void TearDown() override {
-    gSim = nullptr;
-    link_.Close();
-    ProgramTest::TearDown();
-  }
-  test::SimulatedEcuLink link_;
-};
+using MafWindowTest = testing::TuningChildWindowTest;
 
 constexpr MafPoints kFileCurve{600, 900, 1200, 1500, 1800, 2100, 2400, 2700, 3000, 3300};
 
@@ -191,16 +174,22 @@ TEST_F(MafWindowTest, SaveAndExitSendsTheTenPointsTheEcuThenHolds) {
   });
   RunMafCalibrationWindow(TuningWindowNo);
   EXPECT_EQ(MafCalibrationCurve[0], first + 10);
-  ASSERT_TRUE(ReceiveUntil([&] { return gSim->Cell("ldc", 9) == MafCalibrationCurve[9] && gSim->Cell("ldc", 0) == first + 10; }, 5000));
+  auto ldcLines = [] {
+    std::vector<std::string> lines;
+    for (const std::string& line : MafWindowTest::sim->ReceivedLines()) {
+      if (line.rfind("ldc", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+  };
+  ASSERT_TRUE(ReceiveUntil([&] { return ldcLines().size() >= 10; }, 10000));
   int sent = 0;
-  for (const std::string& line : link_.sim().ReceivedLines()) {
-    if (line.rfind("ldc", 0) != 0) continue;
+  for (const std::string& line : ldcLines()) {
     EXPECT_EQ(line.substr(3, 3), (sent < 10 ? "00" : "0") + std::to_string(sent)) << line;
     EXPECT_EQ(line.size(), 10u) << line;  // unsigned, four digits
     ++sent;
   }
   EXPECT_EQ(sent, 10);
-  for (int i = 0; i < kMafPoints; ++i) EXPECT_EQ(gSim->Cell("ldc", i), MafCalibrationCurve[static_cast<size_t>(i)]);
+  for (int i = 0; i < kMafPoints; ++i) EXPECT_EQ(MafWindowTest::sim->Cell("ldc", i), MafCalibrationCurve[static_cast<size_t>(i)]);
 }
 
 }  // namespace

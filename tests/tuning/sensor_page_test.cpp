@@ -1,0 +1,170 @@
+// The sensor calibration page as a user works it: clicks on its tables mark one entry of
+// the whole page; its two buttons send their sensors' pairs and store command.
+#include "tuning/sensor_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/calibration.h"
+#include "core/map_catalogue.h"
+#include "core/program_state.h"
+#include "platform/test_hooks.h"
+#include "platform/ui.h"
+#include "tuning/axis_scales.h"
+#include "tuning/setup_page_fixture.h"
+#include "tuning/tuning_loop.h"
+#include "tuning/tuning_window.h"
+
+namespace k29 {
+namespace {
+
+using test::Lines;
+using test::SetupPageTest;
+
+MapTable* const kTables[] = {&waterSensorCal,   &airSensorCal,          &tpsSensorCal,     &boostSensorCal,
+                             &exhaustSensorCal, &intercoolerSensorCal, &altitudeSensorCal};
+constexpr int kTableGadgets[] = {756, 766, 776, 786, 800, 810, 820};
+
+int MarkedCells(const MapTable& t, uint32_t colour) {
+  int n = 0;
+  for (int c = 0; c < 4; ++c) n += t.markLayer[static_cast<std::size_t>(c)] == colour ? 1 : 0;
+  return n;
+}
+
+class SensorPageTest : public SetupPageTest {
+ protected:
+  void SetUp() override {
+    SetupPageTest::SetUp();
+    plat::SetGadgetState(kTuningPanel, kTabSet3);
+    for (MapTable* t : kTables) {
+      for (int c = 0; c < 4; ++c) t->markLayer[static_cast<std::size_t>(c)] = kColourWhite;
+    }
+    HelpTopic.clear();
+  }
+  // A click with the pointer at (x, y) of a table's 80 x 41 canvas.
+  void ClickAt(int gadget, int x, int y, int type) {
+    plat::test::SetMousePosition(gadget, x, y);
+    Click(gadget, type);
+  }
+};
+
+TEST_F(SensorPageTest, LeftClickMarksOneEntryRedAndReadiesTheGroupsField) {
+  // Marks left on other tables by earlier clicks.
+  exhaustSensorCal.markLayer[0] = kColourMarked;
+  airSensorCal.markLayer[2] = kColourSensorRightMark;
+  waterSensorCal.rowMode = 1;
+  plat::SetGadgetText(798, "17");
+  InputFieldFresh = 0;
+  // The low point's millivolts: right column, upper row ("VL").
+  ClickAt(756, 60, 5, plat::LeftClick);
+  EXPECT_EQ(FocusedMapId, 30);
+  EXPECT_EQ(waterSensorCal.markLayer[3], kColourMarked);
+  EXPECT_EQ(MarkedCells(waterSensorCal, kColourWhite), 3);
+  for (int i = 1; i < 7; ++i) EXPECT_EQ(MarkedCells(*kTables[i], kColourWhite), 4) << kTableGadgets[i];
+  EXPECT_EQ(waterSensorCal.rowMode, 0);
+  EXPECT_EQ(plat::ActiveGadget(TuningWindowNo), 798);
+  EXPECT_EQ(plat::GetGadgetText(798), "");
+  EXPECT_EQ(InputFieldFresh, 1);
+
+  // A table of the lower group readies the lower field.
+  ClickAt(820, 10, 30, plat::LeftClick);
+  EXPECT_EQ(FocusedMapId, 36);
+  EXPECT_EQ(altitudeSensorCal.markLayer[0], kColourMarked);
+  EXPECT_EQ(MarkedCells(waterSensorCal, kColourWhite), 4);
+  EXPECT_EQ(plat::ActiveGadget(TuningWindowNo), 832);
+  EXPECT_EQ(SentLines(), Lines{});
+}
+
+TEST_F(SensorPageTest, EachQuarterOfATableIsItsEntry) {
+  struct Case {
+    int x, y;
+    int cell;
+  };
+  // Value column left, millivolts right; the low point ("VL") above the high ("VH").
+  const Case cases[] = {{5, 5, 1}, {35, 15, 1}, {5, 35, 0}, {45, 5, 3}, {79, 40, 2}, {-20, 200, 0}};
+  for (int i = 0; i < 7; ++i) {
+    for (const Case& k : cases) {
+      ClickAt(kTableGadgets[i], k.x, k.y, plat::LeftClick);
+      EXPECT_EQ(kTables[i]->markLayer[static_cast<std::size_t>(k.cell)], kColourMarked)
+          << kTableGadgets[i] << " at " << k.x << "," << k.y;
+      EXPECT_EQ(FocusedMapId, 30 + i);
+    }
+  }
+}
+
+TEST_F(SensorPageTest, RightClickMarksGreenAndLeavesTheFocus) {
+  waterSensorCal.markLayer[3] = kColourMarked;
+  // The focus in the other group's field, which a left click on this table would leave.
+  plat::SetActiveGadget(832);
+  plat::SetGadgetText(798, "55");
+  ClickAt(800, 10, 30, plat::RightClick);
+  EXPECT_EQ(FocusedMapId, 34);
+  EXPECT_EQ(exhaustSensorCal.markLayer[0], kColourSensorRightMark);
+  EXPECT_EQ(MarkedCells(exhaustSensorCal, kColourWhite), 3);
+  EXPECT_EQ(MarkedCells(waterSensorCal, kColourWhite), 4);
+  EXPECT_EQ(HelpTopic, "Setup3.htm");
+  ClickAt(756, 10, 5, plat::RightClick);
+  EXPECT_EQ(waterSensorCal.markLayer[1], kColourSensorRightMark);
+  EXPECT_EQ(MarkedCells(exhaustSensorCal, kColourWhite), 4);
+  EXPECT_EQ(plat::ActiveGadget(TuningWindowNo), 832);
+  EXPECT_EQ(plat::GetGadgetText(798), "55");
+  EXPECT_TRUE(plat::test::ShownPopups().empty());
+
+  // Other events of a table change nothing but the focused grid.
+  Click(766, plat::LeftDoubleClick);
+  EXPECT_EQ(FocusedMapId, 31);
+  EXPECT_EQ(waterSensorCal.markLayer[1], kColourSensorRightMark);
+}
+
+TEST_F(SensorPageTest, UpperButtonSendsItsFourSensorsAndStoreCal1WithoutCrRun) {
+  SetSensorLowPoint(boostSensorCal, 10, 400);
+  SetSensorHighPoint(boostSensorCal, 250, 4600);
+  SetSensorLowPoint(waterSensorCal, 20, 3500);
+  SetSensorHighPoint(waterSensorCal, 110, 600);
+  SetSensorLowPoint(airSensorCal, 0, 3900);
+  SetSensorHighPoint(airSensorCal, 80, 900);
+  SetSensorLowPoint(tpsSensorCal, 0, 450);
+  SetSensorHighPoint(tpsSensorCal, 100, 4550);
+  SetSensorLowPoint(exhaustSensorCal, 1, 1);   // the lower group stays out
+  engineLoadType = 0;
+  const int32_t maxKpaBefore = maxLoadKpa;
+  Click(795);
+  const std::string bytes = SentBytes();
+  const std::string store = "Store Cal1\n\r";
+  ASSERT_GE(bytes.size(), store.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - store.size()), store);   // nothing after it
+  Lines lines;
+  std::string line;
+  for (char c : bytes) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  EXPECT_EQ(lines, (Lines{"delay Data", "bc100100400", "bc202504600", "wc100203500", "wc201100600", "ac100003900",
+                          "ac200800900", "tc100000450", "tc201004550", "Store Cal1"}));
+  // The new boost calibration rescales the load axes.
+  EXPECT_NE(maxLoadKpa, maxKpaBefore);
+}
+
+TEST_F(SensorPageTest, LowerButtonSendsItsThreeSensorsAndStoreCal2) {
+  SetSensorLowPoint(exhaustSensorCal, 0, 50);
+  SetSensorHighPoint(exhaustSensorCal, 1000, 4950);
+  SetSensorLowPoint(intercoolerSensorCal, 20, 3000);
+  SetSensorHighPoint(intercoolerSensorCal, 100, 800);
+  SetSensorLowPoint(altitudeSensorCal, 0, 4000);
+  SetSensorHighPoint(altitudeSensorCal, 3000, 1000);
+  Click(829);
+  EXPECT_EQ(SentLines(), (Lines{"delay Data", "ec100000050", "ec210004950", "it100203000", "it201000800",
+                                "at100004000", "at230001000", "Store Cal2"}));
+  Click(829, plat::RightClick);
+  EXPECT_EQ(SentLines(), Lines{});
+}
+
+}  // namespace
+}  // namespace k29
