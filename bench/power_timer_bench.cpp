@@ -13,12 +13,15 @@
 #include "ecu_link/live_values.h"
 #include "ecu_link/receiver.h"
 #include "logging/log_file.h"
+#include "logging/log_channels.h"
 #include "logging/log_file_io.h"
 #include "logging/logging_state.h"
-#include "logging/pending_power_window.h"
+#include "logging/power_charts.h"
 #include "logging/power_computation.h"
 #include "logging/power_log.h"
 #include "logging/power_logging_timer.h"
+#include "logging/power_window.h"
+#include "platform/ui.h"
 
 namespace k29 {
 namespace {
@@ -37,7 +40,33 @@ int32_t InputRead(uint8_t* buffer, int32_t count) {
   return n;
 }
 
+// The window's chart gadgets and images as a playback or recording draws on them: every
+// channel on, the playback chart as wide as a run of 20000 samples at one sample a pixel.
+void PrepareCharts() {
+  if (!plat::ToolkitReady()) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "k29_bench";
+    static char* argv[] = {name, nullptr};
+    plat::InitToolkit(argc, argv);
+  }
+  InitLogChannelRecords();
+  for (auto& on : PowerLoggingSlotOn) on = 1;
+  PowerSpanScale = 1;
+  PowerSpanSeconds = 15;
+  powerZoom = 0;
+  powerChartWidth = 20002;
+  plat::CreateImage(2787, powerChartWidth, 375, 0xF4F4F4);
+  plat::CreateImage(2785, 602, 375, 0xF4F4F4);
+  if (!plat::IsWindow(13)) {
+    plat::OpenWindow(13, 0, 0, 700, 420, "power");
+    plat::ImageGadget(1841, 38, 0, 602, 375, 2785);
+    plat::ScrollBarGadget(1840, 50, 393, 600, 15, 0, 180, 1);
+  }
+}
+
 void BM_PlaybackTickAtSample19999(benchmark::State& state) {
+  PrepareCharts();
   carWeightKg = 1300;
   rollingResistance = 0.015f;
   carCdA = 0.6f;
@@ -80,6 +109,7 @@ void BM_PlaybackTickAtSample19999(benchmark::State& state) {
     PlaybackRunning = 1;
     logTimeMs = 0;
     run.firstRecordTimeMs = -(t++);
+    logGraphX = 10000;   // the pen in the middle of the run: the view follows it
     state.ResumeTiming();
     OnPowerLoggingWindowTimer();
   }
@@ -91,6 +121,8 @@ void BM_PlaybackTickAtSample19999(benchmark::State& state) {
 BENCHMARK(BM_PlaybackTickAtSample19999)->Unit(benchmark::kMicrosecond);
 
 void BM_RecordingTickTwoLines(benchmark::State& state) {
+  PrepareCharts();
+  logGraphX = 1;
   EcuInput = EcuByteSource{InputCount, InputRead};
   ResetEcuReceiver();
   const std::string path = (std::filesystem::temp_directory_path() / "k29_bench_rec.plg").string();

@@ -61,9 +61,11 @@ std::string StatusConnectionText() {
   return EcuConnected == 1 ? " Status: ECU connect" : " Status: ECU not connect";
 }
 
-std::string StatusLogFileText() {
-  if (logFileName == " ") return " Log File: ";
-  std::string text = " Log File: " + logFileName;
+std::string StatusLogFileText() { return StatusLogFileTextFor(logFileName); }
+
+std::string StatusLogFileTextFor(const std::string& name) {
+  if (name == " ") return " Log File: ";
+  std::string text = " Log File: " + name;
   if (PlaybackRunning == 1) text += "   Play Data";
   else if (LoggingActive == 1) text += "   Log Data";
   return text;

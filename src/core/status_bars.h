@@ -36,6 +36,7 @@ std::string CurrentStatusDateTime();
 
 std::string StatusConnectionText();   // " Status: ECU connect" / " Status: ECU not connect"
 std::string StatusLogFileText();      // " Log File: " + name [+ "   Play Data" / "   Log Data"]
+std::string StatusLogFileTextFor(const std::string& name);   // the same for another log's name
 std::string StatusMapFileText();      // " Map File: " + name; nothing after it without a file
 std::string StatusLogTimeText();      // "Time: " + seconds with one decimal + " sec"
 

@@ -10,7 +10,7 @@
 
 #include "core/program_state.h"  // logFileExtension
 #include "logging/logging_state.h"  // PlaybackPaused, PlaybackStepCount
-#include "logging/pending_power_window.h"
+#include "core/printing.h"  // PrintRequest
 #include "logging/power_log.h"  // logStartEcuTimeMs
 
 namespace k29 {

@@ -4,11 +4,12 @@
 // car_data_window.cpp.
 #pragma once
 
+#include "logging/power_window.h"  // RunPowerLoggingWindow
+
 namespace k29 {
 
 // The data logging window (window 9), in data_logging_window.h.
 int RunDataLoggingWindow(int caller);
-int RunPowerLoggingWindow(int caller);
 // The Log/Play strip (window 12), run inside the loop of the window `caller`.
 int RunLogPlayWindow(int caller);
 // The car data window (window 8).

@@ -17,6 +17,8 @@ int32_t PlaybackPaused = 0;
 int32_t PlaybackStepCount = 0;
 int32_t LogPlayPlaybackOn = 0;
 int32_t logTimeMs = 0;
+int32_t logGraphX = 0;
+int32_t lastClockReadMs = 0;
 std::string logFileName;
 
 }  // namespace k29

@@ -33,6 +33,10 @@ extern int32_t PlaybackPaused;
 extern int32_t PlaybackStepCount;
 extern int32_t LogPlayPlaybackOn;
 extern int32_t logTimeMs;
+// Pen position of the logging and power charts; 0 starts a new sweep.
+extern int32_t logGraphX;
+// The millisecond clock as the tuning and power logging timers last read it.
+extern int32_t lastClockReadMs;
 extern std::string logFileName;        // " " or empty: none
 
 }  // namespace k29

@@ -9,7 +9,6 @@
 #include "ecu_link/live_values.h"
 #include "logging/log_file_io.h"
 #include "logging/logging_state.h"
-#include "logging/pending_power_window.h"
 #include "logging/power_computation.h"
 #include "logging/usb_log.h"
 #include "platform/host.h"

@@ -1,5 +1,6 @@
 #include "logging/power_logging_timer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/number_reader.h"
@@ -8,11 +9,12 @@
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_values.h"
 #include "logging/log_file_io.h"
+#include "logging/power_charts.h"
 #include "logging/logging_state.h"
-#include "logging/pending_power_window.h"
 #include "logging/power_computation.h"
 #include "logging/power_lines.h"
 #include "logging/power_log.h"
+#include "logging/power_window.h"
 #include "platform/host.h"
 #include "platform/ui.h"
 
@@ -28,17 +30,6 @@ constexpr int32_t kStatusEvery = 10;
 constexpr int32_t kRecordingTextEvery = 10;
 constexpr int32_t kPlaybackTextEvery = 5;
 constexpr int32_t kLiveChartEvery = 2;
-
-// value / 10^decimals with that many decimals, "." as the point, the sign kept.
-std::string FormatScaled(int32_t value, int decimals) {
-  if (decimals == 0) return std::to_string(value);
-  int64_t scale = 1;
-  for (int k = 0; k < decimals; ++k) scale *= 10;
-  const int64_t magnitude = value < 0 ? -int64_t{value} : int64_t{value};
-  std::string fraction = std::to_string(magnitude % scale);
-  fraction.insert(0, static_cast<std::size_t>(decimals) - fraction.size(), '0');
-  return (value < 0 ? "-" : "") + std::to_string(magnitude / scale) + "." + fraction;
-}
 
 struct ValueText {
   int gadget;
@@ -149,9 +140,19 @@ void PlaybackTick() {
 
 }  // namespace
 
+std::string FormatPowerValue(int64_t value, int decimals) {
+  if (decimals <= 0) return std::to_string(value);
+  uint64_t scale = 1;
+  for (int k = 0; k < decimals && k < 18; ++k) scale *= 10;
+  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  std::string fraction = std::to_string(magnitude % scale);
+  fraction.insert(0, static_cast<std::size_t>(std::min(decimals, 18)) - fraction.size(), '0');
+  return (value < 0 ? "-" : "") + std::to_string(magnitude / scale) + "." + fraction;
+}
+
 void RefreshPowerValueTexts() {
   for (const ValueText& t : kValueTexts) {
-    plat::SetGadgetText(t.gadget, FormatScaled(Live.*t.member, t.decimals));
+    plat::SetGadgetText(t.gadget, FormatPowerValue(Live.*t.member, t.decimals));
   }
 }
 
@@ -163,7 +164,7 @@ void RefreshPowerRunTimeTexts() {
       plat::SetGadgetText(kRunTimeTexts[k], "");
     } else if (mark.passed == 1) {
       plat::SetGadgetText(kRunTimeTexts[k],
-                          FormatScaled(SaturateInt32(int64_t{mark.timeMs} - run.start.timeMs), 3));
+                          FormatPowerValue(SaturateInt32(int64_t{mark.timeMs} - run.start.timeMs), 3));
     }
   }
 }

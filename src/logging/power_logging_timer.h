@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace k29 {
 
@@ -11,6 +12,10 @@ namespace k29 {
 extern int32_t powerStatusTick;
 extern int32_t powerTextTick;
 extern int32_t powerChartTick;
+
+// value / 10^decimals with exactly that many decimals, "." as the point, a leading "-" when
+// negative; the same in every locale.
+std::string FormatPowerValue(int64_t value, int decimals);
 
 // The window timer callback.
 void OnPowerLoggingWindowTimer();

@@ -130,6 +130,17 @@ struct Pixels {
 // A pen of `width` pixels stamped as a disc: width 3 covers a 3 x 3 square, width 5
 // a 21-pixel round.
 void Stamp(const Pixels& px, int x, int y, int width, QRgb c) {
+  if (width % 2 == 0) {
+    // An even pen is centred between pixels: (x, y) and the pixels right of and below
+    // it, so it covers exactly `width` pixels across.
+    const int lo = -(width / 2 - 1), hi = width / 2;
+    for (int dy = lo; dy <= hi; ++dy) {
+      for (int dx = lo; dx <= hi; ++dx) {
+        if ((2 * dx - 1) * (2 * dx - 1) + (2 * dy - 1) * (2 * dy - 1) <= width * width) px.Plot(x + dx, y + dy, c);
+      }
+    }
+    return;
+  }
   const int r = width / 2;
   for (int dy = -r; dy <= r; ++dy) {
     for (int dx = -r; dx <= r; ++dx) {

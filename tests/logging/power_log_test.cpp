@@ -18,7 +18,7 @@
 #include "ecu_link/receiver.h"
 #include "logging/log_file_io.h"
 #include "logging/logging_state.h"
-#include "logging/pending_power_window.h"
+#include "logging/power_charts.h"
 #include "logging/power_computation.h"
 #include "logging/power_logging_timer.h"
 #include "logging/usb_log.h"

@@ -198,6 +198,26 @@ TEST_F(LayerDrawing, WidePensCoverBothEndsAndTheirWidth) {
   }
 }
 
+TEST_F(LayerDrawing, APenOfTwoCoversExactlyTwoPixelsAcross) {
+  plat::CreateImage(1, 40, 40, kWhite);
+  ASSERT_TRUE(plat::StartImageDrawing(1));
+  plat::DrawLine(5, 10, 30, 10, kBlack, 2);   // across: rows 10 and 11
+  plat::DrawLine(20, 20, 20, 35, kRed, 2);    // across: columns 20 and 21
+  plat::StopDrawing();
+  for (int x = 6; x < 30; ++x) {
+    int rows = 0;
+    for (int y = 0; y < 20; ++y) rows += plat::ImagePixel(1, x, y) == kBlack;
+    EXPECT_EQ(rows, 2) << x;
+    EXPECT_EQ(plat::ImagePixel(1, x, 10), kBlack);
+    EXPECT_EQ(plat::ImagePixel(1, x, 11), kBlack);
+  }
+  for (int y = 21; y < 35; ++y) {
+    int columns = 0;
+    for (int x = 0; x < 40; ++x) columns += plat::ImagePixel(1, x, y) == kRed;
+    EXPECT_EQ(columns, 2) << y;
+  }
+}
+
 TEST_F(LayerDrawing, BoxesWithNegativeSizesExtendUpAndLeft) {
   plat::CreateImage(1, 8, 12, kWhite);
   ASSERT_TRUE(plat::StartImageDrawing(1));

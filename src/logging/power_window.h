@@ -1,0 +1,63 @@
+// The power logging window (window 13): records a power run from the ECU's power-meter
+// mode into a .plg file, plays a recorded run back through the power computation, shows
+// the live values, the run times and the peaks, and exports a played run as CSV. Its
+// 15-ms timer is OnPowerLoggingWindowTimer; its charts are drawn by the power charts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace k29 {
+
+inline constexpr int kPowerStatusBar = 4;
+inline constexpr int kPowerStatusWidths[4] = {200, 200, 200, 200};
+
+// The 602 x 375 view of the charts, and the narrowest playback chart.
+inline constexpr int32_t kPowerViewWidth = 602;
+inline constexpr int32_t kPowerViewHeight = 375;
+
+// ---- Window state (program-wide, kept between openings) -------------------------------------
+extern int32_t powerChartWidth;   // width of the playback chart images 2786 / 2787
+extern int32_t powerScrollX;      // left edge of the view within the playback chart
+extern int32_t powerCursorOn;
+extern int32_t powerCursorX;      // within the view
+extern int32_t powerChartPage;    // pages the live chart has wrapped
+// Records the played file really holds (after its header), 0 before any playback.
+extern int64_t powerLogFileRecords;
+
+// The width of the playback chart for a file whose header counts `headerCount` records:
+// (count / factor / 40 × 40) × (zoom + 1) + 2, at least 602. The count is taken in 64 bits
+// and bounded by the records the file holds and by the sample buffers, so a damaged header
+// cannot ask for a chart wider than the run it can play.
+int32_t PowerChartWidth(int64_t headerCount, int64_t fileRecords, int32_t spanFactor, int32_t zoom);
+
+// The time-span box: samples per chart pixel and seconds per page of item `choice` (0 ... 5).
+struct PowerSpan {
+  int32_t factor;
+  int32_t seconds;
+};
+PowerSpan PowerSpanOf(int32_t choice);
+
+// A file name the "Load Data" requester may hand over: not empty, without control
+// characters and without " \ / : * ? < > |.
+bool IsAcceptablePowerLogName(const std::string& name);
+
+// ---- Status bar 4 ------------------------------------------------------------------------------
+// Field 3 from the PC clock; currentDateText / currentTimeText follow it.
+void RefreshPowerLoggingStatusDateTime();
+void RefreshPowerLoggingStatusConnection();
+// " Log File: " + powerLogFileName + "   Play Data" / "   Log Data".
+void RefreshPowerLoggingStatusLogFile();
+// "Log Time: " + seconds with three decimals + " sec".
+void RefreshPowerLoggingStatusLogTime();
+
+// Empties the eight run-time texts and the six peak texts.
+void ClearPowerResultTexts();
+
+intptr_t OpenPowerLoggingWindow();
+void StartPowerLoggingWindowTimer();
+void StopPowerLoggingWindowTimer();
+// Runs window 13 until it is closed, then activates `caller`. Returns 0.
+int RunPowerLoggingWindow(int caller);
+
+}  // namespace k29

@@ -1,0 +1,811 @@
+// The power logging window: its chart width and span rules, the window's buttons as a user
+// presses them, and a power run end to end from the launcher against the simulated ECU.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/calibration.h"
+#include "core/launcher_window.h"
+#include "core/printing.h"
+#include "core/program_state.h"
+#include "core/window_loop.h"
+#include "ecu-sim/ecu_services.h"
+#include "ecu-sim/ecu_sim.h"
+#include "ecu_link/link_state.h"
+#include "ecu_link/live_values.h"
+#include "ecu_link/receiver.h"
+#include "ecu_link/serial_port.h"
+#include "logging/chart_backgrounds.h"
+#include "logging/log_file.h"
+#include "logging/log_channels.h"
+#include "logging/log_file_io.h"
+#include "logging/log_session.h"
+#include "logging/logging_state.h"
+#include "logging/power_charts.h"
+#include "logging/power_computation.h"
+#include "logging/power_log.h"
+#include "logging/power_logging_timer.h"
+#include "logging/power_window.h"
+#include "platform/host.h"
+#include "platform/test_hooks.h"
+#include "platform/ui.h"
+#include "support/program_fixture.h"
+#include "support/pty_fixture.h"
+
+namespace k29 {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kExit = 1748, kStartLog = 1749, kStopLog = 1750, kLoadData = 1751, kPlay = 1778;
+constexpr int kStop = 1780, kZoom = 1849, kShowHp = 1848, kClearHp = 1847, kSpanBox = 1827;
+constexpr int kTriggerSpin = 1787, kTriggerBox = 1788, kChartView = 1841;
+
+int32_t Le32(const std::string& b, std::size_t at) {
+  uint32_t v = 0;
+  for (int k = 0; k < 4; ++k) v |= uint32_t{static_cast<unsigned char>(b[at + k])} << (8 * k);
+  return static_cast<int32_t>(v);
+}
+
+std::string ShotPath(const std::string& name) {
+  const fs::path shots = fs::temp_directory_path() / "k29-shots";
+  fs::create_directories(shots);
+  return (shots / name).string();
+}
+
+TEST(PowerChartWidthTest, FollowsTheRunAndNeverItsDamagedHeader) {
+  struct Case {
+    int64_t header, file;
+    int32_t factor, zoom, width;
+  };
+  const Case cases[] = {
+      {1000, 1000, 2, 0, 602},              // 482 raised to the view
+      {1000, 1000, 1, 1, 2002},             // 25 steps of 40, two pixels each
+      {1000, 1000, 1, 0, 1002},
+      {2147483647, 10, 1, 1, 602},          // the header claims more than the file holds
+      {2147483647, 1000000, 1, 1, 40002},   // bounded by the sample buffers
+      {-5, 1000, 2, 0, 602},
+      {8000, 8000, 3, 0, 2642},             // 8000 / 3 = 2666, down to 2640, + 2
+      {8000, 8000, 0, 0, 8002},             // a factor of 0 counts as 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    EXPECT_EQ(PowerChartWidth(c.header, c.file, c.factor, c.zoom), c.width);
+  }
+}
+
+TEST(PowerSpanTest, ItemsGiveTheirFactorAndSeconds) {
+  const PowerSpan expected[] = {{1, 15}, {2, 30}, {3, 45}, {4, 60}, {6, 90}, {8, 120}};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(PowerSpanOf(i).factor, expected[i].factor);
+    EXPECT_EQ(PowerSpanOf(i).seconds, expected[i].seconds);
+  }
+  EXPECT_EQ(PowerSpanOf(-3).factor, 1);
+  EXPECT_EQ(PowerSpanOf(99).factor, 8);
+}
+
+TEST(PowerLogNameTest, RefusesNamesThatAreNoPlainFile) {
+  EXPECT_TRUE(IsAcceptablePowerLogName("abc_1.plg"));
+  EXPECT_TRUE(IsAcceptablePowerLogName("run 2 (hot).plg"));
+  for (const char* bad : {"", "a\"b.plg", "a\\b", "a/b", "c:x", "a*", "a?", "a<b", "a>b", "a|b", "a\tb"}) {
+    EXPECT_FALSE(IsAcceptablePowerLogName(bad)) << bad;
+  }
+}
+
+// ---- The window, driven by steps that run inside its loop --------------------------------------
+
+// Each step runs at a wait of the window's loop; it returns false to be run again at the
+// next wait (a click it made has then been handled, or a condition is not yet met).
+using Step = bool (*)();
+// A message no window acts on.
+constexpr int kWakeUpMessage = 0x0401;
+std::vector<Step> steps;
+std::size_t stepIndex = 0;
+int stepRuns = 0;
+
+void DriveSteps() {
+  if (stepIndex < steps.size() && ++stepRuns < 20000) {
+    if (steps[stepIndex]()) {
+      ++stepIndex;
+    } else {
+      // Not yet: look again shortly, even when nothing else would end the wait.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (!plat::IsWindowTimer(PowerLoggingWindowNo, 2)) plat::test::QueueRawMessage(kWakeUpMessage);
+    }
+    plat::test::AtWait(0, DriveSteps);
+  } else if (stepIndex < steps.size()) {
+    ADD_FAILURE() << "step " << stepIndex << " never finished";
+    plat::test::PressCloseBox(PowerLoggingWindowNo);
+  }
+}
+
+void RunSteps(std::vector<Step> list, void (*open)() = [] { RunPowerLoggingWindow(LauncherWindowNo); }) {
+  steps = std::move(list);
+  stepIndex = 0;
+  stepRuns = 0;
+  plat::test::AtWait(0, DriveSteps);
+  open();
+  EXPECT_EQ(stepIndex, steps.size()) << "the window closed before its steps ran";
+}
+
+bool Enabled(int gadget) { return !plat::IsGadgetDisabled(gadget); }
+
+class PowerWindowTest : public testing::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    plat::test::EnableHeadlessDialogs(true);
+    BaseFolder = Base();
+    logFolder.clear();
+    mapFileStem = "abc";
+    powerLogFileName.clear();
+    powerLogFolder.clear();
+    Live = LiveValues{};
+    logTimeMs = 0;
+    LoggingActive = PlaybackRunning = PlaybackPaused = 0;
+    PowerSpanChoice = 1;
+    PowerSpanScale = 2;
+    PowerSpanSeconds = 30;
+    powerZoom = 0;
+    PowerLogTriggerLevel = 75;
+    PowerLogTriggerOn = 1;
+    loadedLogRecordCount = 0;
+    powerLogFileRecords = 0;
+    for (auto& on : PowerLoggingSlotOn) on = 1;
+    PowerLoggingSlotOn[3] = 0;
+    firmwareVersion = 31;
+    // The charts' ranges and background images, as start-up makes them.
+    InitLogChannelRecords();
+    DrawChartBackgroundImages();
+    plat::OpenWindow(LauncherWindowNo, 0, 0, 200, 100, "launcher");
+    CurrentWindow = LauncherWindowNo;
+  }
+  void TearDown() override {
+    LogFile1.Close();
+    LoggingActive = PlaybackRunning = PlaybackPaused = 0;
+    PowerMeterMode = 0;
+    powerZoom = 0;
+    logFolder.clear();
+    ProgramTest::TearDown();
+  }
+};
+
+TEST_F(PowerWindowTest, OpensWithItsSettingsAndClosesByEveryWay) {
+  RunSteps({[] {
+              EXPECT_EQ(CurrentWindow, PowerLoggingWindowNo);
+              EXPECT_EQ(plat::GetWindowTitle(PowerLoggingWindowNo), " Power Logging Window");
+              EXPECT_EQ(plat::WindowWidth(PowerLoggingWindowNo), 799);
+              EXPECT_EQ(PowerMeterMode, 1);
+              EXPECT_TRUE(Enabled(kStartLog));
+              EXPECT_TRUE(Enabled(kLoadData));
+              EXPECT_FALSE(Enabled(kPlay)) << "no file yet";
+              EXPECT_FALSE(Enabled(kStopLog));
+              EXPECT_FALSE(Enabled(kStop));
+              EXPECT_FALSE(Enabled(kShowHp));
+              EXPECT_FALSE(Enabled(kClearHp));
+              EXPECT_FALSE(Enabled(kZoom)) << "only at 15 s";
+              EXPECT_EQ(plat::GetGadgetState(kSpanBox), 1);
+              EXPECT_EQ(plat::CountGadgetItems(kSpanBox), 6);
+              EXPECT_EQ(plat::GetGadgetItemText(kSpanBox, 5), "120 sec");
+              EXPECT_EQ(plat::GetGadgetText(kTriggerSpin), "75%");
+              EXPECT_EQ(plat::GetGadgetState(kTriggerBox), 1);
+              EXPECT_EQ(plat::GetGadgetState(1754), 1);
+              EXPECT_EQ(plat::GetGadgetState(1760), 0) << "A/F is off in the settings";
+              EXPECT_EQ(plat::GetGadgetState(kChartView), 2785);
+              EXPECT_EQ(plat::GetGadgetState(1785), 2791);
+              EXPECT_EQ(plat::ImageWidth(2786), 602);
+              EXPECT_EQ(plat::GetGadgetText(1752), " RPM");
+              EXPECT_EQ(plat::GetGadgetText(1828), "HP @");
+              // Ticked here, not by the running timer.
+              StopPowerLoggingWindowTimer();
+              return true;
+            },
+            [] {
+              // The status bar after the timer's refresh.
+              OnPowerLoggingWindowTimer();
+              for (int k = 0; k < 10; ++k) OnPowerLoggingWindowTimer();
+              EXPECT_EQ(plat::GetStatusBarText(kPowerStatusBar, 0), " Status: ECU not connect");
+              EXPECT_EQ(plat::GetStatusBarText(kPowerStatusBar, 1), " Log File: ");
+              const std::string dt = plat::GetStatusBarText(kPowerStatusBar, 3);
+              EXPECT_EQ(dt, " Date: " + currentDateText + "      Time: " + currentTimeText);
+              EXPECT_EQ(currentDateText.size(), 10u);
+              EXPECT_EQ(currentDateText[2], '.');
+              logTimeMs = 12345;
+              RefreshPowerLoggingStatusLogTime();
+              EXPECT_EQ(plat::GetStatusBarText(kPowerStatusBar, 2), "Log Time: 12.345 sec");
+              // The boxes store what the user sets.
+              plat::test::ClickGadget(1760);
+              plat::test::ClickSpinArrow(kTriggerSpin, true);
+              plat::test::ClickGadget(kTriggerBox);
+              return true;
+            },
+            [] { return PowerLoggingSlotOn[3] == 1; },
+            [] { return PowerLogTriggerLevel == 76; },
+            [] {
+              if (PowerLogTriggerOn != 0) return false;
+              EXPECT_EQ(PowerLoggingSlotOn[3], 1);
+              EXPECT_EQ(PowerLogTriggerLevel, 76);
+              EXPECT_EQ(plat::GetGadgetText(kTriggerSpin), "76%");
+              EXPECT_EQ(PowerLogTriggerOn, 0);
+              plat::test::ClickGadget(1781);  // Printscreen
+              return true;
+            },
+            [] {
+              if (PrintRequest != 1) return false;
+              OnPowerLoggingWindowTimer();
+              EXPECT_EQ(PrintRequest, 0) << "the next tick prints";
+              plat::test::PressKey(PowerLoggingWindowNo, plat::KeyEscape);
+              return true;
+            }});
+  EXPECT_FALSE(plat::IsWindow(PowerLoggingWindowNo));
+  EXPECT_EQ(CurrentWindow, LauncherWindowNo);
+  EXPECT_EQ(PowerMeterMode, 0);
+  EXPECT_EQ(EcuConnected, 1) << "the stream is asked for again";
+  EXPECT_EQ(WaitingForEcu, 1);
+  EXPECT_FALSE(plat::IsImage(2784));
+  EXPECT_FALSE(plat::IsImage(2787));
+
+  for (auto closer : {+[] { plat::test::PressKey(PowerLoggingWindowNo, plat::KeyF1 + 9); },
+                      +[] { plat::test::ClickGadget(kExit); },
+                      +[] { plat::test::PressCloseBox(PowerLoggingWindowNo); }}) {
+    plat::test::AtWait(0, closer);
+    RunPowerLoggingWindow(LauncherWindowNo);
+    EXPECT_FALSE(plat::IsWindow(PowerLoggingWindowNo));
+  }
+
+  // A window that cannot be built frees its chart images and returns.
+  plat::test::FailNextWindowOpen(PowerLoggingWindowNo);
+  plat::CreateImage(2786, 10, 10);
+  RunPowerLoggingWindow(LauncherWindowNo);
+  EXPECT_FALSE(plat::IsImage(2786));
+  EXPECT_EQ(CurrentWindow, LauncherWindowNo);
+}
+
+// Ticks the window timer `n` times with the ECU clock 20 ms further each time.
+void RecordTicks(int n) {
+  for (int k = 0; k < n; ++k) {
+    Live.ecuTimeMs += 20;
+    OnPowerLoggingWindowTimer();
+  }
+}
+
+TEST_F(PowerWindowTest, RecordsTheNextFreeFileAndStopLogFinalisesIt) {
+  WriteFile(Base() + "abc_1.plg", "first");
+  WriteFile(Base() + "abc_2.plg", "second");
+  PowerLogTriggerOn = 0;
+  RunSteps({[] {
+              plat::test::ClickGadget(kStartLog);
+              return true;
+            },
+            [] {
+              if (LoggingActive != 1) return false;
+              // Counted here, not by the running timer.
+              StopPowerLoggingWindowTimer();
+              EXPECT_EQ(powerLogFileName, "abc_3.plg");
+              EXPECT_EQ(EcuConnected, 1);
+              EXPECT_FALSE(Enabled(kStartLog));
+              EXPECT_FALSE(Enabled(kLoadData));
+              EXPECT_FALSE(Enabled(kPlay));
+              EXPECT_FALSE(Enabled(kSpanBox));
+              EXPECT_TRUE(Enabled(kStopLog));
+              RecordTicks(500);
+              plat::test::ClickGadget(kStopLog);
+              return true;
+            },
+            [] {
+              if (LoggingActive != 0) return false;
+              EXPECT_TRUE(Enabled(kStartLog));
+              EXPECT_TRUE(Enabled(kPlay));
+              EXPECT_TRUE(Enabled(kSpanBox));
+              plat::test::ClickGadget(kExit);
+              return true;
+            }});
+  const std::string b = ReadFile(Base() + "abc_3.plg");
+  ASSERT_GT(b.size(), 8u);
+  EXPECT_EQ(Le32(b, 0), 500);
+  EXPECT_EQ(Le32(b, 4), 10000);
+  EXPECT_EQ(b.substr(8, 19), "K29 PowerLog File\r\n");
+  ASSERT_EQ(b.size(), static_cast<std::size_t>(firstRecordOffset) + 500u * 84u);
+  EXPECT_EQ(Le32(b, b.size() - 4), 10000) << "the last record's time";
+  EXPECT_EQ(ReadFile(Base() + "abc_1.plg"), "first");
+  EXPECT_EQ(ReadFile(Base() + "abc_2.plg"), "second");
+}
+
+TEST_F(PowerWindowTest, ClosingDuringARecordingFinalisesItsHeader) {
+  PowerLogTriggerOn = 0;
+  RunSteps({[] {
+              plat::test::ClickGadget(kStartLog);
+              return true;
+            },
+            [] {
+              if (LoggingActive != 1) return false;
+              StopPowerLoggingWindowTimer();
+              RecordTicks(7);
+              plat::test::PressCloseBox(PowerLoggingWindowNo);
+              return true;
+            }});
+  EXPECT_EQ(LoggingActive, 0);
+  const std::string b = ReadFile(Base() + "abc_1.plg");
+  ASSERT_GT(b.size(), 8u);
+  EXPECT_EQ(Le32(b, 0), 7);
+  EXPECT_EQ(Le32(b, 4), 140);
+}
+
+// A .plg of `records` records, made by the program's own writer.
+void MakePowerLog(const std::string& base, const std::string& name, int records) {
+  ASSERT_TRUE(LogFile1.Create(base + name));
+  PowerMeterMode = 1;
+  ASSERT_TRUE(WriteLogFileHeader());
+  PowerMeterMode = 0;
+  for (int r = 0; r < records; ++r) {
+    Live.engineRpm = 2000 + 10 * r;
+    Live.vehicleSpeed = 5 * r;
+    Live.gear = 1;
+    Live.tpsPercent = 100;
+    Live.logRecordNumber = r + 1;
+    logTimeMs = 25 * r;
+    ASSERT_TRUE(WritePowerLogRecord());
+  }
+  LogFile1.Seek(0);
+  LogFile1.WriteLong(records);
+  LogFile1.WriteLong(25 * (records - 1));
+  LogFile1.Close();
+  Live = LiveValues{};
+  logTimeMs = 0;
+}
+
+TEST_F(PowerWindowTest, PlayButtonRefusesMissingAndForeignFiles) {
+  // A data log's title is no power log.
+  ASSERT_TRUE(LogFile1.Create(Base() + "data.plg"));
+  ASSERT_TRUE(WriteLogFileHeader());
+  LogFile1.Close();
+  powerLogFolder = Base();
+  powerLogFileName = "data.plg";
+  RunSteps({[] {
+              EXPECT_TRUE(Enabled(kPlay));
+              plat::test::ScriptMessageBox(plat::AnswerOk);
+              plat::test::ClickGadget(kPlay);
+              return true;
+            },
+            [] {
+              if (plat::test::AskedBoxes().empty()) return false;
+              EXPECT_EQ(plat::test::AskedBoxes().back().title, "Error Log File");
+              EXPECT_EQ(plat::test::AskedBoxes().back().text, "corrupt Log File");
+              EXPECT_EQ(PlaybackRunning, 0);
+              EXPECT_FALSE(LogFile1.IsOpen());
+              EXPECT_EQ(EcuConnected, 0);
+              EXPECT_FALSE(Enabled(kStartLog)) << "set for a playback until Stop";
+              EXPECT_TRUE(Enabled(kStop));
+              // A file that vanished: the same message, and no empty file in its place.
+              powerLogFileName = "gone.plg";
+              plat::test::ClearAskedBoxes();
+              plat::test::ScriptMessageBox(plat::AnswerOk);
+              plat::test::ClickGadget(kPlay);
+              return true;
+            },
+            [] {
+              if (plat::test::AskedBoxes().empty()) return false;
+              EXPECT_EQ(plat::test::AskedBoxes().back().text, "corrupt Log File");
+              EXPECT_FALSE(fs::exists(BaseFolder + "gone.plg"));
+              // Stop asks nothing: nothing plays.
+              plat::test::ClearAskedBoxes();
+              plat::test::ClickGadget(kStop);
+              return true;
+            },
+            [] {
+              if (!Enabled(kStartLog)) return false;
+              EXPECT_TRUE(plat::test::AskedBoxes().empty());
+              // A refused load leaves no file, and the play button then does nothing.
+              plat::test::ScriptFileDialog("");
+              plat::test::ScriptMessageBox(plat::AnswerOk);
+              plat::test::ClickGadget(kLoadData);
+              return true;
+            },
+            [] {
+              if (plat::test::AskedBoxes().empty()) return false;
+              EXPECT_EQ(plat::test::AskedBoxes().back().text, "Error: incorrect Filename");
+              EXPECT_EQ(plat::test::AskedDialogs().back().title, "Load Log File");
+              EXPECT_EQ(plat::test::AskedDialogs().back().filter,
+                        "K29 PowerLog File (*.plg)|*.plg|All (*.*)|*.*");
+              EXPECT_EQ(powerLogFileName, "");
+              plat::test::ClearAskedBoxes();
+              plat::test::ClickGadget(kPlay);
+              return true;
+            },
+            [] {
+              EXPECT_TRUE(plat::test::AskedBoxes().empty());
+              EXPECT_EQ(PlaybackRunning, 0);
+              EXPECT_TRUE(Enabled(kStartLog));
+              plat::test::ClickGadget(kExit);
+              return true;
+            }});
+}
+
+TEST_F(PowerWindowTest, LoadedRunPlaysPausesAndStopsWithoutCsvOnNo) {
+  MakePowerLog(Base(), "abc_1.plg", 150);
+  const std::string other = Base() + "elsewhere/";
+  fs::create_directories(other);
+  fs::copy_file(Base() + "abc_1.plg", other + "abc_9.plg");
+  static std::string loadPath;
+  loadPath = other + "abc_9.plg";
+  RunSteps({[] {
+              plat::test::ScriptFileDialog(loadPath);
+              plat::test::ClickGadget(kLoadData);
+              return true;
+            },
+            [] {
+              if (powerLogFileName != "abc_9.plg") return false;
+              EXPECT_EQ(powerLogFolder, plat::GetPathPart(loadPath));
+              EXPECT_TRUE(Enabled(kPlay));
+              EXPECT_TRUE(Enabled(kStop));
+              StopPowerLoggingWindowTimer();
+              plat::test::ClickGadget(kPlay);
+              return true;
+            },
+            [] {
+              if (PlaybackRunning != 1) return false;
+              EXPECT_EQ(plat::GetGadgetText(kPlay), "Pause");
+              EXPECT_EQ(loadedLogRecordCount, 150);
+              EXPECT_EQ(powerChartWidth, 602);
+              EXPECT_EQ(plat::GetGadgetState(kChartView), 2788);
+              EXPECT_EQ(plat::GetWindowTitle(PowerLoggingWindowNo),
+                        " Power Logging Window / " + powerLogCarName + " / abc_9.plg");
+              for (int k = 0; k < 120; ++k) OnPowerLoggingWindowTimer();
+              plat::test::ClickGadget(kPlay);  // pause
+              return true;
+            },
+            [] {
+              if (PlaybackPaused != 1) return false;
+              EXPECT_EQ(PlaybackRunning, 0);
+              EXPECT_EQ(plat::GetGadgetText(kPlay), "Play Data");
+              const int32_t count = ProgramPowerRun().sampleCount;
+              EXPECT_EQ(count, 120);
+              OnPowerLoggingWindowTimer();
+              EXPECT_EQ(ProgramPowerRun().sampleCount, count) << "paused";
+              plat::test::ScriptMessageBox(plat::AnswerNo);
+              plat::test::ClickGadget(kStop);  // stopped while paused
+              return true;
+            },
+            [] {
+              if (plat::test::AskedBoxes().empty()) return false;
+              EXPECT_EQ(plat::test::AskedBoxes().back().title, "Create .csv File");
+              EXPECT_EQ(plat::test::AskedBoxes().back().text, "Create .csv File ?");
+              EXPECT_EQ(plat::test::AskedBoxes().back().buttons, plat::BoxYesNoCancel);
+              EXPECT_EQ(PlaybackPaused, 0);
+              EXPECT_FALSE(LogFile1.IsOpen());
+              EXPECT_TRUE(Enabled(kShowHp)) << "more than 100 samples";
+              EXPECT_EQ(plat::GetGadgetText(kPlay), "Play Data");
+              // Played again and closed while paused: the file closes, both flags clear.
+              plat::test::ClickGadget(kPlay);
+              return true;
+            },
+            [] {
+              if (PlaybackRunning != 1) return false;
+              OnPowerLoggingWindowTimer();
+              plat::test::ClickGadget(kPlay);
+              return true;
+            },
+            [] {
+              if (PlaybackPaused != 1) return false;
+              plat::test::PressKey(PowerLoggingWindowNo, plat::KeyEscape);
+              return true;
+            }});
+  EXPECT_EQ(PlaybackRunning, 0);
+  EXPECT_EQ(PlaybackPaused, 0);
+  EXPECT_FALSE(LogFile1.IsOpen());
+  EXPECT_FALSE(fs::exists(Base() + "K29_1.csv"));
+  EXPECT_EQ(EcuConnected, 1);
+}
+
+TEST_F(PowerWindowTest, FifteenSecondsAllowZoomAndLongerSpansClearIt) {
+  MakePowerLog(Base(), "abc_1.plg", 1000);
+  powerLogFolder = Base();
+  powerLogFileName = "abc_1.plg";
+  RunSteps({[] {
+              plat::test::ChangeGadgetState(kSpanBox, 0);
+              return true;
+            },
+            [] {
+              if (PowerSpanScale != 1) return false;
+              EXPECT_EQ(PowerSpanChoice, 0);
+              EXPECT_EQ(PowerSpanSeconds, 15);
+              EXPECT_TRUE(Enabled(kZoom));
+              StopPowerLoggingWindowTimer();
+              plat::test::ClickGadget(kPlay);
+              return true;
+            },
+            [] {
+              if (PlaybackRunning != 1) return false;
+              EXPECT_EQ(powerChartWidth, 1002);
+              EXPECT_EQ(plat::ImageWidth(2787), 1002);
+              plat::test::ClickGadget(kZoom);
+              return true;
+            },
+            [] {
+              if (powerZoom != 1) return false;
+              EXPECT_EQ(plat::GetGadgetText(kZoom), "Zoom out");
+              EXPECT_EQ(powerChartWidth, 2002);
+              EXPECT_EQ(plat::ImageWidth(2786), 2002);
+              plat::test::ScriptMessageBox(plat::AnswerCancel);
+              plat::test::ClickGadget(kStop);
+              return true;
+            },
+            [] {
+              if (!Enabled(kSpanBox)) return false;
+              plat::test::ChangeGadgetState(kSpanBox, 1);
+              return true;
+            },
+            [] {
+              if (PowerSpanScale != 2) return false;
+              EXPECT_EQ(powerZoom, 0);
+              EXPECT_EQ(plat::GetGadgetText(kZoom), "Zoom in");
+              EXPECT_FALSE(Enabled(kZoom));
+              EXPECT_EQ(powerChartWidth, 602);
+              plat::test::ClickGadget(kZoom);  // disabled: a stray event changes nothing
+              return true;
+            },
+            [] {
+              EXPECT_EQ(powerZoom, 0);
+              plat::test::ClickGadget(kExit);
+              return true;
+            }});
+  EXPECT_FALSE(fs::exists(Base() + "K29_1.csv")) << "Cancel writes nothing";
+}
+
+TEST_F(PowerWindowTest, DraggingOnTheChartPlacesTheCursorWhileThePlaybackGoesOn) {
+  MakePowerLog(Base(), "abc_1.plg", 3000);
+  powerLogFolder = Base();
+  powerLogFileName = "abc_1.plg";
+  static int32_t before = 0;
+  RunSteps({[] {
+              plat::test::ClickGadget(kPlay);
+              return true;
+            },
+            [] {
+              if (PlaybackRunning != 1 || ProgramPowerRun().sampleCount < 5) return false;
+              before = ProgramPowerRun().sampleCount;
+              plat::test::MouseOnGadget(kChartView, plat::LeftButtonDownMessage, 300, 100);
+              return true;
+            },
+            [] {
+              if (powerCursorOn != 1) return false;
+              EXPECT_EQ(powerCursorX, 300);
+              EXPECT_EQ(plat::GetGadgetState(1785), 2791);
+              plat::test::MouseOnGadget(kChartView, plat::MouseMoveMessage, 200, 100);
+              return true;
+            },
+            [] {
+              // The timer plays on inside the drag loop.
+              if (powerCursorX != 200 || ProgramPowerRun().sampleCount < before + 10) return false;
+              EXPECT_EQ(PlaybackRunning, 1);
+              plat::test::MouseOnGadget(kChartView, plat::LeftButtonUpMessage, 150, 100);
+              return true;
+            },
+            [] {
+              if (powerCursorX != 150) return false;
+              // The loop has ended: keys reach the window again.
+              plat::test::PressKey(PowerLoggingWindowNo, plat::ModShift | plat::KeyRight);
+              return true;
+            },
+            [] {
+              if (powerCursorX != 151) return false;
+              plat::test::PressKey(PowerLoggingWindowNo, plat::KeyEscape);
+              return true;
+            }});
+  EXPECT_FALSE(plat::IsLeftButtonDown());
+  EXPECT_EQ(PlaybackRunning, 0);
+}
+
+// ---- End to end: the launcher's button 7 against the simulated ECU ----------------------------
+
+constexpr int kStepMs = 25;
+
+class PowerWindowEndToEndTest : public PowerWindowTest {
+ protected:
+  void SetUp() override {
+    PowerWindowTest::SetUp();
+    script = ecusim::StandardPowerScript();
+    ecusim::EcuSimOptions options;
+    options.reply = ecusim::Reply::None;
+    options.paced = false;
+    options.streamLive = false;
+    options.powerScript = script;
+    options.powerScriptStepMs = kStepMs;
+    options.powerScriptOnRequest = true;
+    ASSERT_TRUE(sim.Start(options));
+    env = std::make_unique<test::ScopedEnv>("K29_COM1", sim.SlavePath());
+    ComPortNumber = 1;
+    EcuBaudRate = 115200;
+    ASSERT_EQ(OpenEcuPort(), 1);
+    UseEcuPortInput();
+    ResetEcuReceiver();
+    carWeightKg = 1250;
+    rollingResistance = 0.015f;
+    carCdA = 0.62f;
+    revLimitRpm = 7000;
+    logFolder = Base() + "logs/";
+    fs::create_directories(logFolder);
+    WriteFile(logFolder + "K29_1.csv", "1");
+    WriteFile(logFolder + "K29_2.csv", "2");
+    self = this;
+  }
+  void TearDown() override {
+    SerialClose(EcuPortHandle);
+    EcuPortHandle = 0;
+    sim.Stop();
+    UseEcuPortInput();
+    ResetEcuReceiver();
+    EcuConnected = 0;
+    PowerWindowTest::TearDown();
+  }
+
+ public:
+  static PowerWindowEndToEndTest* self;
+  static int32_t exportedRows;
+  std::vector<ecusim::ScriptedPowerSample> script;
+  ecusim::EcuSim sim;
+  std::unique_ptr<test::ScopedEnv> env;
+};
+PowerWindowEndToEndTest* PowerWindowEndToEndTest::self = nullptr;
+int32_t PowerWindowEndToEndTest::exportedRows = 0;
+
+// Plays the loaded run to its end by ticking the timer.
+void PlayToTheEnd() {
+  for (int k = 0; k < 100000 && PlaybackRunning == 1; ++k) OnPowerLoggingWindowTimer();
+}
+
+TEST_F(PowerWindowEndToEndTest, ButtonSevenRecordsPlaysAndExportsARun) {
+  RunSteps(
+      {[] {
+         EXPECT_TRUE(self->sim.WaitForLine("PM on", 2000));
+         EXPECT_TRUE(self->sim.PowerMode());
+         plat::test::ClickGadget(kStartLog);
+         return true;
+       },
+       [] {
+         if (LoggingActive != 1) return false;
+         // "Reset Timer" restarts the script; then sample by sample while the window ticks.
+         EXPECT_TRUE(self->sim.WaitForLine("Reset Timer", 2000));
+         EXPECT_TRUE(self->sim.WaitForLine("K29 connect", 2000));
+         for (std::size_t k = 0; k < self->script.size(); ++k) {
+           const int32_t lines = ReceivedLineCount;
+           self->sim.SendPowerScriptSamples(1);
+           for (int wait = 0; wait < 400 && ReceivedLineCount < lines + 2; ++wait) {
+             OnPowerLoggingWindowTimer();
+             if (ReceivedLineCount < lines + 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+           }
+           EXPECT_EQ(ReceivedLineCount, lines + 2) << "sample " << k;
+           OnPowerLoggingWindowTimer();
+         }
+         RefreshPowerValueTexts();
+         EXPECT_TRUE(plat::SaveWindowPng(PowerLoggingWindowNo, ShotPath("power_window_recording.png")));
+         EXPECT_EQ(plat::GetStatusBarText(kPowerStatusBar, 1).rfind(" Log File: abc_1.plg   Log Data", 0), 0u);
+         plat::test::ClickGadget(kStopLog);
+         return true;
+       },
+       [] {
+         if (LoggingActive != 0) return false;
+         // Played, and stopped halfway with Yes: the export of what has been computed.
+         StopPowerLoggingWindowTimer();
+         plat::test::ClickGadget(kPlay);
+         return true;
+       },
+       [] {
+         if (PlaybackRunning != 1) return false;
+         EXPECT_TRUE(self->sim.WaitForLine("K29 stop", 2000));
+         for (int k = 0; k < 400; ++k) OnPowerLoggingWindowTimer();
+         exportedRows = ProgramPowerRun().sampleCount;
+         EXPECT_GT(exportedRows, 100);
+         plat::test::ScriptMessageBox(plat::AnswerYes);
+         plat::test::ClickGadget(kStop);
+         return true;
+       },
+       [] {
+         if (plat::test::AskedBoxes().empty()) return false;
+         EXPECT_EQ(plat::test::AskedBoxes().back().text, "Create .csv File ?");
+         EXPECT_TRUE(fs::exists(logFolder + "K29_3.csv"));
+         plat::test::ClearAskedBoxes();
+         plat::test::ClickGadget(kPlay);
+         return true;
+       },
+       [] {
+         if (PlaybackRunning != 1) return false;
+         PlayToTheEnd();
+         RefreshPowerRunTimeTexts();
+         const PowerRun& run = ProgramPowerRun();
+         EXPECT_EQ(plat::GetGadgetText(1790), FormatPowerValue(run.marks[0].timeMs - run.start.timeMs, 3));
+         EXPECT_EQ(plat::GetGadgetText(1804), FormatPowerValue(run.marks[7].timeMs - run.start.timeMs, 3));
+         EXPECT_NE(plat::GetGadgetText(1804), "");
+         EXPECT_EQ(plat::GetGadgetText(1831), std::to_string(run.peakHpRpm));
+         EXPECT_EQ(plat::GetGadgetText(1835), std::to_string(run.peakNmRpm));
+         EXPECT_NE(plat::GetGadgetText(1829), "");
+         EXPECT_TRUE(plat::SaveWindowPng(PowerLoggingWindowNo, ShotPath("power_window_played.png")));
+         // After the end "Stop" asks nothing.
+         plat::test::ClickGadget(kStop);
+         return true;
+       },
+       [] {
+         if (!Enabled(kStartLog)) return false;
+         EXPECT_TRUE(plat::test::AskedBoxes().empty());
+         EXPECT_TRUE(Enabled(kShowHp));
+         EXPECT_TRUE(Enabled(kClearHp));
+         // Read the run: a click places the cursor, the keys scroll and step it.
+         plat::test::MouseOnGadget(kChartView, plat::LeftButtonDownMessage, 150, 100);
+         plat::test::MouseOnGadget(kChartView, plat::LeftButtonUpMessage, 150, 100);
+         return true;
+       },
+       [] {
+         if (powerCursorOn != 1) return false;
+         // The run fits the view: Right leaves it where it is.
+         EXPECT_EQ(powerChartWidth, 602);
+         plat::test::PressKey(PowerLoggingWindowNo, plat::KeyRight);
+         plat::test::PressKey(PowerLoggingWindowNo, plat::ModShift | plat::KeyRight);
+         return true;
+       },
+       [] {
+         if (powerCursorX != 151) return false;
+         EXPECT_EQ(powerScrollX, 0);
+         EXPECT_EQ(plat::GetGadgetText(1753), std::to_string(ProgramPowerRun().At(kRpmSamples, PowerCursorSample())));
+         EXPECT_TRUE(plat::SaveWindowPng(PowerLoggingWindowNo, ShotPath("power_playback_cursor.png")));
+         plat::test::ClickGadget(kShowHp);
+         return true;
+       },
+       [] {
+         if (plat::GetGadgetState(kChartView) != 2793) return false;
+         EXPECT_EQ(plat::GetGadgetState(1785), 2795);
+         plat::test::ClickGadget(kPlay);   // a second run onto the same sheet
+         return true;
+       },
+       [] {
+         if (PlaybackRunning != 1) return false;
+         PlayToTheEnd();
+         plat::test::ClickGadget(kShowHp);
+         return true;
+       },
+       [] {
+         if (plat::GetGadgetState(kChartView) != 2793) return false;
+         EXPECT_TRUE(plat::SaveWindowPng(PowerLoggingWindowNo, ShotPath("power_sheet_two_runs.png")));
+         self->sim.ClearReceived();
+         plat::test::ClickGadget(kExit);
+         return true;
+       }},
+      [] { RunLauncherAction(plat::GadgetEvent, 7); });
+  // The launcher's button 7 ran it: the launcher is current again.
+  EXPECT_EQ(CurrentWindow, LauncherWindowNo);
+
+  // Run times and peaks of the whole run are on show.
+  const PowerRun& run = ProgramPowerRun();
+  EXPECT_EQ(run.marks[0].passed, 1);
+  EXPECT_GT(run.peakHp, 0.0f);
+
+  // Closing: "PM off", then "K29 connect" since playing marked the ECU not connected.
+  EXPECT_TRUE(sim.WaitForLine("PM off", 2000));
+  EXPECT_TRUE(sim.WaitForLine("K29 connect", 2000));
+  const std::vector<std::string> lines = sim.ReceivedLines();
+  std::size_t off = lines.size(), connect = lines.size();
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k] == "PM off" && off == lines.size()) off = k;
+    if (lines[k] == "K29 connect") connect = k;
+  }
+  EXPECT_LT(off, connect);
+
+  // The export: the played file's head, then one row per computed sample from time 0.
+  const std::string csv = ReadFile(Base() + "logs/K29_3.csv");
+  EXPECT_EQ(ReadFile(Base() + "logs/K29_1.csv"), "1");
+  const std::string head = powerLogCarName + ",abc_1.plg," + powerLogDateText + "," + powerLogTimeText + "\r\n\r\n";
+  EXPECT_EQ(csv.substr(0, head.size()), head);
+  const std::size_t row0 = csv.find("ITC-Temp\r\n") + 10;
+  EXPECT_EQ(csv.substr(row0, 9), "0.0000,0,");
+  std::size_t rows = 0;
+  for (std::size_t at = row0; (at = csv.find("\r\n", at)) != std::string::npos; at += 2) ++rows;
+  EXPECT_EQ(rows, static_cast<std::size_t>(exportedRows));
+}
+
+}  // namespace
+}  // namespace k29
