@@ -8,7 +8,6 @@
 namespace k29 {
 
 int32_t logSpanFactor = 2;
-int32_t logGraphX = 0;
 std::array<int32_t, kLogSlotCount + 1> logTraceLastValue{};
 
 namespace {

@@ -3,6 +3,8 @@
 // a red pen line running ahead and a few white columns erasing the sweep before.
 #pragma once
 
+#include "logging/logging_state.h"
+
 #include <array>
 #include <cstdint>
 
@@ -22,8 +24,7 @@ inline constexpr uint32_t kDataLogPenColour = 0x0000FF;
 
 // Pixels the traces advance per tick: 2 ("15 sec" a sweep) or 4 ("30 sec").
 extern int32_t logSpanFactor;
-// Column the traces reach this tick; 0 starts a new sweep (the next tick draws nothing).
-extern int32_t logGraphX;
+// logGraphX (logging_state.h): the column the traces reach this tick; 0 starts a new sweep.
 // Per slot (1..16), the value its trace ended at on the tick before.
 extern std::array<int32_t, kLogSlotCount + 1> logTraceLastValue;
 

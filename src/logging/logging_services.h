@@ -1,7 +1,6 @@
-// Operations of logging and power measurement that start-up, the launcher and the tuning
-// window call. The data and power logging windows are not part of this build yet: their run
-// operations return at once. The strip and the car data window are in logplay_window.cpp and
-// car_data_window.cpp.
+// The run operations of the logging windows that start-up, the launcher and the tuning
+// window call, in one place. Each is defined with its window: data_logging_window.cpp,
+// power_window.cpp, logplay_window.cpp and car_data_window.cpp.
 #pragma once
 
 #include "logging/power_window.h"  // RunPowerLoggingWindow

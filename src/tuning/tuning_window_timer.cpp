@@ -21,7 +21,7 @@
 #include "live/display_slots.h"
 #include "live/gauge_catalogue.h"
 #include "logging/log_session.h"
-#include "logging/pending_power_window.h"
+#include "logging/logging_state.h"
 #include "platform/host.h"
 #include "platform/ui.h"
 #include "tuning/dial_gauges.h"

@@ -19,7 +19,7 @@
 #include "ecu_link/receiver.h"
 #include "ecu_link/senders.h"
 #include "ecu_link/serial_port.h"
-#include "logging/pending_power_window.h"
+#include "logging/logging_state.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"

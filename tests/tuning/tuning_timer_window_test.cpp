@@ -23,7 +23,6 @@
 #include "logging/log_file_io.h"
 #include "logging/log_session.h"
 #include "logging/logging_state.h"
-#include "logging/pending_power_window.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
