@@ -492,5 +492,45 @@ TEST_F(LogPlayOverTheTuningWindowTest, RecPlayOpensTheStripAboveTheTuningWindow)
   EXPECT_TRUE(script.Finished());
 }
 
+TEST_F(LogPlayOverTheTuningWindowTest, TheTuningTimerRecordsAndPlaysThroughTheStrip) {
+  mapFileStem = "timer";
+  BaseFolder = Base();
+  EcuConnected = 0;
+  TimerCorrection = 100;
+  // The strip's tests call the tuning window's timer themselves; its own ticks may add
+  // records meanwhile, so counts are compared with the file, not fixed.
+  script.DoWhen([] { return CurrentWindow == TuningWindowNo; }, [] { plat::test::ClickGadget(1224); });
+  script.DoWhen([] { return CurrentWindow == LogPlayWindowNo; },
+                [] { plat::test::ClickGadget(kLogPlayStartLogButton); });
+  script.DoWhen([] { return LoggingActive == 1; }, [] {
+    EXPECT_EQ(logFileName, "timer_1.log");
+    for (int i = 0; i < 5; ++i) OnTuningWindowTimer();
+    EXPECT_GE(LogPlayRecordCounter, 5);
+    plat::test::ClickGadget(kLogPlayStopLogButton);
+  });
+  script.DoWhen([] { return LoggingActive == 0; }, [this] {
+    const std::string bytes = ReadFile(Base() + "timer_1.log");
+    const int32_t count = Le32(bytes, 0);
+    EXPECT_GE(count, 5);
+    EXPECT_EQ(Le32(bytes, 4), count * 100);
+    plat::test::ScriptFileDialog(Base() + "timer_1.log");
+    plat::test::ClickGadget(kLogPlayLoadButton);
+  });
+  script.DoWhen([] { return plat::GetGadgetText(kLogPlayTimeText) == " 0.0 sec"; },
+                [] { plat::test::ClickGadget(kLogPlayPlayButton); });
+  script.DoWhen([] { return PlaybackRunning == 1; }, [] {
+    for (int i = 0; i < 100000 && PlaybackRunning == 1; ++i) OnTuningWindowTimer();
+    EXPECT_EQ(PlaybackRunning, 0);
+    EXPECT_FALSE(LogFile1.IsOpen());
+    EXPECT_EQ(plat::GetGadgetText(kLogPlayPlayButton), "Play Data");
+    plat::test::PressKey(LogPlayWindowNo, plat::KeyEscape);
+  });
+  script.DoWhen([] { return !plat::IsWindow(LogPlayWindowNo); },
+                [] { plat::test::PressCloseBox(TuningWindowNo); });
+  script.Start();
+  RunTuningWindow(LauncherWindowNo);
+  EXPECT_TRUE(script.Finished());
+}
+
 }  // namespace
 }  // namespace k29
