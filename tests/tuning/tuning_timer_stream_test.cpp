@@ -42,6 +42,8 @@ class TuningTimerStream : public testing::ProgramTest {
     ProgramTest::SetUp();
     plat::test::AtWait(0, AdvancePastNoAnswer);
     ASSERT_TRUE(StartUp());
+    // Only the test's ticks read the line, so a value compared after a tick stays put.
+    StopConnectionTimer();
     ecusim::EcuSimOptions options;
     options.reply = ecusim::Reply::Start;   // connected without a full read, then streaming
     ASSERT_TRUE(link_.Open(options));
@@ -120,7 +122,9 @@ TEST_F(TuningTimerStream, EveryTabFollowsTheLiveValues) {
   EXPECT_GT(std::stoi(title.substr(rate + 9)), 0) << title;
   EXPECT_EQ(plat::GetStatusBarText(kTuningStatusBar, 0), StatusConnectionText());
   EXPECT_TRUE(plat::IsMenuItemChecked(kTuningMenu, kMenuOnline));
-  // The live cell of the injection map follows the ECU's.
+  // The live cell of the injection map follows the ECU's (compared right after a tick: the
+  // line goes on meanwhile).
+  Tick();
   EXPECT_EQ(injectionMap.liveCell, Live.liveCellMain);
 }
 
