@@ -1,5 +1,6 @@
-// Operations of the live displays that start-up and the launcher call. Their windows
-// are not part of this build yet: the run operations return at once.
+// Operations of the live displays that start-up, the launcher and the tuning window call.
+// The real-time tuning window is not part of this build yet: its run operation returns at
+// once.
 #pragma once
 
 #include "live/statistic_window.h"

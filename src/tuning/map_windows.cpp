@@ -16,9 +16,13 @@
 #include "tuning/map_graphs.h"
 #include "tuning/mark_layers.h"
 #include "tuning/tuning_loop.h"
-#include "tuning/tuning_services.h"
 
 namespace k29 {
+
+int32_t Map2dWindowOpen = 0;
+int32_t Map3dWindowOpen = 0;
+CurveTable* Map2dCurve = nullptr;
+MapTable* Map3dMap = nullptr;
 
 namespace {
 

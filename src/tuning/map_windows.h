@@ -12,6 +12,13 @@ namespace k29 {
 struct CurveTable;
 struct MapTable;
 
+// 1 while the 2-D / 3-D map window's loop runs (the tuning timer then redraws it).
+extern int32_t Map2dWindowOpen;
+extern int32_t Map3dWindowOpen;
+// The curve the 2-D window shows and the map the 3-D window shows (null: none yet).
+extern CurveTable* Map2dCurve;
+extern MapTable* Map3dMap;
+
 // Each blocks until its window closes and activates `caller` afterwards; returns 0.
 int RunMap2dWindow(int caller, CurveTable& curve);
 int RunMap3dWindow(int caller, MapTable& map);
