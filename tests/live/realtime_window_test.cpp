@@ -548,9 +548,13 @@ class RealTimeWindowOverLiveLink : public testing::LiveWindowOverSimulatedEcu {
 
 TEST_F(RealTimeWindowOverLiveLink, F7EditsTheLiveCellInTheEcuAndTheStripRecords) {
   ASSERT_TRUE(sim_.SetCell("inj", 37, 100));
+  ASSERT_TRUE(sim_.SetCell("ign", 37, 10));
   ASSERT_TRUE(StartUp());
   ASSERT_EQ(EcuConnected, 1);
   ASSERT_EQ(injectionMap.values[37], 100);
+  ASSERT_EQ(ignitionMap.values[37], 10);
+  ASSERT_GT(maxIgnitionAdvanceDeg, 11);
+  ASSERT_LT(maxIgnitionRetardDeg, 9);
   sim_.SetLive("mpf", {0});
   sim_.SetLive("c22", {37, 5});
   ScreenWidth = 1280;
@@ -565,7 +569,21 @@ TEST_F(RealTimeWindowOverLiveLink, F7EditsTheLiveCellInTheEcuAndTheStripRecords)
   script.DoWhen([] { return sim->Cell("inj", 37) == 101; }, [] {
     EXPECT_EQ(sim->Cell("inj", 37), 101) << "the ECU stores the new cell";
   });
-  script.DoWhen([] { return plat::GetGadgetText(1439) == "101"; }, [] {
+  // The next tick shows the new value under "Inj @ Cursor".
+  script.DoWhen([] { return plat::GetGadgetText(1439) == "101"; },
+                [] { plat::test::ClickGadget(kRealTimeIgnAdvanceButton); });
+  script.DoWhen([] { return sim->Cell("ign", 37) == 11; },
+                [] { plat::test::ClickGadget(kRealTimeInjDownButton); });
+  script.DoWhen([] { return sim->Cell("inj", 37) == 100; },
+                [] { plat::test::ClickGadget(kRealTimeIgnRetardButton); });
+  script.DoWhen([] { return sim->Cell("ign", 37) == 10; },
+                [] { plat::test::ClickGadget(kRealTimeInjUpButton); });
+  script.DoWhen([] {
+    return sim->Cell("inj", 37) == 101 && plat::GetGadgetText(1439) == "101" && plat::GetGadgetText(1455) == "10";
+  }, [] {
+    EXPECT_EQ(sim->Cell("inj", 37), 101);
+    EXPECT_EQ(plat::GetGadgetText(1439), "101");
+    EXPECT_EQ(ignitionMap.values[37], 10);
     EXPECT_EQ(MapChanged, 0);
     EXPECT_TRUE(plat::SaveWindowPng(RealTimeTuningWindowNo, ShotPath("realtime_window_live.png")));
     plat::test::ClickGadget(kRealTimeRecPlayButton);
