@@ -1,5 +1,6 @@
 #include "tuning/map2d_window.h"
 
+#include "core/gadget_rows.h"
 #include "core/window_loop.h"
 #include "platform/ui.h"
 #include "tuning/map_graphs.h"
@@ -12,45 +13,32 @@ using plat::GadgetKind;
 
 constexpr int kSendButton = 1530;
 constexpr int kPlaceholderImage = 94;   // the carried white 580 x 200 picture
-constexpr int32_t kValueBackColour = 0x0080FF;   // orange
 
-// One gadget of the window; `fontSize` is the size of the Arial font loaded under the
-// gadget's own number.
-struct Map2dGadget {
-  plat::GadgetDef def;
-  int fontSize;
-  bool orangeBack;
-};
-
-constexpr Map2dGadget kGadgets[] = {
-    {{GadgetKind::Frame, 1528, 10, 10, 590, 225, "2D Map"}, 10, false},
-    {{GadgetKind::Button, 1529, 15, 260, 80, 25, "Close Window"}, 8, false},
-    {{GadgetKind::Button, kSendButton, 105, 260, 80, 25, "Send to ECU"}, 8, false},
-    {{GadgetKind::Text, kMap2dAxisValueText, 370, 260, 95, 25, "", plat::AlignCenter}, 16, true},
-    {{GadgetKind::Frame, 1532, 360, 240, 115, 50, "x-Value"}, 10, false},
-    {{GadgetKind::Text, kMap2dValueText, 495, 260, 95, 25, "", plat::AlignCenter}, 16, true},
-    {{GadgetKind::Frame, 1534, 485, 240, 115, 50, "y-Value"}, 10, false},
-    {{GadgetKind::Image, kMap2dGraphGadget, 15, 30, 580, 200, nullptr, 0, kPlaceholderImage}, 0, false},
-    {{GadgetKind::Frame, 1536, 220, 240, 85, 50, "Input Field"}, 10, false},
-    {{GadgetKind::String, 1537, 230, 260, 65, 25, ""}, 12, false},
-};
+const GadgetRows& Map2dRows() {
+  static const GadgetRows rows = {
+      MakeGadgetRow(GadgetKind::Frame, 1528, 10, 10, 590, 225, "2D Map", 0, 10),
+      MakeGadgetRow(GadgetKind::Button, 1529, 15, 260, 80, 25, "Close Window", 0, 8),
+      MakeGadgetRow(GadgetKind::Button, kSendButton, 105, 260, 80, 25, "Send to ECU", 0, 8),
+      MakeGadgetRow(GadgetKind::Text, kMap2dAxisValueText, 370, 260, 95, 25, "", plat::AlignCenter, 16, false,
+                    kBackOrange),
+      MakeGadgetRow(GadgetKind::Frame, 1532, 360, 240, 115, 50, "x-Value", 0, 10),
+      MakeGadgetRow(GadgetKind::Text, kMap2dValueText, 495, 260, 95, 25, "", plat::AlignCenter, 16, false,
+                    kBackOrange),
+      MakeGadgetRow(GadgetKind::Frame, 1534, 485, 240, 115, 50, "y-Value", 0, 10),
+      MakeGadgetRow(GadgetKind::Image, kMap2dGraphGadget, 15, 30, 580, 200, "", 0, 0, false, kNoBackColour,
+                    kPlaceholderImage),
+      MakeGadgetRow(GadgetKind::Frame, 1536, 220, 240, 85, 50, "Input Field", 0, 10),
+      MakeGadgetRow(GadgetKind::String, 1537, 230, 260, 65, 25, "", 0, 12),
+  };
+  return rows;
+}
 
 }  // namespace
 
 intptr_t OpenMap2dWindow() {
-  const intptr_t handle = plat::OpenWindow(Map2dWindowNo, 422, 92, 610, 300, "  2DMap", plat::WindowInvisible);
-  if (handle == 0) return 0;
-  for (const Map2dGadget& g : kGadgets) {
-    plat::GadgetDef def = g.def;
-    if (g.fontSize > 0) {
-      plat::LoadFont(def.number, "Arial", g.fontSize);
-      def.font = def.number;
-    }
-    if (g.orangeBack) plat::SetControlColour(def.number, 0x000000, kValueBackColour);
-    plat::CreateGadgets({&def, 1});
-  }
-  plat::HideGadget(kSendButton, true);
-  plat::ShowWindow(Map2dWindowNo);
+  const intptr_t handle = OpenWindowWithRows(Map2dWindowNo, 610, 300, "  2DMap", 0, Map2dRows(), 422, 92);
+  // The window's "Send to ECU" has no use here: it stays hidden.
+  if (handle != 0) plat::HideGadget(kSendButton, true);
   return handle;
 }
 

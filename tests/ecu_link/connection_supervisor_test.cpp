@@ -24,6 +24,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
+#include "support/sim_program_fixture.h"
 #include "support/pty_fixture.h"
 #include "tuning/tuning_state.h"
 
@@ -207,27 +208,12 @@ TEST_F(SupervisorTest, SimulationEchoesTheInputsInsteadOfReceiving) {
 
 // ---- The road of a connection ------------------------------------------------------
 
-class RoadTest : public ProgramTest {
+class RoadTest : public testing::ProgramOnSimulatedEcuTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    ecusim::EcuSimOptions options;
-    options.paced = false;
-    ASSERT_TRUE(sim_.Start(options));
-    comEnv_ = std::make_unique<test::ScopedEnv>("K29_COM1", sim_.SlavePath());
-  }
-  void TearDown() override {
-    StopConnectionTimer();
-    ProgramTest::TearDown();
-    comEnv_.reset();
-    sim_.Stop();
-  }
   int GetDataRequests() const {
     const auto lines = sim_.ReceivedLines();
     return static_cast<int>(std::count(lines.begin(), lines.end(), std::string("get data")));
   }
-  ecusim::EcuSim sim_;
-  std::unique_ptr<test::ScopedEnv> comEnv_;
 };
 
 TEST_F(RoadTest, StartUpConnectsReadsLosesTheLinkAndReadsAgain) {

@@ -36,6 +36,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
+#include "support/sim_program_fixture.h"
 #include "tuning/tuning_loop.h"
 
 namespace k29 {
@@ -540,25 +541,14 @@ TEST_F(DataLoggingWindowTest, PlaybackLooksFinished) {
 
 // ---- End to end --------------------------------------------------------------------------------
 
-class DataLoggingOverLiveLink : public testing::ProgramTest {
+class DataLoggingOverLiveLink : public testing::ProgramOnSimulatedEcuTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    ecusim::EcuSimOptions options;
-    options.paced = false;
+  ecusim::EcuSimOptions SimOptions() const override {
+    ecusim::EcuSimOptions options = ProgramOnSimulatedEcuTest::SimOptions();
     options.reply = reply;
-    ASSERT_TRUE(sim_.Start(options));
-    comEnv_ = std::make_unique<k29::test::ScopedEnv>("K29_COM1", sim_.SlavePath());
-  }
-  void TearDown() override {
-    StopConnectionTimer();
-    ProgramTest::TearDown();
-    comEnv_.reset();
-    sim_.Stop();
+    return options;
   }
   ecusim::Reply reply = ecusim::Reply::On;
-  ecusim::EcuSim sim_;
-  std::unique_ptr<k29::test::ScopedEnv> comEnv_;
 };
 
 // The steps the test takes inside the window's loop, each when its moment has come.
@@ -676,10 +666,7 @@ TEST_F(DataLoggingOverLiveLink, F8RecordsThreeSecondsAndPlaysThemBack) {
 
 class DataLoggingOverRtcLink : public DataLoggingOverLiveLink {
  protected:
-  void SetUp() override {
-    reply = ecusim::Reply::RtcOn;
-    DataLoggingOverLiveLink::SetUp();
-  }
+  DataLoggingOverRtcLink() { reply = ecusim::Reply::RtcOn; }
 };
 
 TEST_F(DataLoggingOverRtcLink, AnEcuWithAClockGivesAnRtcLog) {

@@ -63,6 +63,9 @@ void ProgramTest::SetUp() {
   baseEnv_ = std::make_unique<ScopedEnv>("K29_BASE_FOLDER", base_);
   comEnv_ = std::make_unique<ScopedEnv>("K29_COM1", base_ + "no-such-port");
   ResetProgramState();
+  // The folder start-up would choose: a test that started the program earlier left the
+  // folder of its own (now removed) base behind.
+  BaseFolder = base_;
   plat::test::UseFakeClock(true, 0);
   plat::test::SetCpuMhz(2000);
 }

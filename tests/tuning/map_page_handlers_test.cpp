@@ -24,6 +24,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
+#include "support/sim_program_fixture.h"
 #include "tuning/cursor_steps.h"
 #include "tuning/sensor_conversions.h"
 #include "tuning/tuning_loop.h"
@@ -428,14 +429,10 @@ TEST_F(MapPageHandlersTest, StoreClearAndKnockBoxesFollowTheirGadgets) {
 }
 
 // ---- A session against the simulated ECU -----------------------------------------------------------
-class MapPagesOverLink : public ProgramTest {
+class MapPagesOverLink : public testing::ProgramOnSimulatedEcuTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    ecusim::EcuSimOptions options;
-    options.paced = false;
-    ASSERT_TRUE(sim_.Start(options));
-    comEnv_ = std::make_unique<k29::test::ScopedEnv>("K29_COM1", sim_.SlavePath());
+    ProgramOnSimulatedEcuTest::SetUp();
     gSim = &sim_;
     FollowingCursor = 0;
     InjectionMapView = IdleInjectionCurveView = LambdaMapView = IdleLambdaCurveView = 0;
@@ -444,11 +441,7 @@ class MapPagesOverLink : public ProgramTest {
     gScript.clear();
     gSim = nullptr;
     FollowingCursor = 0;
-    TuningWindowOpen = 0;
-    StopConnectionTimer();
-    ProgramTest::TearDown();
-    comEnv_.reset();
-    sim_.Stop();
+    ProgramOnSimulatedEcuTest::TearDown();
   }
   static std::vector<std::string> Lines() { return gSim->ReceivedLines(); }
   static bool LastLineStarts(const std::string& prefix) {
@@ -456,8 +449,6 @@ class MapPagesOverLink : public ProgramTest {
     return !lines.empty() && lines.back().rfind(prefix, 0) == 0;
   }
   static ecusim::EcuSim* gSim;
-  ecusim::EcuSim sim_;
-  std::unique_ptr<k29::test::ScopedEnv> comEnv_;
 };
 ecusim::EcuSim* MapPagesOverLink::gSim = nullptr;
 

@@ -18,6 +18,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
+#include "support/sim_program_fixture.h"
 #include "tuning/setup_fields.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_state.h"
@@ -27,25 +28,7 @@
 namespace k29 {
 namespace {
 
-class SetupOverSimulatedEcu : public testing::ProgramTest {
- protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    ecusim::EcuSimOptions options;
-    options.paced = false;
-    ASSERT_TRUE(sim_.Start(options));
-    comEnv_ = std::make_unique<test::ScopedEnv>("K29_COM1", sim_.SlavePath());
-  }
-  void TearDown() override {
-    TuningWindowOpen = 0;
-    StopConnectionTimer();
-    ProgramTest::TearDown();
-    comEnv_.reset();
-    sim_.Stop();
-  }
-  ecusim::EcuSim sim_;
-  std::unique_ptr<test::ScopedEnv> comEnv_;
-};
+class SetupOverSimulatedEcu : public testing::ProgramOnSimulatedEcuTest {};
 
 ecusim::EcuSim* gSim = nullptr;
 bool gStoredBoth = false;

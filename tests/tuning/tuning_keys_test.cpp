@@ -20,6 +20,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
+#include "support/sim_program_fixture.h"
 #include "tuning/cursor_steps.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_state.h"
@@ -360,31 +361,25 @@ TEST_F(TuningKeysInWindow, KeysTakeGAndNumpadMinusBeforeTheFieldButTheMainMinusT
 // ---- Against the simulated ECU -------------------------------------------------------------------
 ecusim::EcuSim* gSim = nullptr;
 
-class TuningKeysOverLink : public testing::ProgramTest {
+class TuningKeysOverLink : public testing::ProgramOnSimulatedEcuTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    ecusim::EcuSimOptions options;
-    options.paced = false;
+  ecusim::EcuSimOptions SimOptions() const override {
+    ecusim::EcuSimOptions options = ProgramOnSimulatedEcuTest::SimOptions();
     options.streamLive = false;
-    ASSERT_TRUE(sim_.Start(options));
+    return options;
+  }
+  void SetUp() override {
+    ProgramOnSimulatedEcuTest::SetUp();
     gSim = &sim_;
-    comEnv_ = std::make_unique<k29::test::ScopedEnv>("K29_COM1", sim_.SlavePath());
     ASSERT_TRUE(StartUp());
     ASSERT_EQ(EcuConnected, 1);
     ScreenWidth = 1280;
     FollowingCursor = 0;
   }
   void TearDown() override {
-    TuningWindowOpen = 0;
-    StopConnectionTimer();
-    ProgramTest::TearDown();
-    comEnv_.reset();
-    sim_.Stop();
+    ProgramOnSimulatedEcuTest::TearDown();
     gSim = nullptr;
   }
-  ecusim::EcuSim sim_;
-  std::unique_ptr<k29::test::ScopedEnv> comEnv_;
 };
 
 bool gSimHeld = false;

@@ -21,6 +21,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
+#include "support/sim_program_fixture.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
@@ -434,25 +435,7 @@ TEST_F(TuningLoopTest, ReopeningWritesTheTextsOfTheKeptViews) {
 }
 
 // ---- End to end ---------------------------------------------------------------------------------------
-class TuningOverLiveLink : public ProgramTest {
- protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    ecusim::EcuSimOptions options;
-    options.paced = false;
-    ASSERT_TRUE(sim_.Start(options));
-    comEnv_ = std::make_unique<k29::test::ScopedEnv>("K29_COM1", sim_.SlavePath());
-  }
-  void TearDown() override {
-    TuningWindowOpen = 0;
-    StopConnectionTimer();
-    ProgramTest::TearDown();
-    comEnv_.reset();
-    sim_.Stop();
-  }
-  ecusim::EcuSim sim_;
-  std::unique_ptr<k29::test::ScopedEnv> comEnv_;
-};
+class TuningOverLiveLink : public testing::ProgramOnSimulatedEcuTest {};
 
 int gTuningSeenOpen = 0;
 int gBackAtLauncher = 0;

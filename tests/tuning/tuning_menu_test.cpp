@@ -22,6 +22,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
+#include "support/sim_program_fixture.h"
 #include "tuning/tuning_keys.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_popups.h"
@@ -277,16 +278,16 @@ TEST_F(TuningMenuTest, OnANarrowScreenTheSizeItemsDoNothing) {
 // ---- At the simulated ECU ------------------------------------------------------------------------------
 ecusim::EcuSim* gSim = nullptr;
 
-class TuningMenuOverLink : public testing::ProgramTest {
+class TuningMenuOverLink : public testing::ProgramOnSimulatedEcuTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    ecusim::EcuSimOptions options;
-    options.paced = false;
+  ecusim::EcuSimOptions SimOptions() const override {
+    ecusim::EcuSimOptions options = ProgramOnSimulatedEcuTest::SimOptions();
     options.streamLive = false;
-    ASSERT_TRUE(sim_.Start(options));
+    return options;
+  }
+  void SetUp() override {
+    ProgramOnSimulatedEcuTest::SetUp();
     gSim = &sim_;
-    comEnv_ = std::make_unique<k29::test::ScopedEnv>("K29_COM1", sim_.SlavePath());
     ASSERT_TRUE(StartUp());
     ASSERT_EQ(EcuConnected, 1);
     ASSERT_NE(OpenTuningWindow(), 0);
@@ -295,14 +296,9 @@ class TuningMenuOverLink : public testing::ProgramTest {
   }
   void TearDown() override {
     plat::CloseWindow(TuningWindowNo);
-    StopConnectionTimer();
-    ProgramTest::TearDown();
-    comEnv_.reset();
-    sim_.Stop();
+    ProgramOnSimulatedEcuTest::TearDown();
     gSim = nullptr;
   }
-  ecusim::EcuSim sim_;
-  std::unique_ptr<k29::test::ScopedEnv> comEnv_;
 };
 
 TEST_F(TuningMenuOverLink, OfflineThenOnlineStopsAndReadsAgain) {
