@@ -5,17 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "core/program_state.h"
 #include "core/startup.h"
-#include "ecu-sim/ecu_sim.h"
 #include "live/display_slots.h"
 #include "live/gauge_catalogue.h"
 #include "live/gauge_faces.h"
-#include "support/program_fixture.h"
-#include "support/pty_fixture.h"
+#include "support/sim_program_fixture.h"
 #include "tuning/dial_gauges.h"
 
 namespace k29::testing {
@@ -38,30 +35,21 @@ inline void PrepareLiveDisplays() {
   PopupSlotNumber = 0;
 }
 
-// The program with the simulated ECU (answering at once) on COM1; a test runs StartUp.
-class LiveWindowOverSimulatedEcu : public ProgramTest {
+// The program with the simulated ECU (answering at once) on COM1; a test runs StartUp. The
+// steps of a script, which cannot capture the fixture, reach the simulator through `sim`.
+class LiveWindowOverSimulatedEcu : public ProgramOnSimulatedEcuTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    ecusim::EcuSimOptions options;
-    options.paced = false;
-    ASSERT_TRUE(sim_.Start(options));
-    comEnv_ = std::make_unique<test::ScopedEnv>("K29_COM1", sim_.SlavePath());
+    ProgramOnSimulatedEcuTest::SetUp();
     sim = &sim_;
   }
   void TearDown() override {
-    StopConnectionTimer();
-    ProgramTest::TearDown();
-    comEnv_.reset();
-    sim_.Stop();
+    ProgramOnSimulatedEcuTest::TearDown();
     sim = nullptr;
     SetGaugeSlotDefaults();
   }
-  ecusim::EcuSim sim_;
-  std::unique_ptr<test::ScopedEnv> comEnv_;
 
  public:
-  // For the steps of a script, which cannot capture the fixture.
   static inline ecusim::EcuSim* sim = nullptr;
 };
 
