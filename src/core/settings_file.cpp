@@ -1,6 +1,5 @@
 #include "core/settings_file.h"
 
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -16,6 +15,7 @@
 #include "logging/logging_state.h"
 #include "platform/host.h"
 #include "tuning/tuning_state.h"
+#include "core/number_text.h"
 
 namespace k29 {
 
@@ -206,11 +206,7 @@ void ApplySettingsText(std::string_view text) {
 }
 
 std::string FormatSettingsFloat(float value) {
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-  if (result.ec != std::errc()) return "0.000000";
-  return std::string(buffer, result.ptr);
+  return FixedText(value, 6);
 }
 
 std::string BuildSettingsText() {

@@ -1,6 +1,5 @@
 #include "core/status_bars.h"
 
-#include <charconv>
 #include <cstdio>
 
 #include "core/calibration.h"
@@ -11,6 +10,7 @@
 #include "logging/logging_state.h"
 #include "platform/host.h"
 #include "platform/ui.h"
+#include "core/number_text.h"
 
 namespace k29 {
 
@@ -78,11 +78,7 @@ std::string StatusMapFileText() {
 
 std::string StatusLogTimeText() {
   const float seconds = static_cast<float>(logTimeMs) / 1000.0f;
-  char buf[48];
-  // Always with a point, whatever the user's locale says.
-  const auto result = std::to_chars(buf, buf + sizeof buf, static_cast<double>(seconds),
-                                    std::chars_format::fixed, 1);
-  return std::string("Time: ") + std::string(buf, result.ptr) + " sec";
+  return "Time: " + FixedText(seconds, 1) + " sec";
 }
 
 void InitLauncherStatusBar() {

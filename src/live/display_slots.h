@@ -25,7 +25,8 @@ class SlotSet {
   constexpr int count() const { return count_; }
   // The record at `position`, nullptr outside 1..count().
   constexpr Record* At(int position) const {
-    return position >= 1 && position <= count_ ? slots_[static_cast<std::size_t>(position - 1)] : nullptr;
+    const bool inSet = position >= 1 && position <= count_ && position <= kCapacity;
+    return inSet ? slots_[static_cast<std::size_t>(position - 1)] : nullptr;
   }
   // The record at a fixed position of the caller; numbers outside 1..count() are
   // brought into the range. Use At() for numbers that come from events.

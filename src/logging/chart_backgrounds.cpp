@@ -1,9 +1,9 @@
 #include "logging/chart_backgrounds.h"
 
-#include <charconv>
 
 #include "logging/logging_state.h"
 #include "platform/ui.h"
+#include "core/number_text.h"
 
 namespace k29 {
 
@@ -23,10 +23,7 @@ constexpr int32_t kTopBandRows = 5;
 
 // i × step / 2 with one decimal, as the zoomed time axis reads.
 std::string HalvesText(int64_t i, int64_t step) {
-  const double value = static_cast<double>(i * step) / 2.0;
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
-  return std::string(buffer, result.ptr);
+  return FixedText(static_cast<double>(i * step) / 2.0, 1);
 }
 
 int32_t Narrow(int64_t v) { return static_cast<int32_t>(v); }

@@ -1,13 +1,13 @@
 #include "logging/log_channels.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "core/calibration.h"
 #include "core/number_reader.h"
 #include "ecu_link/live_values.h"
 #include "platform/ui.h"
+#include "core/number_text.h"
 
 namespace k29 {
 
@@ -251,10 +251,7 @@ std::string LogChannelValueText(int32_t value, int32_t decimals) {
   if (decimals == 0) return std::to_string(value);
   if (decimals < 1 || decimals > 3) return {};
   static constexpr float kScale[] = {1.0f, 10.0f, 100.0f, 1000.0f};
-  const float shown = static_cast<float>(value) / kScale[decimals];
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, shown, std::chars_format::fixed, decimals);
-  return std::string(buffer, result.ptr);
+  return FixedText(static_cast<float>(value) / kScale[decimals], decimals);
 }
 
 void RefreshLogSlotValue(int gadget, const LogChannelRecord& record) {

@@ -1,7 +1,6 @@
 #include "logging/power_charts.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 
 #include "core/calibration.h"
@@ -15,6 +14,7 @@
 #include "logging/power_window.h"
 #include "platform/host.h"
 #include "platform/ui.h"
+#include "core/number_text.h"
 
 namespace k29 {
 
@@ -110,12 +110,6 @@ void LabelLivePage() {
     plat::DrawText(40 * i - plat::TextWidth(text) / 2, 358, text, kBlack);
   }
   plat::StopDrawing();
-}
-
-std::string FixedText(double v, int decimals) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0");
 }
 
 // Moves the view by `step` pixels and the cursor against it, so the cursor keeps its place

@@ -1,7 +1,6 @@
 #include "tuning/tuning_window_timer.h"
 
 #include <array>
-#include <charconv>
 #include <tuple>
 #include <unordered_map>
 
@@ -33,6 +32,7 @@
 #include "tuning/tuning_services.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
+#include "core/number_text.h"
 
 namespace k29 {
 
@@ -455,13 +455,6 @@ void ServeRequests() {
   }
 }
 
-std::string FloatText(float value, int decimals) {
-  char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  if (r.ec != std::errc{}) return "0";
-  return std::string(buffer, r.ptr);
-}
-
 }  // namespace
 
 // ---- Pure pieces ---------------------------------------------------------------------------------------
@@ -520,7 +513,7 @@ int32_t ComputeInjLambdaPercent(int32_t injLambdaCorr, int32_t injCalcTime, int3
 std::string DecimalText(int32_t value, int decimals) {
   float factor = 1.0f;
   for (int k = 0; k < decimals; ++k) factor *= 10.0f;
-  return FloatText(static_cast<float>(value) / factor, decimals);
+  return FixedText(static_cast<float>(value) / factor, decimals);
 }
 
 std::string_view ActiveMapSetText(int32_t activeMapSet) {
@@ -547,7 +540,7 @@ BoxText TuningBoxText(const TuningBox& box, const LiveValues& live) {
     case F::Decimals1: out.text = DecimalText(v, 1); break;
     case F::Decimals2: out.text = DecimalText(v, 2); break;
     case F::Decimals3: out.text = DecimalText(v, 3); break;
-    case F::Lambda: out.text = FloatText(static_cast<float>(v) / 10.0f / 14.7f, 2); break;
+    case F::Lambda: out.text = FixedText(static_cast<float>(v) / 10.0f / 14.7f, 2); break;
     case F::MapSetName: out.text = std::string(ActiveMapSetText(v)); break;
     case F::LambdaCorr: out.text = LambdaCorrectionText(v, firmwareVersion, box.suffix); break;
     case F::LambdaPercent: out.text = LambdaPercentText(v, live.injCalcTime); break;

@@ -146,7 +146,9 @@ TEST_F(FileNamesTest, AnOutsideNameOnlyEverNamesAMapFileInTheMapFolder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     DispatchEcuLine("mad" + c.text);
-    if (c.name != nullptr) EXPECT_EQ(mapFileName, c.name);
+    if (c.name != nullptr) {
+      EXPECT_EQ(mapFileName, c.name);
+    }
     EXPECT_TRUE(mapFileName == " " || HasMapExtension(mapFileName)) << mapFileName;
     EXPECT_LE(CountChars(mapFileName), kPlainFileNameMaxChars);
     // F2: writes the named file, or (no name) asks for one, which is cancelled here.

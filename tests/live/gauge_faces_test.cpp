@@ -104,7 +104,9 @@ TEST_F(GaugeFaces, ScaleNumbersOfTheWorkedFaces) {
     SCOPED_TRACE(std::string(GaugeRecordName(*row.record)));
     const std::vector<ScaleLabel> labels = GaugeScaleLabels(*row.record, FivePerChar);
     EXPECT_EQ(Texts(labels), row.texts);
-    if (!row.angles.empty()) EXPECT_EQ(Angles(labels), row.angles);
+    if (!row.angles.empty()) {
+      EXPECT_EQ(Angles(labels), row.angles);
+    }
   }
   // Centred on the point at radius r2 (32, 88 at 45 degrees on a small face), the top
   // 7 pixels above it; half an odd width rounds up on a normal scale, down on a

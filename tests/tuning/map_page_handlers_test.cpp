@@ -454,7 +454,7 @@ ecusim::EcuSim* MapPagesOverLink::gSim = nullptr;
 
 // A signed three-digit value as the ECU line carries it.
 std::string Signed3(int32_t v) {
-  char buf[8];
+  char buf[16];
   std::snprintf(buf, sizeof buf, "%c%03d", v < 0 ? '-' : '+', v < 0 ? -v : v);
   return buf;
 }

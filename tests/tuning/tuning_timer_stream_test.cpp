@@ -109,7 +109,9 @@ TEST_F(TuningTimerStream, EveryTabFollowsTheLiveValues) {
     Show(tab);
     for (int i = 0; i < 8; ++i) Tick();
     for (const Probe& p : probes) {
-      if (p.tab == tab) EXPECT_EQ(plat::GetGadgetText(p.gadget), std::to_string(Live.*p.member)) << tab;
+      if (p.tab == tab) {
+        EXPECT_EQ(plat::GetGadgetText(p.gadget), std::to_string(Live.*p.member)) << tab;
+      }
     }
     EXPECT_EQ(plat::GetGadgetText(kRpmWarningGadget).empty(), false);
     const std::string path = (dir / ("timer_stream_tab" + std::to_string(tab) + ".png")).string();
