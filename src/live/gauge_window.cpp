@@ -45,27 +45,15 @@ constexpr const char* kResetFuelCommand = "ref\n\r";
 constexpr const char* kResetDayCommand = "rek\n\r";
 
 // ---- The gadgets -------------------------------------------------------------------------------
-enum class Face : uint8_t { Plain, Orange };
-
-struct GaugeWindowGadget {
-  GadgetKind kind;
-  int number;
-  int x, y, w, h;
-  const char* text;
-  int fontSize;   // Arial points; 0 for the image gadgets
-  Face face;
-  int image;      // image gadgets: the placeholder shown until the first tick
-};
-
 constexpr GadgetKind kImage = GadgetKind::Image;
 constexpr GadgetKind kButton = GadgetKind::Button;
 constexpr GadgetKind kFrame = GadgetKind::Frame;
 constexpr GadgetKind kText = GadgetKind::Text;
-constexpr Face kPlain = Face::Plain;
-constexpr Face kOrange = Face::Orange;
+constexpr FieldFace kPlain = FieldFace::Plain;
+constexpr FieldFace kOrange = FieldFace::Orange;
 
 // In number order.
-constexpr GaugeWindowGadget kGadgets[] = {
+constexpr LiveWindowGadget kGadgets[] = {
     {kImage, 1473, 15, 5, 200, 172, "", 0, kPlain, 83},
     {kImage, 1474, 300, 5, 200, 172, "", 0, kPlain, 84},
     {kImage, 1475, 585, 5, 200, 172, "", 0, kPlain, 85},
@@ -127,51 +115,15 @@ constexpr GaugeWindowGadget kGadgets[] = {
 constexpr int kDisabledGadgets[] = {1518, 1520, 1517, 1519, 1506, 1508, 1510, 1512, 1505, 1507, 1509, 1511};
 constexpr int kLookFields[] = {kShiftLightField, kFirstWarningField, kSecondWarningField};
 
-GadgetRows GaugeWindowRows() {
-  GadgetRows rows;
-  for (const GaugeWindowGadget& g : kGadgets) {
-    const int flags = g.kind == kText ? plat::AlignCenter : 0;
-    const int32_t back = g.face == kOrange ? kBackOrange : kNoBackColour;
-    rows.push_back(MakeGadgetRow(g.kind, g.number, g.x, g.y, g.w, g.h, g.text, flags, g.fontSize, false, back,
-                                 g.image));
-  }
-  return rows;
-}
-
 // ---- The copy ------------------------------------------------------------------------------------
-struct GaugeCopy {
-  GaugeRecord* record;
-  int32_t (*value)();
-};
-
-int32_t NoSource() { return 0; }
-
 // In the order of the copy; the oil gauges have no live source and show 0.
-const GaugeCopy kCopies[] = {
-    {&mediumAfrGauge, [] { return Live.afr; }},
-    {&mediumBoostGauge, [] { return Live.boostKpa; }},
-    {&mediumTpsGauge, [] { return Live.tpsPercent; }},
-    {&mediumAirGauge, [] { return Live.airTemp; }},
-    {&mediumItcGauge, [] { return Live.itcTemp; }},
-    {&mediumWaterGauge, [] { return Live.waterTemp; }},
-    {&mediumRpmGauge, [] { return Live.engineRpm; }},
-    {&mediumDutyGauge, [] { return Live.injDutyPercent; }},
-    {&mediumKnockGauge, [] { return Live.knockPeak; }},
-    {&mediumExhaustGauge, [] { return Live.exhaustTemp; }},
-    {&mediumInjGauge, [] { return Live.injTime; }},
-    {&mediumIgnGauge, [] { return Live.ignTime; }},
-    {&mediumOilTempGauge, NoSource},
-    {&mediumOilPressureGauge, NoSource},
-    {&mediumSpeedGauge, [] { return Live.vehicleSpeed; }},
-    {&mediumFuelGauge, [] { return Live.fuelLevel; }},
-    {&mediumFuelPerHourGauge, [] { return Live.fuelPerHour; }},
-    {&mediumBatteryGauge, [] { return BatteryVolts(Live.batteryMv); }},
-    {&mediumFuelPer100KmGauge, [] { return Live.fuelPer100Km; }},
-    {&largeRpmGauge, [] { return Live.engineRpm; }},
-    {&largeAfrGauge, [] { return Live.afr; }},
-    {&largeKnockGauge, [] { return Live.knockPeak; }},
-    {&largeBoostGauge, [] { return Live.boostKpa; }},
-    {&largeSpeedGauge, [] { return Live.vehicleSpeed; }},
+GaugeRecord* const kCopied[] = {
+    &mediumAfrGauge,   &mediumBoostGauge,      &mediumTpsGauge,          &mediumAirGauge,
+    &mediumItcGauge,   &mediumWaterGauge,      &mediumRpmGauge,          &mediumDutyGauge,
+    &mediumKnockGauge, &mediumExhaustGauge,    &mediumInjGauge,          &mediumIgnGauge,
+    &mediumOilTempGauge, &mediumOilPressureGauge, &mediumSpeedGauge,     &mediumFuelGauge,
+    &mediumFuelPerHourGauge, &mediumBatteryGauge, &mediumFuelPer100KmGauge, &largeRpmGauge,
+    &largeAfrGauge,    &largeKnockGauge,       &largeBoostGauge,         &largeSpeedGauge,
 };
 
 // ---- The texts -----------------------------------------------------------------------------------
@@ -251,7 +203,7 @@ intptr_t OpenGaugeWindow() {
   const intptr_t handle = plat::OpenWindow(GaugeWindowNo, 0, 0, 800, 580, "  Gauge Window",
                                            plat::WindowCentred | plat::WindowInvisible);
   if (handle == 0) return 0;
-  const GadgetRows rows = GaugeWindowRows();
+  const GadgetRows rows = LiveWindowRows(kGadgets);
   if (!CreateGadgetRows(rows)) {
     plat::CloseWindow(GaugeWindowNo);
     return 0;
@@ -278,7 +230,7 @@ void StartGaugeWindowTimer() { plat::AddWindowTimer(GaugeWindowNo, kTimerId, kTi
 void StopGaugeWindowTimer() { plat::RemoveWindowTimer(GaugeWindowNo, kTimerId); }
 
 int CopyLiveValuesToGaugeWindowDisplays() {
-  for (const GaugeCopy& c : kCopies) c.record->value = c.value();
+  CopyLiveGaugeValues(kCopied);
   largeSpeedGauge.extraValue = Live.odometer;
   return 0;
 }
@@ -310,11 +262,6 @@ std::optional<FieldLook> StepGaugeWindowFirstWarning(int32_t& hold) { return Ste
 
 FieldLook GaugeWindowSecondWarning() { return FirstRaisedWarning(kSecondWarnings); }
 
-void ResetGaugeWindowPeaks() {
-  for (int position = 1; position <= GaugeWindowSlots.count(); ++position) {
-    GaugeRecord& record = GaugeWindowSlots[position];
-    record.peakValue = record.minValue;
-  }
-}
+void ResetGaugeWindowPeaks() { ResetSlotPeaks(GaugeWindowSlots); }
 
 }  // namespace k29

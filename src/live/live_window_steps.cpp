@@ -5,6 +5,7 @@
 #include "core/calibration.h"
 #include "core/program_state.h"
 #include "ecu_link/live_values.h"
+#include "live/gauge_catalogue.h"
 #include "live/gauge_faces.h"
 #include "platform/ui.h"
 #include "tuning/dial_gauges.h"
@@ -35,7 +36,62 @@ void ShowBackColour(int gadget, int32_t colour) {
   shown[gadget] = colour;
 }
 
+struct GaugeSource {
+  const GaugeRecord* record;
+  int32_t (*value)();
+};
+
+// The oil gauges have no live source and are not listed.
+const GaugeSource kGaugeSources[] = {
+    {&mediumAfrGauge, [] { return Live.afr; }},
+    {&mediumBoostGauge, [] { return Live.boostKpa; }},
+    {&mediumTpsGauge, [] { return Live.tpsPercent; }},
+    {&mediumAirGauge, [] { return Live.airTemp; }},
+    {&mediumItcGauge, [] { return Live.itcTemp; }},
+    {&mediumWaterGauge, [] { return Live.waterTemp; }},
+    {&mediumRpmGauge, [] { return Live.engineRpm; }},
+    {&mediumDutyGauge, [] { return Live.injDutyPercent; }},
+    {&mediumKnockGauge, [] { return Live.knockPeak; }},
+    {&mediumExhaustGauge, [] { return Live.exhaustTemp; }},
+    {&mediumInjGauge, [] { return Live.injTime; }},
+    {&mediumIgnGauge, [] { return Live.ignTime; }},
+    {&mediumSpeedGauge, [] { return Live.vehicleSpeed; }},
+    {&mediumFuelGauge, [] { return Live.fuelLevel; }},
+    {&mediumFuelPerHourGauge, [] { return Live.fuelPerHour; }},
+    {&mediumBatteryGauge, [] { return BatteryVolts(Live.batteryMv); }},
+    {&mediumFuelPer100KmGauge, [] { return Live.fuelPer100Km; }},
+    {&mediumEcuTempGauge, [] { return Live.ecuTemp; }},
+    {&largeRpmGauge, [] { return Live.engineRpm; }},
+    {&largeAfrGauge, [] { return Live.afr; }},
+    {&largeKnockGauge, [] { return Live.knockPeak; }},
+    {&largeBoostGauge, [] { return Live.boostKpa; }},
+    {&largeSpeedGauge, [] { return Live.vehicleSpeed; }},
+};
+
 }  // namespace
+
+GadgetRows LiveWindowRows(std::span<const LiveWindowGadget> gadgets) {
+  GadgetRows rows;
+  rows.reserve(gadgets.size());
+  for (const LiveWindowGadget& g : gadgets) {
+    const int flags = g.kind == plat::GadgetKind::Text ? plat::AlignCenter : 0;
+    const int32_t back = g.face == FieldFace::Orange ? kBackOrange : kNoBackColour;
+    rows.push_back(MakeGadgetRow(g.kind, g.number, g.x, g.y, g.w, g.h, g.text, flags, g.fontSize, g.bold, back,
+                                 g.image));
+  }
+  return rows;
+}
+
+int32_t LiveGaugeValue(const GaugeRecord& record) {
+  for (const GaugeSource& source : kGaugeSources) {
+    if (source.record == &record) return source.value();
+  }
+  return 0;
+}
+
+void CopyLiveGaugeValues(std::span<GaugeRecord* const> records) {
+  for (GaugeRecord* record : records) record->value = LiveGaugeValue(*record);
+}
 
 void ConvertLiveSample() {
   ConvertAllSensors();
@@ -56,6 +112,13 @@ void DrawGaugeSlots(const GaugeSlotSet& slots, int gadgetBefore, int window) {
   for (int n = 1; n <= slots.count(); ++n) {
     if (onWindow) DrawDialGaugeOnWindow(gadgetBefore + n, window, slots[n]);
     else DrawDialGaugeOnImage(gadgetBefore + n, slots[n]);
+  }
+}
+
+void ResetSlotPeaks(const GaugeSlotSet& slots) {
+  for (int position = 1; position <= slots.count(); ++position) {
+    GaugeRecord& record = slots[position];
+    record.peakValue = record.minValue;
   }
 }
 

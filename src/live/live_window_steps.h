@@ -10,9 +10,26 @@
 #include <span>
 #include <string>
 
+#include "core/gadget_rows.h"
 #include "live/display_slots.h"
 
 namespace k29 {
+
+// ---- The gadget tables -----------------------------------------------------------------------
+// One gadget of a live window's table: text gadgets get centred text; orange fields the
+// orange back colour at creation; image gadgets show their placeholder until the first tick.
+enum class FieldFace : uint8_t { Plain, Orange };
+struct LiveWindowGadget {
+  plat::GadgetKind kind;
+  int number;
+  int x, y, w, h;
+  const char* text;
+  int fontSize;   // Arial points; 0 for the default font and the image gadgets
+  FieldFace face;
+  int image;      // image gadgets: the placeholder
+  bool bold = false;
+};
+GadgetRows LiveWindowRows(std::span<const LiveWindowGadget> gadgets);
 
 // ---- The sample -------------------------------------------------------------------------------
 // The opening steps of every live window's tick: the eight sensor conversions in their order,
@@ -31,10 +48,20 @@ const char* MapSetText(int32_t mapSetA);
 // -5 "-0.05".
 std::string DayDistanceText(int32_t tripDistance);
 
+// ---- The copy into the gauges ------------------------------------------------------------------
+// The live value a medium or large gauge shows, the same in every live window: the battery
+// in 0.1 V, 0 for the oil gauges (no live source) and for the small gauges.
+int32_t LiveGaugeValue(const GaugeRecord& record);
+// Writes each record's live value into it.
+void CopyLiveGaugeValues(std::span<GaugeRecord* const> records);
+
 // ---- Needles ---------------------------------------------------------------------------------
 // Draws positions 1..count of `slots` into gadgets gadgetBefore + n of `window`: straight
 // over the gadget while CpuClockMhz is below 1500, else through the scratch image.
 void DrawGaugeSlots(const GaugeSlotSet& slots, int gadgetBefore, int window);
+// "Reset max." and Ctrl+R: the peak of the record at each position of `slots` becomes that
+// record's scale start.
+void ResetSlotPeaks(const GaugeSlotSet& slots);
 
 // ---- Warning and signal fields -----------------------------------------------------------------
 // What a warning or signal field shows: a red field with black text, or the window's colour

@@ -21,6 +21,7 @@
 #include "live/gauge_faces.h"
 #include "live/gauge_window.h"
 #include "live/live_state.h"
+#include "live_window_fixture.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
@@ -35,22 +36,7 @@ namespace fs = std::filesystem;
 
 constexpr int kCtrlR = plat::ModCtrl | 'R';
 
-std::string ShotPath(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / "k29-shots";
-  fs::create_directories(dir);
-  return (dir / name).string();
-}
-
-// The display records, faces and slots as start-up leaves them.
-void PrepareDisplays() {
-  FillSinTable();
-  WindowBackColour = 0xD8E9EC;
-  InitGaugeRecords();
-  InitBarRecords();
-  DrawAllGaugeFaces();
-  SetGaugeSlotDefaults();
-  PopupSlotNumber = 0;
-}
+using testing::ShotPath;
 
 class GaugeWindowTest : public testing::ProgramTest {
  protected:
@@ -67,7 +53,7 @@ class GaugeWindowTest : public testing::ProgramTest {
     GaugeWindowWarningHold = 0;
     revLimitRpm = 6800;
     emergencyMaxBoostKpa = 250;
-    PrepareDisplays();
+    testing::PrepareLiveDisplays();
     CpuClockMhz = 2000;
     plat::test::EnableHeadlessDialogs(true);
     plat::OpenWindow(LauncherWindowNo, 0, 0, 200, 100, "launcher");
@@ -413,32 +399,13 @@ TEST_F(GaugeWindowTickTest, SlowAndFastMachinesDrawTheSamePictures) {
 }
 
 // ---- From the launcher against the simulated ECU -------------------------------------------------
-class GaugeWindowOverLiveLink : public testing::ProgramTest {
+class GaugeWindowOverLiveLink : public testing::LiveWindowOverSimulatedEcu {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    ecusim::EcuSimOptions options;
-    options.paced = false;
-    ASSERT_TRUE(sim_.Start(options));
-    comEnv_ = std::make_unique<test::ScopedEnv>("K29_COM1", sim_.SlavePath());
+    LiveWindowOverSimulatedEcu::SetUp();
     GaugeWindowWarningHold = 0;
-    sim = &sim_;
   }
-  void TearDown() override {
-    StopConnectionTimer();
-    ProgramTest::TearDown();
-    comEnv_.reset();
-    sim_.Stop();
-    sim = nullptr;
-    SetGaugeSlotDefaults();
-  }
-  ecusim::EcuSim sim_;
-  std::unique_ptr<test::ScopedEnv> comEnv_;
-
- public:
-  static ecusim::EcuSim* sim;
 };
-ecusim::EcuSim* GaugeWindowOverLiveLink::sim = nullptr;
 
 int32_t gTripBefore = 0;
 
