@@ -35,6 +35,8 @@
 #include "platform/host.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "logging/log_test_support.h"
+#include "logging/power_script_link.h"
 #include "support/program_fixture.h"
 #include "support/pty_fixture.h"
 
@@ -47,11 +49,7 @@ constexpr int kExit = 1748, kStartLog = 1749, kStopLog = 1750, kLoadData = 1751,
 constexpr int kStop = 1780, kZoom = 1849, kShowHp = 1848, kClearHp = 1847, kSpanBox = 1827;
 constexpr int kTriggerSpin = 1787, kTriggerBox = 1788, kChartView = 1841;
 
-int32_t Le32(const std::string& b, std::size_t at) {
-  uint32_t v = 0;
-  for (int k = 0; k < 4; ++k) v |= uint32_t{static_cast<unsigned char>(b[at + k])} << (8 * k);
-  return static_cast<int32_t>(v);
-}
+using test::Le32;
 
 std::string ShotPath(const std::string& name) {
   const fs::path shots = fs::temp_directory_path() / "k29-shots";
@@ -611,24 +609,7 @@ class PowerWindowEndToEndTest : public PowerWindowTest {
   void SetUp() override {
     PowerWindowTest::SetUp();
     script = ecusim::StandardPowerScript();
-    ecusim::EcuSimOptions options;
-    options.reply = ecusim::Reply::None;
-    options.paced = false;
-    options.streamLive = false;
-    options.powerScript = script;
-    options.powerScriptStepMs = kStepMs;
-    options.powerScriptOnRequest = true;
-    ASSERT_TRUE(sim.Start(options));
-    env = std::make_unique<test::ScopedEnv>("K29_COM1", sim.SlavePath());
-    ComPortNumber = 1;
-    EcuBaudRate = 115200;
-    ASSERT_EQ(OpenEcuPort(), 1);
-    UseEcuPortInput();
-    ResetEcuReceiver();
-    carWeightKg = 1250;
-    rollingResistance = 0.015f;
-    carCdA = 0.62f;
-    revLimitRpm = 7000;
+    ASSERT_NO_FATAL_FAILURE(link.Start(script, kStepMs));
     logFolder = Base() + "logs/";
     fs::create_directories(logFolder);
     WriteFile(logFolder + "K29_1.csv", "1");
@@ -636,12 +617,7 @@ class PowerWindowEndToEndTest : public PowerWindowTest {
     self = this;
   }
   void TearDown() override {
-    SerialClose(EcuPortHandle);
-    EcuPortHandle = 0;
-    sim.Stop();
-    UseEcuPortInput();
-    ResetEcuReceiver();
-    EcuConnected = 0;
+    link.Stop();
     PowerWindowTest::TearDown();
   }
 
@@ -649,8 +625,8 @@ class PowerWindowEndToEndTest : public PowerWindowTest {
   static PowerWindowEndToEndTest* self;
   static int32_t exportedRows;
   std::vector<ecusim::ScriptedPowerSample> script;
-  ecusim::EcuSim sim;
-  std::unique_ptr<test::ScopedEnv> env;
+  test::PowerScriptLink link;
+  ecusim::EcuSim& sim = link.sim;
 };
 PowerWindowEndToEndTest* PowerWindowEndToEndTest::self = nullptr;
 int32_t PowerWindowEndToEndTest::exportedRows = 0;

@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/event_pumping.h"
 
 namespace {
 
@@ -27,13 +28,7 @@ class LayerTest : public ::testing::Test {
 // Waits (through the program's own wait) until `pred` holds or `ms` pass.
 template <typename Pred>
 bool WaitUntil(Pred pred, int ms) {
-  const int64_t end = plat::MonotonicMs() + ms;
-  while (!pred()) {
-    if (plat::MonotonicMs() > end) return false;
-    plat::PollEvent();
-    plat::SleepMs(1);
-  }
-  return true;
+  return k29::testing::PumpUntil(pred, ms, 1);
 }
 
 // ---- Re-entry of timer callbacks ------------------------------------------------
