@@ -14,6 +14,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
+#include "support/started_program.h"
 
 namespace k29 {
 namespace {
@@ -245,7 +246,7 @@ TEST_F(ChartBackgrounds, StripLabelsShareOneRightEdge) {
 
 class ChartStartup : public testing::ProgramTest {};
 
-void AdvancePastNoAnswer() { plat::test::AdvanceFakeClock(4500); }
+using testing::AdvancePastNoAnswer;
 
 TEST_F(ChartStartup, StartUpMakesEveryBackgroundAndTheLogSlots) {
   plat::test::AtWait(0, AdvancePastNoAnswer);

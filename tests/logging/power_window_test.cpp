@@ -134,6 +134,19 @@ void RunSteps(std::vector<Step> list, void (*open)() = [] { RunPowerLoggingWindo
 
 bool Enabled(int gadget) { return !plat::IsGadgetDisabled(gadget); }
 
+// A first step: Start Log pressed.
+bool PressStartLog() {
+  plat::test::ClickGadget(kStartLog);
+  return true;
+}
+// The end of a step that plays the loaded run with the window's timer stopped, so that
+// the test ticks it.
+bool PlayTickedByTheTest() {
+  StopPowerLoggingWindowTimer();
+  plat::test::ClickGadget(kPlay);
+  return true;
+}
+
 class PowerWindowTest : public testing::ProgramTest {
  protected:
   void SetUp() override {
@@ -277,10 +290,7 @@ TEST_F(PowerWindowTest, RecordsTheNextFreeFileAndStopLogFinalisesIt) {
   WriteFile(Base() + "abc_1.plg", "first");
   WriteFile(Base() + "abc_2.plg", "second");
   PowerLogTriggerOn = 0;
-  RunSteps({[] {
-              plat::test::ClickGadget(kStartLog);
-              return true;
-            },
+  RunSteps({PressStartLog,
             [] {
               if (LoggingActive != 1) return false;
               // Counted here, not by the running timer.
@@ -317,10 +327,7 @@ TEST_F(PowerWindowTest, RecordsTheNextFreeFileAndStopLogFinalisesIt) {
 
 TEST_F(PowerWindowTest, ClosingDuringARecordingFinalisesItsHeader) {
   PowerLogTriggerOn = 0;
-  RunSteps({[] {
-              plat::test::ClickGadget(kStartLog);
-              return true;
-            },
+  RunSteps({PressStartLog,
             [] {
               if (LoggingActive != 1) return false;
               StopPowerLoggingWindowTimer();
@@ -442,9 +449,7 @@ TEST_F(PowerWindowTest, LoadedRunPlaysPausesAndStopsWithoutCsvOnNo) {
               EXPECT_EQ(powerLogFolder, plat::GetPathPart(loadPath));
               EXPECT_TRUE(Enabled(kPlay));
               EXPECT_TRUE(Enabled(kStop));
-              StopPowerLoggingWindowTimer();
-              plat::test::ClickGadget(kPlay);
-              return true;
+              return PlayTickedByTheTest();
             },
             [] {
               if (PlaybackRunning != 1) return false;
@@ -514,9 +519,7 @@ TEST_F(PowerWindowTest, FifteenSecondsAllowZoomAndLongerSpansClearIt) {
               EXPECT_EQ(PowerSpanChoice, 0);
               EXPECT_EQ(PowerSpanSeconds, 15);
               EXPECT_TRUE(Enabled(kZoom));
-              StopPowerLoggingWindowTimer();
-              plat::test::ClickGadget(kPlay);
-              return true;
+              return PlayTickedByTheTest();
             },
             [] {
               if (PlaybackRunning != 1) return false;
@@ -668,9 +671,7 @@ TEST_F(PowerWindowEndToEndTest, ButtonSevenRecordsPlaysAndExportsARun) {
        [] {
          if (LoggingActive != 0) return false;
          // Played, and stopped halfway with Yes: the export of what has been computed.
-         StopPowerLoggingWindowTimer();
-         plat::test::ClickGadget(kPlay);
-         return true;
+         return PlayTickedByTheTest();
        },
        [] {
          if (PlaybackRunning != 1) return false;

@@ -20,6 +20,7 @@
 #include "support/ecu_port_lines.h"
 #include "support/program_fixture.h"
 #include "support/pty_fixture.h"
+#include "support/started_program.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
@@ -29,14 +30,10 @@ namespace k29::test {
 
 using Lines = std::vector<std::string>;
 
-inline void AdvancePastNoAnswer() { plat::test::AdvanceFakeClock(4500); }
-
-class SetupPageTest : public testing::ProgramTest {
+class SetupPageTest : public testing::StartedProgramTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    plat::test::AtWait(0, AdvancePastNoAnswer);
-    ASSERT_TRUE(StartUp());
+    ASSERT_NO_FATAL_FAILURE(StartedProgramTest::SetUp());
     StopConnectionTimer();
     ASSERT_NE(OpenTuningWindow(), 0);
     ASSERT_TRUE(pty.ok());
