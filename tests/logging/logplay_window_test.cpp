@@ -34,6 +34,7 @@
 #include "platform/ui.h"
 #include "logging/log_test_support.h"
 #include "support/program_fixture.h"
+#include "support/started_program.h"
 #include "support/pty_fixture.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_window_timer.h"
@@ -416,12 +417,10 @@ TEST_F(LogPlayWindowTest, OnALowScreenTheCallerMovesDownAndBack) {
 
 // The strip from the tuning window's "Rec/Play Data" button after the program's own start-up:
 // docked above it, serving its tab panel and "store Values", gone when closed.
-class LogPlayOverTheTuningWindowTest : public testing::ProgramTest {
+class LogPlayOverTheTuningWindowTest : public testing::StartedProgramTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    plat::test::AtWait(0, [] { plat::test::AdvanceFakeClock(4500); });
-    ASSERT_TRUE(StartUp());
+    ASSERT_NO_FATAL_FAILURE(StartedProgramTest::SetUp());
     ScreenWidth = 1280;
     ScreenHeight = 1024;
     TuningWindowExtended = 0;

@@ -20,6 +20,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
+#include "support/started_program.h"
 #include "tuning/cursor_steps.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_state.h"
@@ -277,12 +278,10 @@ TEST_F(TuningKeyRunTest, CtrlStepsStopAtTheEndsAndStillActivateTheTab) {
 }
 
 // ---- Real keys in the running window ----------------------------------------------------------
-class TuningKeysInWindow : public testing::ProgramTest {
+class TuningKeysInWindow : public testing::StartedProgramTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    plat::test::AtWait(0, [] { plat::test::AdvanceFakeClock(4500); });
-    ASSERT_TRUE(StartUp());
+    ASSERT_NO_FATAL_FAILURE(StartedProgramTest::SetUp());
     ScreenWidth = 1280;
     FollowingCursor = 0;
   }

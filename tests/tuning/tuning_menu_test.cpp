@@ -22,6 +22,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
+#include "support/started_program.h"
 #include "tuning/tuning_keys.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_popups.h"
@@ -38,12 +39,10 @@ void RunMenu(int item) { RunTuningHandler(std::array{TuningMenuCommands()}, item
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
-class TuningMenuTest : public testing::ProgramTest {
+class TuningMenuTest : public testing::StartedProgramTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    plat::test::AtWait(0, [] { plat::test::AdvanceFakeClock(4500); });
-    ASSERT_TRUE(StartUp());
+    ASSERT_NO_FATAL_FAILURE(StartedProgramTest::SetUp());
     plat::test::ClearAskedBoxes();
     ScreenWidth = 1280;
     TuningWindowExtended = TuningWindowExtended2 = 0;
