@@ -15,6 +15,7 @@
 #include "platform/ui.h"
 #include "support/program_fixture.h"
 #include "support/started_program.h"
+#include "support/toolkit_fixture.h"
 
 namespace k29 {
 namespace {
@@ -24,15 +25,14 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 constexpr int kImage = 3001;
 
-class ChartBackgrounds : public ::testing::Test {
+class ChartBackgrounds : public testing::FreshToolkitTest {
  protected:
   void SetUp() override {
-    plat::ShutdownToolkit();
-    plat::test::ResetHooks();
+    FreshToolkitTest::SetUp();
     powerZoom = 0;
   }
   void TearDown() override {
-    plat::ShutdownToolkit();
+    FreshToolkitTest::TearDown();
     powerZoom = 0;
   }
 };

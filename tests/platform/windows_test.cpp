@@ -10,19 +10,18 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/event_pumping.h"
+#include "support/toolkit_fixture.h"
 
 namespace {
 
 using namespace k29;
 
-class LayerTest : public ::testing::Test {
+class LayerTest : public k29::testing::FreshToolkitTest {
  protected:
   void SetUp() override {
-    plat::ShutdownToolkit();
-    plat::test::ResetHooks();
+    FreshToolkitTest::SetUp();
     CurrentWindow = ReturnWindow = 1;
   }
-  void TearDown() override { plat::ShutdownToolkit(); }
 };
 
 // Waits (through the program's own wait) until `pred` holds or `ms` pass.
