@@ -30,13 +30,14 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
+#include "support/started_program.h"
 
 namespace k29 {
 namespace {
 
 using testing::ProgramTest;
 
-void AdvancePastNoAnswer() { plat::test::AdvanceFakeClock(4500); }
+using testing::AdvancePastNoAnswer;
 
 int CountBoxes(const std::string& text) {
   int n = 0;

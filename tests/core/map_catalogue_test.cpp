@@ -7,41 +7,19 @@
 
 #include "core/calibration.h"
 #include "core/map_catalogue.h"
+#include "support/calibration_records.h"
 
 namespace k29 {
 namespace {
 
-// Every record back to the state of process start.
-void ClearRecords() {
-  for (const RecordDescriptor& d : MapCatalogue()) {
-    if (d.kind == RecordKind::Curve) {
-      *d.curve = CurveTable{};
-    } else {
-      *d.map = MapTable{};
-    }
-  }
-  LambdaProbeTable = {};
-}
-
-// The start-up order, step 24 (the display records left out).
-void RunInitChain() {
-  ClearCalibration();
-  ClearRecords();
-  InitCalibrationPresets("/base/");
-  ResetMapCellColours();
-  ResetAllChangeColours();
-  InitMapDefaultValues();
-  InitSetupDefaults();
-  InitMapCatalogue();
-  InitSensorCalibrationDefaults();
-  InitLambdaProbeTable();
-}
+using testing::ClearCatalogueRecords;
+using testing::InitCalibrationAndRecords;
 
 class MapCatalogueTest : public ::testing::Test {
  protected:
-  void SetUp() override { RunInitChain(); }
+  void SetUp() override { InitCalibrationAndRecords(); }
   void TearDown() override {
-    ClearRecords();
+    ClearCatalogueRecords();
     ClearCalibration();
   }
 };

@@ -18,6 +18,7 @@
 #include "ecu_link/switch_words.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/test_files.h"
 #include "support/pty_fixture.h"
 #include "tuning/tuning_state.h"
 
@@ -30,15 +31,8 @@ constexpr const char* kTime = "12:34:56";
 constexpr const char* kDate = "01.02.2024";
 constexpr const char* kCar = "Test car";
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test::ReadBytes;
+using test::WriteBytes;
 
 std::string Header(const std::string& time = kTime, const std::string& date = kDate,
                    const std::string& car = kCar, const std::string& title = "K29 MAP File") {
@@ -91,11 +85,7 @@ void FillDistinct() {
 class MapFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int counter = 0;
-    dir = fs::temp_directory_path() /
-          ("k29_map_file_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = test::FreshTempFolder("k29_map_file_");
     plat::test::ResetHooks();
     plat::test::ClearAskedBoxes();
     ClearCalibration();

@@ -16,6 +16,7 @@
 #include "live/live_state.h"
 #include "logging/logging_state.h"
 #include "platform/test_hooks.h"
+#include "support/test_files.h"
 #include "tuning/tuning_state.h"
 
 namespace k29 {
@@ -23,15 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test::ReadBytes;
+using test::WriteBytes;
 
 // Every member of the file to a mark that no default has.
 void ScrambleMembers() {
@@ -47,11 +41,7 @@ void ScrambleMembers() {
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int counter = 0;
-    dir = fs::temp_directory_path() /
-          ("k29_settings_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = test::FreshTempFolder("k29_settings_");
     BaseFolder = dir.string() + "/";
     plat::test::ResetHooks();
     ClearCalibration();

@@ -21,6 +21,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
+#include "support/started_program.h"
 #include "tuning/tuning_state.h"
 
 namespace k29 {
@@ -37,7 +38,7 @@ bool Asked(const std::string& title, const std::string& text) {
 
 // No ECU answers: a wait later the fake clock has moved past the 4-second rule, so the
 // first connection ends with the fallback.
-void AdvancePastNoAnswer() { plat::test::AdvanceFakeClock(4500); }
+using testing::AdvancePastNoAnswer;
 
 class StartupTest : public ProgramTest {};
 

@@ -23,6 +23,7 @@
 #include "platform/host.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/event_pumping.h"
 #include "support/program_fixture.h"
 #include "support/sim_program_fixture.h"
 #include "support/pty_fixture.h"
@@ -32,17 +33,7 @@ namespace k29 {
 namespace {
 
 using testing::ProgramTest;
-
-template <typename Pred>
-bool PumpUntil(Pred pred, int ms) {
-  const int64_t end = plat::MonotonicMs() + ms;
-  while (!pred()) {
-    if (plat::MonotonicMs() > end) return false;
-    plat::PollEvent();
-    plat::SleepMs(2);
-  }
-  return true;
-}
+using testing::PumpUntil;
 
 int DingsPlayed() {
   const auto& sounds = plat::test::PlayedSounds();

@@ -34,23 +34,14 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "receiver_test_support.h"
+#include "support/event_pumping.h"
 #include "support/program_fixture.h"
 
 namespace k29 {
 namespace {
 
 using testing::ProgramTest;
-
-template <typename Pred>
-bool PumpUntil(Pred pred, int ms) {
-  const int64_t end = plat::MonotonicMs() + ms;
-  while (!pred()) {
-    if (plat::MonotonicMs() > end) return false;
-    plat::PollEvent();
-    plat::SleepMs(2);
-  }
-  return true;
-}
+using testing::PumpUntil;
 
 int BoxesTitled(const std::string& suffix) {
   int n = 0;

@@ -18,6 +18,7 @@
 #include "ecu_link/statistics_lines.h"
 #include "ecu_link/receiver_test_support.h"
 #include "platform/ui.h"
+#include "support/ecu_port_lines.h"
 #include "support/pty_fixture.h"
 
 namespace k29 {
@@ -452,10 +453,7 @@ class ReceiverPortTest : public test::PtyTest {
  protected:
   void SetUp() override {
     test::PtyTest::SetUp();
-    if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
-    ComPortNumber = 1;
-    EcuBaudRate = 115200;
-    ASSERT_EQ(OpenEcuPort(), 1);
+    ASSERT_NO_FATAL_FAILURE(test::OpenEcuPortOnCom1());
     test::ResetLinkState();
     Live = LiveValues{};
     ClearCalibration();

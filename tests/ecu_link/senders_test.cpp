@@ -15,6 +15,7 @@
 #include "ecu_link/serial_port.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/ecu_port_lines.h"
 #include "support/pty_fixture.h"
 #include "tuning/tuning_window_timer.h"
 
@@ -135,10 +136,7 @@ class SendersTest : public test::PtyTest {
  protected:
   void SetUp() override {
     test::PtyTest::SetUp();
-    if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
-    ComPortNumber = 1;
-    EcuBaudRate = 115200;
-    ASSERT_EQ(OpenEcuPort(), 1);
+    ASSERT_NO_FATAL_FAILURE(test::OpenEcuPortOnCom1());
     ProgressCount = 0;
     // Keep the catch-up step quiet: the clock stands still.
     plat::test::UseFakeClock(true, 0);

@@ -27,12 +27,13 @@
 #include "ecu_link/statistics_lines.h"
 #include "live/live_state.h"
 #include "platform/test_hooks.h"
+#include "support/ecu_port_lines.h"
 #include "support/program_fixture.h"
 
 namespace k29 {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using test::ReceiveUntil;
 
 class EcuSimEndToEnd : public testing::ProgramTest {
  protected:
@@ -64,17 +65,7 @@ class EcuSimEndToEnd : public testing::ProgramTest {
     comEnv_.reset();
     ProgramTest::TearDown();
   }
-
-  // Runs the receiver with short sleeps until `done` holds or `timeoutMs` passes.
-  bool ReceiveUntil(const std::function<bool()>& done, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      ReceiveEcuLines();
-      if (done()) return true;
-      if (Clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
+  // Runs the receiver for `ms`, whatever arrives.
   void ReceiveFor(int ms) { ReceiveUntil([] { return false; }, ms); }
 
   // Stops the stream and takes in everything the ECU sent until then.

@@ -26,6 +26,7 @@
 #include "platform/ui.h"
 #include "support/program_fixture.h"
 #include "tuning/tuning_window_timer.h"
+#include "expected_cell_groups.h"
 
 namespace k29 {
 namespace {
@@ -56,23 +57,8 @@ std::vector<ExpectedScalar> ParseScalars(const char* list) {
   return out;
 }
 
-struct ExpectedCellGroup {
-  int cells;
-  std::vector<std::string> tags;
-};
-
-const std::vector<ExpectedCellGroup>& ExpectedCellGroups() {
-  static const std::vector<ExpectedCellGroup> groups = {
-      {216, {"inj", "ign", "pwm", "apw", "ap2", "lab"}},
-      {18, {"wci", "exi", "wcg", "bcg", "wcb", "abt", "acg"}},
-      {72, {"btp"}},
-      {5, {"acc", "acx", "acm", "acs"}},
-      {10, {"ini", "igi", "ilm"}},
-      {12, {"inw", "idr", "aco", "idp", "ips"}},
-      {16, {"jwt", "gwt", "iem"}},
-  };
-  return groups;
-}
+using test::ExpectedCellGroup;
+using test::ExpectedCellGroups;
 
 const std::vector<std::string> kPairTags = {"wc1", "wc2", "ac1", "ac2", "bc1", "bc2", "ec1",
                                             "ec2", "tc1", "tc2", "it1", "it2", "at1", "at2"};

@@ -14,6 +14,7 @@
 #include "core/program_state.h"
 #include "platform/test_hooks.h"
 #include "support/program_fixture.h"
+#include "expected_cell_groups.h"
 
 namespace k29 {
 namespace {
@@ -123,20 +124,7 @@ TEST_F(UsbMapTest, GoldenFileOfASmallCalibration) {
     expected += Record(r);
   }
   // The cells, interleaved group by group.
-  struct Group {
-    int cells;
-    std::vector<std::string> tags;
-  };
-  const Group groups[] = {
-      {216, {"inj", "ign", "pwm", "apw", "ap2", "lab"}},
-      {18, {"wci", "exi", "wcg", "bcg", "wcb", "abt", "acg"}},
-      {72, {"btp"}},
-      {5, {"acc", "acx", "acm", "acs"}},
-      {10, {"ini", "igi", "ilm"}},
-      {12, {"inw", "idr", "aco", "idp", "ips"}},
-      {16, {"jwt", "gwt", "iem"}},
-  };
-  for (const Group& g : groups) {
+  for (const test::ExpectedCellGroup& g : test::ExpectedCellGroups()) {
     for (int i = 0; i < g.cells; ++i) {
       for (const std::string& tag : g.tags) {
         std::string index = std::to_string(i);

@@ -14,6 +14,8 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
+#include "support/started_program.h"
+#include "support/toolkit_fixture.h"
 
 namespace k29 {
 namespace {
@@ -23,15 +25,14 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 constexpr int kImage = 3001;
 
-class ChartBackgrounds : public ::testing::Test {
+class ChartBackgrounds : public testing::FreshToolkitTest {
  protected:
   void SetUp() override {
-    plat::ShutdownToolkit();
-    plat::test::ResetHooks();
+    FreshToolkitTest::SetUp();
     powerZoom = 0;
   }
   void TearDown() override {
-    plat::ShutdownToolkit();
+    FreshToolkitTest::TearDown();
     powerZoom = 0;
   }
 };
@@ -245,7 +246,7 @@ TEST_F(ChartBackgrounds, StripLabelsShareOneRightEdge) {
 
 class ChartStartup : public testing::ProgramTest {};
 
-void AdvancePastNoAnswer() { plat::test::AdvanceFakeClock(4500); }
+using testing::AdvancePastNoAnswer;
 
 TEST_F(ChartStartup, StartUpMakesEveryBackgroundAndTheLogSlots) {
   plat::test::AtWait(0, AdvancePastNoAnswer);

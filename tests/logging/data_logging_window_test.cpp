@@ -35,6 +35,7 @@
 #include "logging/usb_log.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "logging/log_test_support.h"
 #include "support/program_fixture.h"
 #include "support/sim_program_fixture.h"
 #include "tuning/tuning_loop.h"
@@ -42,12 +43,7 @@
 namespace k29 {
 namespace {
 
-int32_t Le32(const std::string& b, std::size_t at) {
-  if (at + 4 > b.size()) return INT32_MIN;
-  uint32_t v = 0;
-  for (int k = 0; k < 4; ++k) v |= uint32_t{static_cast<unsigned char>(b[at + k])} << (8 * k);
-  return static_cast<int32_t>(v);
-}
+using test::Le32;
 
 // A LogFile read by its own offsets: two longs, four text lines, the calibration block;
 // records of `recordBytes` fill the file from the end of the header (whose last long is

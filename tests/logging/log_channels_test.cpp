@@ -12,22 +12,22 @@
 #include "logging/log_channels.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/toolkit_fixture.h"
 
 namespace k29 {
 namespace {
 
-class LogChannels : public ::testing::Test {
+class LogChannels : public testing::FreshToolkitTest {
  protected:
   void SetUp() override {
-    plat::ShutdownToolkit();
-    plat::test::ResetHooks();
+    FreshToolkitTest::SetUp();
     Live = LiveValues{};
     firmwareVersion = 0;
     InitLogChannelRecords();
     SetStartupLogSlots();
   }
   void TearDown() override {
-    plat::ShutdownToolkit();
+    FreshToolkitTest::TearDown();
     Live = LiveValues{};
     Live.tpsPercent = 0;
     firmwareVersion = 0;

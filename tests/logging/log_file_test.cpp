@@ -20,6 +20,7 @@
 #include "logging/log_file_io.h"
 #include "logging/logging_state.h"
 #include "platform/ui.h"
+#include "support/test_files.h"
 #include "support/program_fixture.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window_timer.h"
@@ -27,15 +28,8 @@
 namespace k29 {
 namespace {
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test::ReadBytes;
+using test::WriteBytes;
 
 int32_t Le32(const std::string& bytes, std::size_t offset) {
   EXPECT_LE(offset + 4, bytes.size());

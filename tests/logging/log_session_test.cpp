@@ -20,17 +20,13 @@
 #include "logging/log_file_io.h"
 #include "logging/logging_state.h"
 #include "logging/usb_log.h"
+#include "logging/log_test_support.h"
 #include "support/program_fixture.h"
 
 namespace k29 {
 namespace {
 
-int32_t Le32(const std::string& bytes, std::size_t offset) {
-  if (offset + 4 > bytes.size()) return -1;
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= uint32_t{static_cast<unsigned char>(bytes[offset + i])} << (8 * i);
-  return static_cast<int32_t>(v);
-}
+using test::Le32;
 
 bool Playing(LogOpenResult r) { return r != LogOpenResult::Corrupt && r != LogOpenResult::NotOpened; }
 
@@ -43,17 +39,8 @@ class LogSessionTest : public testing::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    Live = LiveValues{};
-    logTimeMs = 0;
     EcuConnected = 0;
-    EcuHasClock = 0;
-    TimerCorrection = 100;
-    firmwareVersion = 31;
-    mapFileStem = "car";
-    BaseFolder = Base();
-    PlaybackRunning = PlaybackPaused = PlaybackSlow = SlowPlaybackTick = PlaybackStepCount = 0;
-    LoggingActive = 0;
-    UsbLogPlaying = 0;
+    test::ResetLogSessionState(Base());
     samples = 0;
     sampledRpm.clear();
     BeginLogWindow();
@@ -223,26 +210,12 @@ class LogPlaybackTest : public LogSessionTest {
   void WriteLog(const std::vector<int32_t>& times, bool finalise = true, int cut = 0) {
     logFileName = "play.log";
     logFolder = Base();
-    ASSERT_TRUE(LogFile1.Create(Base() + logFileName));
-    ASSERT_TRUE(WriteLogFileHeader());
-    for (std::size_t i = 0; i < times.size(); ++i) {
-      Live.engineRpm = 2000 + static_cast<int32_t>(i);
-      logTimeMs = times[i];
-      ASSERT_TRUE(WriteLogRecord());
-    }
-    if (finalise) {
-      LogFile1.Seek(0);
-      LogFile1.WriteLong(static_cast<int32_t>(times.size()));
-      LogFile1.WriteLong(times.empty() ? 0 : times.back());
-    }
-    LogFile1.Close();
+    ASSERT_NO_FATAL_FAILURE(test::WriteLogWithTimes(Base() + logFileName, times, finalise));
     if (cut > 0) {
       std::string bytes = ReadFile(Base() + logFileName);
       bytes.resize(bytes.size() - cut);
       WriteFile(Base() + logFileName, bytes);
     }
-    Live = LiveValues{};
-    logTimeMs = 0;
   }
   std::vector<int32_t> Play(LogHost host, int ticks) {
     std::vector<int32_t> rpm;

@@ -32,7 +32,9 @@
 #include "logging/window_script.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "logging/log_test_support.h"
 #include "support/program_fixture.h"
+#include "support/started_program.h"
 #include "support/pty_fixture.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_window_timer.h"
@@ -41,12 +43,7 @@
 namespace k29 {
 namespace {
 
-int32_t Le32(const std::string& bytes, std::size_t offset) {
-  if (offset + 4 > bytes.size()) return -1;
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= uint32_t{static_cast<unsigned char>(bytes[offset + i])} << (8 * i);
-  return static_cast<int32_t>(v);
-}
+using test::Le32;
 
 bool Enabled(int gadget) { return !plat::IsGadgetDisabled(gadget); }
 int Tick() { return LogSessionTick(LogHost::TuningStrip, nullptr); }
@@ -55,17 +52,8 @@ class LogPlayWindowTest : public testing::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    Live = LiveValues{};
-    logTimeMs = 0;
-    EcuHasClock = 0;
-    TimerCorrection = 100;
-    firmwareVersion = 31;
-    mapFileStem = "car";
-    BaseFolder = Base();
+    test::ResetLogSessionState(Base());
     carName = "Strip Car";
-    PlaybackRunning = PlaybackPaused = PlaybackSlow = SlowPlaybackTick = PlaybackStepCount = 0;
-    LoggingActive = 0;
-    UsbLogPlaying = 0;
     LogPlayPlaybackOn = 0;
     logFileName = " ";
     ScreenHeight = 1024;
@@ -80,19 +68,7 @@ class LogPlayWindowTest : public testing::ProgramTest {
   }
   // A LogFile written directly: record i has rpm 2000 + i and the given time.
   void WriteLog(const std::string& name, const std::vector<int32_t>& times) {
-    ASSERT_TRUE(LogFile1.Create(Base() + name));
-    ASSERT_TRUE(WriteLogFileHeader());
-    for (std::size_t i = 0; i < times.size(); ++i) {
-      Live.engineRpm = 2000 + static_cast<int32_t>(i);
-      logTimeMs = times[i];
-      ASSERT_TRUE(WriteLogRecord());
-    }
-    LogFile1.Seek(0);
-    LogFile1.WriteLong(static_cast<int32_t>(times.size()));
-    LogFile1.WriteLong(times.back());
-    LogFile1.Close();
-    Live = LiveValues{};
-    logTimeMs = 0;
+    test::WriteLogWithTimes(Base() + name, times);
   }
   void WriteUsbLog(const std::string& name, const std::string& mapName, int records) {
     ecusim::UsbLogContent content;
@@ -441,12 +417,10 @@ TEST_F(LogPlayWindowTest, OnALowScreenTheCallerMovesDownAndBack) {
 
 // The strip from the tuning window's "Rec/Play Data" button after the program's own start-up:
 // docked above it, serving its tab panel and "store Values", gone when closed.
-class LogPlayOverTheTuningWindowTest : public testing::ProgramTest {
+class LogPlayOverTheTuningWindowTest : public testing::StartedProgramTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    plat::test::AtWait(0, [] { plat::test::AdvanceFakeClock(4500); });
-    ASSERT_TRUE(StartUp());
+    ASSERT_NO_FATAL_FAILURE(StartedProgramTest::SetUp());
     ScreenWidth = 1280;
     ScreenHeight = 1024;
     TuningWindowExtended = 0;

@@ -26,6 +26,8 @@
 #include "logging/power_computation.h"
 #include "logging/power_log.h"
 #include "logging/power_logging_timer.h"
+#include "logging/log_test_support.h"
+#include "logging/power_script_link.h"
 #include "support/program_fixture.h"
 #include "support/pty_fixture.h"
 
@@ -34,11 +36,7 @@ namespace {
 
 constexpr int kStepMs = 25;
 
-int32_t Le32(const std::string& b, std::size_t at) {
-  uint32_t v = 0;
-  for (int k = 0; k < 4; ++k) v |= uint32_t{static_cast<unsigned char>(b[at + k])} << (8 * k);
-  return static_cast<int32_t>(v);
-}
+using test::Le32;
 
 // The run time to X (0.1 km/h) as the script says: the last sample at or below X before the
 // speed first exceeds it, minus the last sample at or below 3.0 km/h before the car moves.
@@ -65,21 +63,7 @@ class PowerEndToEndTest : public testing::ProgramTest {
     // What the ECU does wrong on request: a repeated sample and a line of the wrong length.
     script[100].repeat = true;
     script[150].wrongLength = true;
-    ecusim::EcuSimOptions options;
-    options.reply = ecusim::Reply::None;
-    options.paced = false;
-    options.streamLive = false;
-    options.powerScript = script;
-    options.powerScriptStepMs = kStepMs;
-    options.powerScriptOnRequest = true;
-    ASSERT_TRUE(sim.Start(options));
-    env = std::make_unique<test::ScopedEnv>("K29_COM1", sim.SlavePath());
-    if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
-    ComPortNumber = 1;
-    EcuBaudRate = 115200;
-    ASSERT_EQ(OpenEcuPort(), 1);
-    UseEcuPortInput();
-    ResetEcuReceiver();
+    ASSERT_NO_FATAL_FAILURE(link.Start(script, kStepMs));
     BaseFolder = Base();
     mapFileStem = "run";
     Live = LiveValues{};
@@ -89,28 +73,19 @@ class PowerEndToEndTest : public testing::ProgramTest {
     PowerLogTriggerLevel = 75;
     PowerSpanScale = 2;
     firmwareVersion = 31;
-    carWeightKg = 1250;
-    rollingResistance = 0.015f;
-    carCdA = 0.62f;
-    revLimitRpm = 7000;
   }
   void TearDown() override {
     LogFile1.Close();
-    SerialClose(EcuPortHandle);
-    EcuPortHandle = 0;
-    sim.Stop();
-    UseEcuPortInput();
-    ResetEcuReceiver();
+    link.Stop();
     Live = LiveValues{};
     LoggingActive = PlaybackRunning = 0;
     PowerMeterMode = 0;
-    EcuConnected = 0;
     ProgramTest::TearDown();
   }
 
   std::vector<ecusim::ScriptedPowerSample> script;
-  ecusim::EcuSim sim;
-  std::unique_ptr<test::ScopedEnv> env;
+  test::PowerScriptLink link;
+  ecusim::EcuSim& sim = link.sim;
 };
 
 TEST_F(PowerEndToEndTest, ScriptedRunIsRecordedAndPlayedBack) {

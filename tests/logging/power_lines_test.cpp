@@ -15,6 +15,7 @@
 #include "ecu_link/receiver.h"
 #include "ecu_link/serial_port.h"
 #include "platform/test_hooks.h"
+#include "support/ecu_port_lines.h"
 #include "support/pty_fixture.h"
 
 namespace k29 {
@@ -207,10 +208,7 @@ class PowerLinesPortTest : public test::PtyTest {
  protected:
   void SetUp() override {
     test::PtyTest::SetUp();
-    if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
-    ComPortNumber = 1;
-    EcuBaudRate = 115200;
-    ASSERT_EQ(OpenEcuPort(), 1);
+    ASSERT_NO_FATAL_FAILURE(test::OpenEcuPortOnCom1());
     UseEcuPortInput();
     ResetEcuReceiver();
     Live = LiveValues{};

@@ -22,6 +22,7 @@
 #include "logging/power_computation.h"
 #include "logging/power_logging_timer.h"
 #include "logging/usb_log.h"
+#include "logging/log_test_support.h"
 #include "support/program_fixture.h"
 
 namespace k29 {
@@ -55,11 +56,7 @@ std::string Lines(const Sample& s) {
          F(90, 5) + F(128, 4) + "\r\n";
 }
 
-int32_t Le32(const std::string& b, std::size_t at) {
-  uint32_t v = 0;
-  for (int k = 0; k < 4; ++k) v |= uint32_t{static_cast<unsigned char>(b[at + k])} << (8 * k);
-  return static_cast<int32_t>(v);
-}
+using test::Le32;
 
 class PowerLogTest : public testing::ProgramTest {
  protected:

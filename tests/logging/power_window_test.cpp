@@ -35,6 +35,8 @@
 #include "platform/host.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "logging/log_test_support.h"
+#include "logging/power_script_link.h"
 #include "support/program_fixture.h"
 #include "support/pty_fixture.h"
 
@@ -47,11 +49,7 @@ constexpr int kExit = 1748, kStartLog = 1749, kStopLog = 1750, kLoadData = 1751,
 constexpr int kStop = 1780, kZoom = 1849, kShowHp = 1848, kClearHp = 1847, kSpanBox = 1827;
 constexpr int kTriggerSpin = 1787, kTriggerBox = 1788, kChartView = 1841;
 
-int32_t Le32(const std::string& b, std::size_t at) {
-  uint32_t v = 0;
-  for (int k = 0; k < 4; ++k) v |= uint32_t{static_cast<unsigned char>(b[at + k])} << (8 * k);
-  return static_cast<int32_t>(v);
-}
+using test::Le32;
 
 std::string ShotPath(const std::string& name) {
   const fs::path shots = fs::temp_directory_path() / "k29-shots";
@@ -135,6 +133,19 @@ void RunSteps(std::vector<Step> list, void (*open)() = [] { RunPowerLoggingWindo
 }
 
 bool Enabled(int gadget) { return !plat::IsGadgetDisabled(gadget); }
+
+// A first step: Start Log pressed.
+bool PressStartLog() {
+  plat::test::ClickGadget(kStartLog);
+  return true;
+}
+// The end of a step that plays the loaded run with the window's timer stopped, so that
+// the test ticks it.
+bool PlayTickedByTheTest() {
+  StopPowerLoggingWindowTimer();
+  plat::test::ClickGadget(kPlay);
+  return true;
+}
 
 class PowerWindowTest : public testing::ProgramTest {
  protected:
@@ -279,10 +290,7 @@ TEST_F(PowerWindowTest, RecordsTheNextFreeFileAndStopLogFinalisesIt) {
   WriteFile(Base() + "abc_1.plg", "first");
   WriteFile(Base() + "abc_2.plg", "second");
   PowerLogTriggerOn = 0;
-  RunSteps({[] {
-              plat::test::ClickGadget(kStartLog);
-              return true;
-            },
+  RunSteps({PressStartLog,
             [] {
               if (LoggingActive != 1) return false;
               // Counted here, not by the running timer.
@@ -319,10 +327,7 @@ TEST_F(PowerWindowTest, RecordsTheNextFreeFileAndStopLogFinalisesIt) {
 
 TEST_F(PowerWindowTest, ClosingDuringARecordingFinalisesItsHeader) {
   PowerLogTriggerOn = 0;
-  RunSteps({[] {
-              plat::test::ClickGadget(kStartLog);
-              return true;
-            },
+  RunSteps({PressStartLog,
             [] {
               if (LoggingActive != 1) return false;
               StopPowerLoggingWindowTimer();
@@ -444,9 +449,7 @@ TEST_F(PowerWindowTest, LoadedRunPlaysPausesAndStopsWithoutCsvOnNo) {
               EXPECT_EQ(powerLogFolder, plat::GetPathPart(loadPath));
               EXPECT_TRUE(Enabled(kPlay));
               EXPECT_TRUE(Enabled(kStop));
-              StopPowerLoggingWindowTimer();
-              plat::test::ClickGadget(kPlay);
-              return true;
+              return PlayTickedByTheTest();
             },
             [] {
               if (PlaybackRunning != 1) return false;
@@ -516,9 +519,7 @@ TEST_F(PowerWindowTest, FifteenSecondsAllowZoomAndLongerSpansClearIt) {
               EXPECT_EQ(PowerSpanChoice, 0);
               EXPECT_EQ(PowerSpanSeconds, 15);
               EXPECT_TRUE(Enabled(kZoom));
-              StopPowerLoggingWindowTimer();
-              plat::test::ClickGadget(kPlay);
-              return true;
+              return PlayTickedByTheTest();
             },
             [] {
               if (PlaybackRunning != 1) return false;
@@ -611,24 +612,7 @@ class PowerWindowEndToEndTest : public PowerWindowTest {
   void SetUp() override {
     PowerWindowTest::SetUp();
     script = ecusim::StandardPowerScript();
-    ecusim::EcuSimOptions options;
-    options.reply = ecusim::Reply::None;
-    options.paced = false;
-    options.streamLive = false;
-    options.powerScript = script;
-    options.powerScriptStepMs = kStepMs;
-    options.powerScriptOnRequest = true;
-    ASSERT_TRUE(sim.Start(options));
-    env = std::make_unique<test::ScopedEnv>("K29_COM1", sim.SlavePath());
-    ComPortNumber = 1;
-    EcuBaudRate = 115200;
-    ASSERT_EQ(OpenEcuPort(), 1);
-    UseEcuPortInput();
-    ResetEcuReceiver();
-    carWeightKg = 1250;
-    rollingResistance = 0.015f;
-    carCdA = 0.62f;
-    revLimitRpm = 7000;
+    ASSERT_NO_FATAL_FAILURE(link.Start(script, kStepMs));
     logFolder = Base() + "logs/";
     fs::create_directories(logFolder);
     WriteFile(logFolder + "K29_1.csv", "1");
@@ -636,12 +620,7 @@ class PowerWindowEndToEndTest : public PowerWindowTest {
     self = this;
   }
   void TearDown() override {
-    SerialClose(EcuPortHandle);
-    EcuPortHandle = 0;
-    sim.Stop();
-    UseEcuPortInput();
-    ResetEcuReceiver();
-    EcuConnected = 0;
+    link.Stop();
     PowerWindowTest::TearDown();
   }
 
@@ -649,8 +628,8 @@ class PowerWindowEndToEndTest : public PowerWindowTest {
   static PowerWindowEndToEndTest* self;
   static int32_t exportedRows;
   std::vector<ecusim::ScriptedPowerSample> script;
-  ecusim::EcuSim sim;
-  std::unique_ptr<test::ScopedEnv> env;
+  test::PowerScriptLink link;
+  ecusim::EcuSim& sim = link.sim;
 };
 PowerWindowEndToEndTest* PowerWindowEndToEndTest::self = nullptr;
 int32_t PowerWindowEndToEndTest::exportedRows = 0;
@@ -692,9 +671,7 @@ TEST_F(PowerWindowEndToEndTest, ButtonSevenRecordsPlaysAndExportsARun) {
        [] {
          if (LoggingActive != 0) return false;
          // Played, and stopped halfway with Yes: the export of what has been computed.
-         StopPowerLoggingWindowTimer();
-         plat::test::ClickGadget(kPlay);
-         return true;
+         return PlayTickedByTheTest();
        },
        [] {
          if (PlaybackRunning != 1) return false;

@@ -15,15 +15,13 @@
 #include "ecu_link/live_values.h"
 #include "logging/log_file.h"
 #include "logging/log_file_io.h"
+#include "support/test_files.h"
 #include "support/program_fixture.h"
 
 namespace k29 {
 namespace {
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test::WriteBytes;
 
 using L = LiveValues;
 using Member = int32_t L::*;

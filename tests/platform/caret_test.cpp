@@ -5,18 +5,17 @@
 
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/toolkit_fixture.h"
 
 namespace {
 
-class LayerCaret : public ::testing::Test {
+class LayerCaret : public k29::testing::FreshToolkitTest {
  protected:
   void SetUp() override {
-    plat::ShutdownToolkit();
-    plat::test::ResetHooks();
+    FreshToolkitTest::SetUp();
     plat::OpenWindow(2, 0, 0, 300, 100, "caret");
     ASSERT_TRUE(plat::StringGadget(50, 10, 10, 120, 20, ""));
   }
-  void TearDown() override { plat::ShutdownToolkit(); }
 };
 
 TEST_F(LayerCaret, AProgramWriteLeavesTheCaretAtTheEndOfTheText) {

@@ -11,6 +11,7 @@
 
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/toolkit_fixture.h"
 
 namespace {
 
@@ -19,14 +20,7 @@ constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kGreen = 0x00FF00;
 constexpr uint32_t kRed = 0x0000FF;
 
-class LayerDrawing : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plat::ShutdownToolkit();
-    plat::test::ResetHooks();
-  }
-  void TearDown() override { plat::ShutdownToolkit(); }
-};
+class LayerDrawing : public k29::testing::FreshToolkitTest {};
 
 // Small images as text: '.' white, '#' black, 'o' green, 'r' red.
 uint32_t ColourOf(char c) {

@@ -9,17 +9,11 @@
 #include "platform/host.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/toolkit_fixture.h"
 
 namespace {
 
-class LayerGadgets : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plat::ShutdownToolkit();
-    plat::test::ResetHooks();
-  }
-  void TearDown() override { plat::ShutdownToolkit(); }
-};
+class LayerGadgets : public k29::testing::FreshToolkitTest {};
 
 // Every event queued now, as (event, gadget, type).
 struct Seen {

@@ -6,17 +6,11 @@
 #include "platform/host.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/toolkit_fixture.h"
 
 namespace {
 
-class LayerMenus : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plat::ShutdownToolkit();
-    plat::test::ResetHooks();
-  }
-  void TearDown() override { plat::ShutdownToolkit(); }
-};
+class LayerMenus : public k29::testing::FreshToolkitTest {};
 
 void BuildTuningMenu() {
   ASSERT_TRUE(plat::CreateMenuBar(1, 2));

@@ -9,21 +9,21 @@
 #include "platform/host.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/toolkit_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class LayerPrinting : public ::testing::Test {
+class LayerPrinting : public k29::testing::FreshToolkitTest {
  protected:
   void SetUp() override {
-    plat::ShutdownToolkit();
-    plat::test::ResetHooks();
+    FreshToolkitTest::SetUp();
     dir_ = fs::temp_directory_path() / ("k29_layer_print_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }
   void TearDown() override {
-    plat::ShutdownToolkit();
+    FreshToolkitTest::TearDown();
     fs::remove_all(dir_);
   }
   fs::path dir_;

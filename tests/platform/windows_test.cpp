@@ -9,31 +9,25 @@
 #include "platform/host.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/event_pumping.h"
+#include "support/toolkit_fixture.h"
 
 namespace {
 
 using namespace k29;
 
-class LayerTest : public ::testing::Test {
+class LayerTest : public k29::testing::FreshToolkitTest {
  protected:
   void SetUp() override {
-    plat::ShutdownToolkit();
-    plat::test::ResetHooks();
+    FreshToolkitTest::SetUp();
     CurrentWindow = ReturnWindow = 1;
   }
-  void TearDown() override { plat::ShutdownToolkit(); }
 };
 
 // Waits (through the program's own wait) until `pred` holds or `ms` pass.
 template <typename Pred>
 bool WaitUntil(Pred pred, int ms) {
-  const int64_t end = plat::MonotonicMs() + ms;
-  while (!pred()) {
-    if (plat::MonotonicMs() > end) return false;
-    plat::PollEvent();
-    plat::SleepMs(1);
-  }
-  return true;
+  return k29::testing::PumpUntil(pred, ms, 1);
 }
 
 // ---- Re-entry of timer callbacks ------------------------------------------------

@@ -14,6 +14,7 @@
 #include "ecu_link/serial_port.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/ecu_port_lines.h"
 #include "support/pty_fixture.h"
 #include "tuning/map_page_handlers.h"
 #include "tuning/tuning_loop.h"
@@ -27,10 +28,7 @@ class CellEditsTest : public test::PtyTest {
  protected:
   void SetUp() override {
     test::PtyTest::SetUp();
-    if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
-    ComPortNumber = 1;
-    EcuBaudRate = 115200;
-    ASSERT_EQ(OpenEcuPort(), 1);
+    ASSERT_NO_FATAL_FAILURE(test::OpenEcuPortOnCom1());
     plat::test::UseFakeClock(true, 0);
     SendClockLast = 0;
     ConnectionCatchUpTimer = 0;
@@ -64,22 +62,7 @@ class CellEditsTest : public test::PtyTest {
     plat::test::UseFakeClock(false);
   }
   // The lines the program wrote, without their LF CR and CR runs.
-  std::vector<std::string> SentLines() {
-    std::string bytes = pty.ReadFor(60);
-    std::vector<std::string> lines;
-    std::string line;
-    for (char c : bytes) {
-      if (c == '\r') continue;
-      if (c == '\n') {
-        lines.push_back(line);
-        line.clear();
-      } else {
-        line += c;
-      }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> SentLines() { return test::SentLinesOf(pty.ReadFor(60)); }
   MapTable map;
   CurveTable curve;
 };

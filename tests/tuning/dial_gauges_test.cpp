@@ -12,6 +12,7 @@
 #include "live/gauge_faces.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/toolkit_fixture.h"
 #include "tuning/dial_gauges.h"
 
 namespace k29 {
@@ -120,15 +121,13 @@ TEST(DialGauges, PeakWithoutShortHoldStaysAndDecayReachesZero) {
   EXPECT_EQ(peak, -920);
 }
 
-class NeedleDrawing : public ::testing::Test {
+class NeedleDrawing : public testing::FreshToolkitTest {
  protected:
   static constexpr int kImage = 4010;
   void SetUp() override {
-    plat::ShutdownToolkit();
-    plat::test::ResetHooks();
+    FreshToolkitTest::SetUp();
     FillSinTable();
   }
-  void TearDown() override { plat::ShutdownToolkit(); }
 
   static GaugeNeedles Small() {
     GaugeNeedles n;
@@ -218,14 +217,13 @@ TEST_F(NeedleDrawing, ValueTextBelowTheCentreAndTheSecondLineWhenUp) {
 
 // ---- The two routes over a record -------------------------------------------------------------
 
-class GaugeRoutes : public ::testing::Test {
+class GaugeRoutes : public testing::FreshToolkitTest {
  protected:
   static constexpr int kWindow = 50;
   static constexpr int kFaceImage = 4015;
   static constexpr int kGrab = 4999;
   void SetUp() override {
-    plat::ShutdownToolkit();
-    plat::test::ResetHooks();
+    FreshToolkitTest::SetUp();
     FillSinTable();
     // A plain face: background, ring and hub.
     ASSERT_TRUE(plat::CreateImage(kFaceImage, 120, 103, kFace));
@@ -238,7 +236,6 @@ class GaugeRoutes : public ::testing::Test {
     ASSERT_TRUE(plat::ImageGadget(502, 150, 10, 120, 103, kFaceImage));
     plat::ShowWindow(kWindow);
   }
-  void TearDown() override { plat::ShutdownToolkit(); }
 
   static GaugeRecord SmallRpm() {
     GaugeRecord r;

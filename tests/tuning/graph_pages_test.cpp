@@ -16,6 +16,7 @@
 #include "tuning/map_graphs.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_window.h"
+#include "tuning_window_fixture.h"
 
 namespace k29 {
 namespace {
@@ -28,16 +29,10 @@ constexpr uint32_t kTrace = 0xF1F145;
 constexpr uint32_t kKnock = 0xFF00FF;
 constexpr uint32_t kGreen = 0x008000;
 
-void AdvancePastNoAnswer() { plat::test::AdvanceFakeClock(4500); }
-
-class GraphPagesTest : public ProgramTest {
+class GraphPagesTest : public testing::TuningWindowBuiltTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    plat::test::AtWait(0, AdvancePastNoAnswer);
-    ASSERT_TRUE(StartUp());
-    ASSERT_NE(OpenTuningWindow(), 0);
-    RemoveUnusedTuningTabs();
+    ASSERT_NO_FATAL_FAILURE(TuningWindowBuiltTest::SetUp());
     FollowingCursor = 0;
   }
   void TearDown() override {

@@ -10,6 +10,7 @@
 #include "ecu_link/receiver.h"
 #include "ecu_link/senders.h"
 #include "ecu_link/serial_port.h"
+#include "support/ecu_port_lines.h"
 #include "support/program_fixture.h"
 #include "support/sim_link.h"
 #include "tuning/sensor_conversions.h"
@@ -18,7 +19,7 @@
 namespace k29 {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using test::ReceiveUntil;
 
 class LiveCellFromEcu : public testing::ProgramTest {
  protected:
@@ -33,16 +34,6 @@ class LiveCellFromEcu : public testing::ProgramTest {
     testing::ClearTuningLiveState();
     testing::ClearCatalogueRecords();
     ProgramTest::TearDown();
-  }
-
-  bool ReceiveUntil(const std::function<bool()>& done, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      ReceiveEcuLines();
-      if (done()) return true;
-      if (Clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
   }
 
   test::SimulatedEcuLink link_;

@@ -18,6 +18,7 @@
 #include "ecu_link/senders.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/ecu_port_lines.h"
 #include "support/program_fixture.h"
 #include "support/child_window_fixture.h"
 #include "tuning/maf_window.h"
@@ -104,16 +105,7 @@ TEST_F(MafBarsTest, BarHeightColourAndOutline) {
 
 // ---- The window ---------------------------------------------------------------------------------
 
-
-bool ReceiveUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    ReceiveEcuLines();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
+using test::ReceiveUntil;
 
 using MafWindowTest = testing::TuningChildWindowTest;
 

@@ -11,6 +11,7 @@
 #include "core/window_loop.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/toolkit_fixture.h"
 #include "tuning/map2d_window.h"
 #include "tuning/map_graphs.h"
 #include "tuning/tuning_loop.h"
@@ -34,17 +35,16 @@ constexpr uint32_t kBackground = 0xE0E0E0;
 constexpr int kImage = 5000;
 constexpr int kGadget = 300;
 
-class GraphTest : public ::testing::Test {
+class GraphTest : public testing::FreshToolkitTest {
  protected:
   void SetUp() override {
-    plat::ShutdownToolkit();
-    plat::test::ResetHooks();
+    FreshToolkitTest::SetUp();
     ASSERT_TRUE(plat::LoadFont(2710, "Arial", 10));
     FollowingCursor = 0;
   }
   void TearDown() override {
     FollowingCursor = 0;
-    plat::ShutdownToolkit();
+    FreshToolkitTest::TearDown();
   }
 
   // A 3 x 2 map of 35 x 20 cells, every layer white, cursors off.

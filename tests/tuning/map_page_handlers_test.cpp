@@ -31,6 +31,7 @@
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
 #include "tuning/tuning_window_timer.h"
+#include "tuning_window_fixture.h"
 
 namespace k29 {
 namespace {
@@ -38,8 +39,6 @@ namespace {
 using testing::ProgramTest;
 
 constexpr uint32_t kRed = 255;
-
-void AdvancePastNoAnswer() { plat::test::AdvanceFakeClock(4500); }
 
 // ---- Where a cell lies on its canvas -------------------------------------------------------------
 struct Point {
@@ -116,14 +115,10 @@ void MoveTo(int canvas, Point p) { plat::test::MouseOnGadget(canvas, plat::Mouse
 void Release(int canvas, Point p) { plat::test::MouseOnGadget(canvas, plat::LeftButtonUpMessage, p.x, p.y); }
 
 // ---- On the window, without its loop ---------------------------------------------------------------
-class MapPageHandlersTest : public ProgramTest {
+class MapPageHandlersTest : public testing::TuningWindowBuiltTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    plat::test::AtWait(0, AdvancePastNoAnswer);
-    ASSERT_TRUE(StartUp());
-    ASSERT_NE(OpenTuningWindow(), 0);
-    RemoveUnusedTuningTabs();
+    ASSERT_NO_FATAL_FAILURE(TuningWindowBuiltTest::SetUp());
     CurrentTab = 0;
     FollowingCursor = 0;
     InjectionMapView = IdleInjectionCurveView = LambdaMapView = IdleLambdaCurveView = 0;

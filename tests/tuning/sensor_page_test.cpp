@@ -135,17 +135,7 @@ TEST_F(SensorPageTest, UpperButtonSendsItsFourSensorsAndStoreCal1WithoutCrRun) {
   const std::string store = "Store Cal1\n\r";
   ASSERT_GE(bytes.size(), store.size());
   EXPECT_EQ(bytes.substr(bytes.size() - store.size()), store);   // nothing after it
-  Lines lines;
-  std::string line;
-  for (char c : bytes) {
-    if (c == '\r') continue;
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
+  const Lines lines = test::SentLinesOf(bytes);
   EXPECT_EQ(lines, (Lines{"delay Data", "bc100100400", "bc202504600", "wc100203500", "wc201100600", "ac100003900",
                           "ac200800900", "tc100000450", "tc201004550", "Store Cal1"}));
   // The new boost calibration rescales the load axes.

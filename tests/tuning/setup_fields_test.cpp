@@ -23,13 +23,12 @@
 #include "tuning/tuning_services.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
+#include "tuning_window_fixture.h"
 
 namespace k29 {
 namespace {
 
 using testing::ProgramTest;
-
-void AdvancePastNoAnswer() { plat::test::AdvanceFakeClock(4500); }
 
 void SetMember(const char* name, int32_t v) {
   const CalibrationMember* m = FindMemberByName(name);
@@ -159,16 +158,7 @@ TEST(SetupFieldTable, SendGroupOrder) {
 
 // ---- The window ---------------------------------------------------------------------------
 
-class SetupWindowTest : public ProgramTest {
- protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    plat::test::AtWait(0, AdvancePastNoAnswer);
-    ASSERT_TRUE(StartUp());
-    ASSERT_NE(OpenTuningWindow(), 0);
-    RemoveUnusedTuningTabs();
-  }
-};
+class SetupWindowTest : public testing::TuningWindowBuiltTest {};
 
 TEST_F(SetupWindowTest, EveryPositionComesBackFromTheRefresh) {
   for (const SetupField& f : SetupFields()) {

@@ -17,8 +17,10 @@
 #include "ecu_link/serial_port.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/ecu_port_lines.h"
 #include "support/program_fixture.h"
 #include "support/pty_fixture.h"
+#include "support/started_program.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
@@ -28,22 +30,15 @@ namespace k29::test {
 
 using Lines = std::vector<std::string>;
 
-inline void AdvancePastNoAnswer() { plat::test::AdvanceFakeClock(4500); }
-
-class SetupPageTest : public testing::ProgramTest {
+class SetupPageTest : public testing::StartedProgramTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    plat::test::AtWait(0, AdvancePastNoAnswer);
-    ASSERT_TRUE(StartUp());
+    ASSERT_NO_FATAL_FAILURE(StartedProgramTest::SetUp());
     StopConnectionTimer();
     ASSERT_NE(OpenTuningWindow(), 0);
     ASSERT_TRUE(pty.ok());
     comEnv_ = std::make_unique<ScopedEnv>("K29_COM1", pty.slavePath());
-    if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
-    ComPortNumber = 1;
-    EcuBaudRate = 115200;
-    ASSERT_EQ(OpenEcuPort(), 1);
+    ASSERT_NO_FATAL_FAILURE(test::OpenEcuPortOnCom1());
     SendClockLast = 0;
     ConnectionCatchUpTimer = 0;
     TuningCatchUpTimer = 0;
@@ -89,22 +84,7 @@ class SetupPageTest : public testing::ProgramTest {
   // The bytes that reached the ECU's end within a short while.
   std::string SentBytes() { return pty.ReadFor(60); }
   // The same as lines, without LF CR and CR runs.
-  Lines SentLines() {
-    const std::string bytes = SentBytes();
-    Lines lines;
-    std::string line;
-    for (char c : bytes) {
-      if (c == '\r') continue;
-      if (c == '\n') {
-        lines.push_back(line);
-        line.clear();
-      } else {
-        line += c;
-      }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-  }
+  Lines SentLines() { return SentLinesOf(SentBytes()); }
 
   PseudoTerminal pty;
   std::unique_ptr<ScopedEnv> comEnv_;

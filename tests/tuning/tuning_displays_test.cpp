@@ -17,6 +17,7 @@
 #include "tuning/sensor_conversions.h"
 #include "tuning/tuning_test_support.h"
 #include "tuning/tuning_window.h"
+#include "tuning_window_fixture.h"
 
 namespace k29 {
 namespace {
@@ -151,16 +152,10 @@ TEST_F(TuningGauges, LiveValuesReachTheSmallGaugesAndTheBars) {
 
 // ---- On the real window ----------------------------------------------------------------------
 
-void AdvancePastNoAnswer() { plat::test::AdvanceFakeClock(4500); }
-
-class TuningWindowAxes : public testing::ProgramTest {
+class TuningWindowAxes : public testing::TuningWindowBuiltTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    plat::test::AtWait(0, AdvancePastNoAnswer);
-    ASSERT_TRUE(StartUp());
-    ASSERT_NE(OpenTuningWindow(), 0);
-    RemoveUnusedTuningTabs();
+    ASSERT_NO_FATAL_FAILURE(TuningWindowBuiltTest::SetUp());
   }
   void TearDown() override {
     rpmRangeHigh = 0;

@@ -20,13 +20,14 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
-#include "support/sim_program_fixture.h"
+#include "support/started_program.h"
 #include "tuning/cursor_steps.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
 #include "tuning/tuning_window_timer.h"
 #include "loop_polling.h"
+#include "connected_sim_fixture.h"
 #include "tuning_test_support.h"
 
 namespace k29 {
@@ -277,12 +278,10 @@ TEST_F(TuningKeyRunTest, CtrlStepsStopAtTheEndsAndStillActivateTheTab) {
 }
 
 // ---- Real keys in the running window ----------------------------------------------------------
-class TuningKeysInWindow : public testing::ProgramTest {
+class TuningKeysInWindow : public testing::StartedProgramTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    plat::test::AtWait(0, [] { plat::test::AdvanceFakeClock(4500); });
-    ASSERT_TRUE(StartUp());
+    ASSERT_NO_FATAL_FAILURE(StartedProgramTest::SetUp());
     ScreenWidth = 1280;
     FollowingCursor = 0;
   }
@@ -359,26 +358,12 @@ TEST_F(TuningKeysInWindow, KeysTakeGAndNumpadMinusBeforeTheFieldButTheMainMinusT
 }
 
 // ---- Against the simulated ECU -------------------------------------------------------------------
-ecusim::EcuSim* gSim = nullptr;
-
-class TuningKeysOverLink : public testing::ProgramOnSimulatedEcuTest {
+class TuningKeysOverLink : public testing::ConnectedToQuietSimTest {
  protected:
-  ecusim::EcuSimOptions SimOptions() const override {
-    ecusim::EcuSimOptions options = ProgramOnSimulatedEcuTest::SimOptions();
-    options.streamLive = false;
-    return options;
-  }
   void SetUp() override {
-    ProgramOnSimulatedEcuTest::SetUp();
-    gSim = &sim_;
-    ASSERT_TRUE(StartUp());
-    ASSERT_EQ(EcuConnected, 1);
+    ConnectedToQuietSimTest::SetUp();
     ScreenWidth = 1280;
     FollowingCursor = 0;
-  }
-  void TearDown() override {
-    ProgramOnSimulatedEcuTest::TearDown();
-    gSim = nullptr;
   }
 };
 
@@ -398,20 +383,20 @@ TEST_F(TuningKeysOverLink, NumpadPlusReachesTheEcuAndAValueOutOfRangeSendsNothin
     injectionMap.markLayer[38] = kMarkRed;
     injectionMap.values[37] = 100;
     injectionMap.values[38] = 120;
-    gSim->ClearReceived();
+    linkedSim->ClearReceived();
     plat::ActivateWindow(TuningWindowNo);
     plat::test::PressKey(TuningWindowNo, plat::KeyPadAdd);
     testing::WhenInLoop([] { return injectionMap.values[38] == 121; }, [] {
-      gSimHeld = gSim->WaitForLine("inj038+121", 2000) && gSim->Cell("inj", 37) == 101 &&
-                 gSim->Cell("inj", 38) == 121 && injectionMap.values[37] == 101;
-      gSim->ClearReceived();
+      gSimHeld = linkedSim->WaitForLine("inj038+121", 2000) && linkedSim->Cell("inj", 37) == 101 &&
+                 linkedSim->Cell("inj", 38) == 121 && injectionMap.values[37] == 101;
+      linkedSim->ClearReceived();
       plat::test::ClearAskedBoxes();
       plat::test::ScriptMessageBox(plat::AnswerOk);
       plat::SetGadgetText(1223, "250");
       plat::test::PressKey(TuningWindowNo, plat::KeyReturn);
       testing::WhenInLoop([] { return !plat::test::AskedBoxes().empty(); }, [] {
         gBoxesAfterRange = plat::test::AskedBoxes().size();
-        gInjSentAfterRange = gSim->WaitForLinePrefix("inj", 300);
+        gInjSentAfterRange = linkedSim->WaitForLinePrefix("inj", 300);
         plat::test::PressKey(TuningWindowNo, plat::KeyEscape);
       });
     });

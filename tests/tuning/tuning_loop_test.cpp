@@ -22,6 +22,7 @@
 #include "platform/ui.h"
 #include "support/program_fixture.h"
 #include "support/sim_program_fixture.h"
+#include "support/started_program.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
@@ -32,14 +33,10 @@ namespace {
 
 using testing::ProgramTest;
 
-void AdvancePastNoAnswer() { plat::test::AdvanceFakeClock(4500); }
-
-class TuningLoopTest : public ProgramTest {
+class TuningLoopTest : public testing::StartedProgramTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    plat::test::AtWait(0, AdvancePastNoAnswer);
-    ASSERT_TRUE(StartUp());
+    ASSERT_NO_FATAL_FAILURE(StartedProgramTest::SetUp());
     TuningWindowExtended = 0;
     InjectionMapView = IdleInjectionCurveView = LambdaMapView = IdleLambdaCurveView = 0;
   }

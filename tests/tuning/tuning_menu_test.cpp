@@ -22,13 +22,14 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
-#include "support/sim_program_fixture.h"
+#include "support/started_program.h"
 #include "tuning/tuning_keys.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_popups.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
 #include "tuning/tuning_window_timer.h"
+#include "connected_sim_fixture.h"
 #include "loop_polling.h"
 
 namespace k29 {
@@ -38,12 +39,10 @@ void RunMenu(int item) { RunTuningHandler(std::array{TuningMenuCommands()}, item
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
-class TuningMenuTest : public testing::ProgramTest {
+class TuningMenuTest : public testing::StartedProgramTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    plat::test::AtWait(0, [] { plat::test::AdvanceFakeClock(4500); });
-    ASSERT_TRUE(StartUp());
+    ASSERT_NO_FATAL_FAILURE(StartedProgramTest::SetUp());
     plat::test::ClearAskedBoxes();
     ScreenWidth = 1280;
     TuningWindowExtended = TuningWindowExtended2 = 0;
@@ -276,28 +275,17 @@ TEST_F(TuningMenuTest, OnANarrowScreenTheSizeItemsDoNothing) {
 }
 
 // ---- At the simulated ECU ------------------------------------------------------------------------------
-ecusim::EcuSim* gSim = nullptr;
-
-class TuningMenuOverLink : public testing::ProgramOnSimulatedEcuTest {
+class TuningMenuOverLink : public testing::ConnectedToQuietSimTest {
  protected:
-  ecusim::EcuSimOptions SimOptions() const override {
-    ecusim::EcuSimOptions options = ProgramOnSimulatedEcuTest::SimOptions();
-    options.streamLive = false;
-    return options;
-  }
   void SetUp() override {
-    ProgramOnSimulatedEcuTest::SetUp();
-    gSim = &sim_;
-    ASSERT_TRUE(StartUp());
-    ASSERT_EQ(EcuConnected, 1);
+    ConnectedToQuietSimTest::SetUp();
     ASSERT_NE(OpenTuningWindow(), 0);
     CurrentWindow = TuningWindowNo;
     sim_.ClearReceived();
   }
   void TearDown() override {
     plat::CloseWindow(TuningWindowNo);
-    ProgramOnSimulatedEcuTest::TearDown();
-    gSim = nullptr;
+    ConnectedToQuietSimTest::TearDown();
   }
 };
 

@@ -18,6 +18,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
+#include "support/started_program.h"
 #include "support/sim_link.h"
 #include "tuning/cursor_steps.h"
 #include "tuning/map_page_handlers.h"
@@ -319,12 +320,10 @@ TEST_F(MapOnOverLink, EveryIndexSendsBothWordsAndTogglesItsFlag) {
 }
 
 // ---- Gauges in the running window ------------------------------------------------------------------
-class GaugePopupInWindow : public testing::ProgramTest {
+class GaugePopupInWindow : public testing::StartedProgramTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    plat::test::AtWait(0, [] { plat::test::AdvanceFakeClock(4500); });
-    ASSERT_TRUE(StartUp());
+    ASSERT_NO_FATAL_FAILURE(StartedProgramTest::SetUp());
     ScreenWidth = 1280;
   }
   void TearDown() override {

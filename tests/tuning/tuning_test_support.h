@@ -11,22 +11,12 @@
 #include "ecu_link/live_values.h"
 #include "live/live_state.h"
 #include "logging/logging_state.h"
+#include "support/calibration_records.h"
 #include "tuning/axis_scales.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window_timer.h"
 
 namespace k29::testing {
-
-inline void ClearCatalogueRecords() {
-  for (const RecordDescriptor& d : MapCatalogue()) {
-    if (d.kind == RecordKind::Curve) {
-      *d.curve = CurveTable{};
-    } else {
-      *d.map = MapTable{};
-    }
-  }
-  LambdaProbeTable = {};
-}
 
 inline void ClearTuningLiveState() {
   Live = LiveValues{};
@@ -41,20 +31,6 @@ inline void ClearTuningLiveState() {
   decodedKnockTimeUs = decodedKnockFrequency = decodedKnockGain = 0;
   LoadAxisBreakpoints.fill(0);
   RpmAxisBreakpoints.fill(0);
-}
-
-// The start-up chain of the calibration and the records (display records left out).
-inline void InitCalibrationAndRecords() {
-  ClearCalibration();
-  ClearCatalogueRecords();
-  InitCalibrationPresets("/base/");
-  ResetMapCellColours();
-  ResetAllChangeColours();
-  InitMapDefaultValues();
-  InitSetupDefaults();
-  InitMapCatalogue();
-  InitSensorCalibrationDefaults();
-  InitLambdaProbeTable();
 }
 
 class TuningStateTest : public ::testing::Test {

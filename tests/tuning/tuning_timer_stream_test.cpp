@@ -24,6 +24,7 @@
 #include "platform/ui.h"
 #include "support/program_fixture.h"
 #include "support/sim_link.h"
+#include "support/started_program.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
@@ -34,14 +35,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void AdvancePastNoAnswer() { plat::test::AdvanceFakeClock(4500); }
-
-class TuningTimerStream : public testing::ProgramTest {
+class TuningTimerStream : public testing::StartedProgramTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    plat::test::AtWait(0, AdvancePastNoAnswer);
-    ASSERT_TRUE(StartUp());
+    ASSERT_NO_FATAL_FAILURE(StartedProgramTest::SetUp());
     // Only the test's ticks read the line, so a value compared after a tick stays put.
     StopConnectionTimer();
     ecusim::EcuSimOptions options;

@@ -32,13 +32,12 @@
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
 #include "tuning/tuning_window_timer.h"
+#include "tuning_window_fixture.h"
 
 namespace k29 {
 namespace {
 
 using testing::ProgramTest;
-
-void AdvancePastNoAnswer() { plat::test::AdvanceFakeClock(4500); }
 
 void ResetTimerState() {
   lastClockReadMs = 0;
@@ -54,14 +53,10 @@ void ResetTimerState() {
   ForgetTuningTimerDrawings();
 }
 
-class TuningTimerWindow : public ProgramTest {
+class TuningTimerWindow : public testing::TuningWindowBuiltTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    plat::test::AtWait(0, AdvancePastNoAnswer);
-    ASSERT_TRUE(StartUp());
-    ASSERT_NE(OpenTuningWindow(), 0);
-    RemoveUnusedTuningTabs();
+    ASSERT_NO_FATAL_FAILURE(TuningWindowBuiltTest::SetUp());
     LastTab = 11;
     CurrentTab = PreviousTab = 0;
     CurrentWindow = TuningWindowNo;

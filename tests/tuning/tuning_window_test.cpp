@@ -14,6 +14,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
+#include "support/started_program.h"
 #include "tuning/tuning_services.h"
 #include "tuning/tuning_window.h"
 
@@ -49,15 +50,8 @@ const GadgetRow* FindRow(const GadgetRows& rows, int number) {
   return nullptr;
 }
 
-void AdvancePastNoAnswer() { plat::test::AdvanceFakeClock(4500); }
-
-class TuningWindowTest : public ProgramTest {
+class TuningWindowTest : public testing::StartedProgramTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    plat::test::AtWait(0, AdvancePastNoAnswer);
-    ASSERT_TRUE(StartUp());
-  }
   // Opens the window and removes the two unused pages, as the run operation does.
   void Open() {
     ASSERT_NE(OpenTuningWindow(), 0);

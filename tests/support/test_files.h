@@ -1,0 +1,38 @@
+// Files and folders as the tests make them: every byte read and written unchanged (binary,
+// no line-end translation), so that a test can check or damage a file by its own offsets,
+// and a fresh folder of its own for each test.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace k29::test {
+
+// The whole file; empty when it cannot be read.
+inline std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Replaces the file with `bytes`.
+inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A new, empty folder in the temporary folder, named for `prefix`, this process and a
+// count, so that no two tests of a run share one.
+inline std::filesystem::path FreshTempFolder(const std::string& prefix) {
+  static int counter = 0;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    (prefix + std::to_string(getpid()) + "_" + std::to_string(counter++));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+}  // namespace k29::test
