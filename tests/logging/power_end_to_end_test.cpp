@@ -97,17 +97,9 @@ TEST_F(PowerEndToEndTest, ScriptedRunIsRecordedAndPlayedBack) {
   ASSERT_TRUE(StartPowerRecording());
   EXPECT_EQ(powerLogFileName, "run_1.plg");
 
-  // Sample by sample: ask the ECU for one, tick until its two lines are in, tick once more
-  // (a tick without a new line writes the sample again, as at the real rates).
+  // Sample by sample, each taking the same ticks.
   for (std::size_t k = 0; k < script.size(); ++k) {
-    const int32_t lines = ReceivedLineCount;
-    sim.SendPowerScriptSamples(1);
-    for (int wait = 0; wait < 400 && ReceivedLineCount < lines + 2; ++wait) {
-      OnPowerLoggingWindowTimer();
-      if (ReceivedLineCount < lines + 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(ReceivedLineCount, lines + 2) << "sample " << k;
-    OnPowerLoggingWindowTimer();
+    ASSERT_TRUE(link.FeedOneSample(OnPowerLoggingWindowTimer)) << "sample " << k;
   }
   const int32_t records = Live.logRecordNumber;
   const int32_t duration = logTimeMs;

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/calibration.h"
@@ -49,6 +53,34 @@ class PowerScriptLink {
     UseEcuPortInput();
     ResetEcuReceiver();
     EcuConnected = 0;
+  }
+
+  // Asks the ECU for the next sample of its run, waits until both its lines wait in the
+  // port's input queue, then lets `tick` run until the receiver has them and once more (a
+  // tick without a new line writes the sample again, as at the real rates). However loaded
+  // the machine, a sample takes the same ticks, so a run's record count does not vary.
+  // False when the lines did not come.
+  bool FeedOneSample(void (*tick)()) {
+    const int32_t lines = ReceivedLineCount;
+    const uint64_t before = sim.BytesWritten();
+    const std::size_t index = sim.PowerScriptIndex();
+    sim.SendPowerScriptSamples(1);
+    // The simulator makes the sample on its own thread (after any silence the script asks for).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto waitFor = [&deadline](auto done) {
+      while (!done() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      return done();
+    };
+    if (!waitFor([&] { return sim.PowerScriptIndex() > index; })) return false;
+    if (!sim.WaitForOutputDrained(2000)) return false;
+    const auto sent = static_cast<int32_t>(sim.BytesWritten() - before);
+    if (!waitFor([&] { return SerialInputCount(EcuPortHandle) >= sent; })) return false;
+    for (int k = 0; k < 10 && ReceivedLineCount < lines + 2; ++k) tick();
+    if (ReceivedLineCount != lines + 2) return false;
+    tick();
+    return true;
   }
 
   ecusim::EcuSim sim;

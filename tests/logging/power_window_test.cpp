@@ -653,14 +653,7 @@ TEST_F(PowerWindowEndToEndTest, ButtonSevenRecordsPlaysAndExportsARun) {
          EXPECT_TRUE(self->sim.WaitForLine("Reset Timer", 2000));
          EXPECT_TRUE(self->sim.WaitForLine("K29 connect", 2000));
          for (std::size_t k = 0; k < self->script.size(); ++k) {
-           const int32_t lines = ReceivedLineCount;
-           self->sim.SendPowerScriptSamples(1);
-           for (int wait = 0; wait < 400 && ReceivedLineCount < lines + 2; ++wait) {
-             OnPowerLoggingWindowTimer();
-             if (ReceivedLineCount < lines + 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-           }
-           EXPECT_EQ(ReceivedLineCount, lines + 2) << "sample " << k;
-           OnPowerLoggingWindowTimer();
+           EXPECT_TRUE(self->link.FeedOneSample(OnPowerLoggingWindowTimer)) << "sample " << k;
          }
          RefreshPowerValueTexts();
          EXPECT_TRUE(plat::SaveWindowPng(PowerLoggingWindowNo, ShotPath("power_window_recording.png")));
