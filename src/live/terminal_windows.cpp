@@ -78,6 +78,9 @@ int RunTerminalWindow(int caller) {
   def.open = OpenTerminalWindow;
   def.start = [] {
     TerminalEcho = 1;
+    // A row left unfinished when the terminal last closed is dropped: the first row of
+    // this session holds only lines received now, and never more than six of them.
+    TerminalRowText.clear();
     TerminalFieldCount = 0;
     TerminalRowNumber = 0;
   };

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/window_loop.h"
 #include "ecu_link/link_state.h"
@@ -17,6 +19,7 @@
 #include "live/terminal_windows.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "ecu_link/receiver_test_support.h"
 #include "support/program_fixture.h"
 #include "support/sim_link.h"
 
@@ -150,6 +153,102 @@ TEST_F(ServiceWindowsTest, ErrorListAsksStopsTheStreamListsAndClears) {
   // Closing brings the live stream back.
   EXPECT_TRUE(ReceiveUntil([] { return gSim->Streaming(); }));
   EXPECT_NE(link_.sim().ReceivedBytes().rfind("K29 connect\n\r"), std::string::npos);
+}
+
+
+// ---- The ECU's bytes fed by hand ------------------------------------------------------------
+// The receiver takes its bytes from memory and lists what it inserts (oldest first), so
+// each case can place a line exactly where it matters.
+
+using test::EditorInserts;
+using Inserts = std::vector<std::pair<int, std::string>>;
+
+class ServiceWindowsFedByHand : public test::ReceiverTest {
+ protected:
+  void SetUp() override {
+    ReceiverTest::SetUp();
+    plat::OpenWindow(TuningWindowNo, 0, 0, 200, 100, "tuning");
+    CurrentWindow = TuningWindowNo;
+  }
+  void TearDown() override {
+    plat::CloseWindow(TuningWindowNo);
+    ReceiverTest::TearDown();
+  }
+};
+
+// Six tokens of 13 characters: an 11-character line and two blanks.
+const std::string kSixTokens =
+    "ad312341234  ad412341234  ad612341234  ad712341234  ad012341234  ad112341234  ";
+
+TEST_F(ServiceWindowsFedByHand, TerminalRowsStartEmptyEachSessionAndClearKeepsTheRowBeingCollected) {
+  // The first session closes with two lines of a row collected.
+  plat::test::AtWait(0, [] {
+    FeedLine("ad012341234");
+    FeedLine("ad112341234");
+    EXPECT_TRUE(EditorInserts().empty());
+    plat::test::ClickGadget(2076);  // "Exit"
+  });
+  RunTerminalWindow(TuningWindowNo);
+  EXPECT_EQ(TerminalRowTokenCount, 2);
+
+  plat::test::AtWait(0, [] {
+    // The rpm line ends a row holding only what this session received.
+    FeedLine("r01030000900");
+    EXPECT_EQ(EditorInserts(), (Inserts{{kTerminalEditorGadget, "0: "}, {kTerminalEditorGadget, "1: r01030000900 "}}));
+    FeedLine("ad012341234");
+    FeedLine("ad112341234");
+    plat::test::ClickGadget(2078);  // "Clear"
+    plat::test::AtWait(0, [] {
+      EXPECT_EQ(TerminalRowTokenCount, 0);
+      EXPECT_EQ(TerminalLineNumber, 0);
+      EditorInserts().clear();
+      // Six more lines make the row; the two collected before "Clear" stay in front.
+      for (const char* line : {"ad312341234", "ad412341234", "ad612341234", "ad712341234", "ad012341234",
+                               "ad112341234"}) {
+        FeedLine(line);
+      }
+      EXPECT_EQ(EditorInserts(), (Inserts{{kTerminalEditorGadget, "0: ad012341234  ad112341234  " + kSixTokens}}));
+      EXPECT_EQ(TerminalLineNumber, 1);
+      plat::test::PressCloseBox(TerminalWindowNo);
+    });
+  });
+  RunTerminalWindow(TuningWindowNo);
+  EXPECT_EQ(TerminalEchoOn, 0);
+}
+
+TEST_F(ServiceWindowsFedByHand, ErrorListDropsAHalfLiveLineAndPauses) {
+  TerminalLineNumber = 7;
+  Feed("r0103");  // half a live line is waiting when the list opens
+  plat::test::AtWait(0, [] {
+    EXPECT_EQ(ErrorListEchoOn, 1);
+    EXPECT_EQ(TerminalLineNumber, 0);
+    FeedLine("err1 3120 45");
+    FeedLine("r01030000900");  // a late live line is not listed
+    FeedLine("err3 6480 12");
+    EXPECT_EQ(EditorInserts(), (Inserts{{kErrorListEditorGadget, "1 3120 45"}, {kErrorListEditorGadget, "3 6480 12"}}));
+    EXPECT_EQ(TerminalLineNumber, 2);
+    plat::test::ClickGadget(2081);  // "Pause"
+    plat::test::AtWait(0, [] {
+      EXPECT_EQ(ErrorListEchoOn, 0);
+      EXPECT_EQ(plat::GetGadgetText(2081), "Start");
+      FeedLine("err2 4100 30");
+      EXPECT_EQ(EditorInserts().size(), 2u);
+      plat::test::ClickGadget(2081);  // "Start"
+      plat::test::AtWait(0, [] {
+        EXPECT_EQ(ErrorListEchoOn, 1);
+        EXPECT_EQ(plat::GetGadgetText(2081), "Pause");
+        plat::test::ClickGadget(2082);  // "Clear Error"
+        plat::test::AtWait(0, [] {
+          EXPECT_EQ(TerminalLineNumber, 0);
+          EXPECT_EQ(TerminalRowTokenCount, 0);
+          plat::test::ClickGadget(2080);  // "Exit"
+        });
+      });
+    });
+  });
+  EXPECT_EQ(RunErrorListWindow(TuningWindowNo), 0);
+  EXPECT_EQ(ErrorListEchoOn, 0);
+  EXPECT_EQ(CurrentWindow, TuningWindowNo);
 }
 
 }  // namespace
