@@ -17,6 +17,8 @@
 #include "platform/ui.h"
 #include "support/program_fixture.h"
 #include "support/child_window_fixture.h"
+#include "connected_sim_fixture.h"
+#include "loop_polling.h"
 #include "tuning/map3d.h"
 #include "tuning/cell_edits.h"
 #include "tuning/map_windows.h"
@@ -191,6 +193,7 @@ struct FieldScript {
   std::size_t next = 0;
   int waitsLeft = 0;
   std::vector<std::string> texts;   // the field after each step
+  void (*done)() = nullptr;         // runs after the last step instead of Esc
 };
 FieldScript gField;
 
@@ -206,7 +209,11 @@ void FieldScriptStep() {
     s.texts.push_back(plat::GetGadgetText(s.field));
   }
   if (s.next == s.steps.size()) {
-    plat::test::PressKey(s.window, plat::KeyEscape);
+    if (s.done != nullptr) {
+      s.done();
+    } else {
+      plat::test::PressKey(s.window, plat::KeyEscape);
+    }
     return;
   }
   const FieldStep& step = s.steps[s.next++];
@@ -308,6 +315,49 @@ TEST_F(MapWindowsTest, ThreeDWindowFieldKeepsOnlyANumberAndRefusesOneOutOfRange)
   EXPECT_EQ(MapWindowsTest::sim->Cell("ign", 0), -5);
   ASSERT_EQ(plat::test::AskedBoxes().size(), 1u);
   EXPECT_EQ(plat::test::AskedBoxes()[0].text, "Input out of range  min: -10  max: 42");
+}
+
+// The fault as a tuner met it: G in the tuning window on the water correction curve, which
+// opens the curve window with point 0 marked; "a1-b" typed into its field and Return.
+class MapWindowsOverLink : public testing::ConnectedToQuietSimTest {
+ protected:
+  void TearDown() override {
+    TuningWindowOpen = 0;
+    ConnectedToQuietSimTest::TearDown();
+  }
+};
+
+void CloseCurveWindowThenTuningWindow() {
+  plat::test::PressKey(Map2dWindowNo, plat::KeyEscape);
+  testing::WhenInLoop([] { return Map2dWindowOpen == 0; },
+                      [] { plat::test::PressKey(TuningWindowNo, plat::KeyEscape); });
+}
+
+TEST_F(MapWindowsOverLink, GOnTheWaterCurveThenALetteredTextWritesItsNumber) {
+  static const FieldStep kSteps[] = {
+      {FieldStep::Focus, 0, "", 1},          {FieldStep::Key, 'A', "", 1}, {FieldStep::Key, '1', "1", 0},
+      {FieldStep::Key, plat::KeyMinus, "1", 0}, {FieldStep::Key, 'B', "1", 0}, {FieldStep::Return, 0, "", 1},
+  };
+  gField = FieldScript{Map2dWindowNo, 1537, kSteps, 0, 0, {}, CloseCurveWindowThenTuningWindow};
+  plat::test::AtWait(0, [] {
+    CurrentTab = 0;
+    FocusedMapId = 2;
+    CurrentCurveRecord = &waterTempInjCorrCurve;
+    std::fill(waterTempInjCorrCurve.markLayer.begin(), waterTempInjCorrCurve.markLayer.end(), kWhite);
+    waterTempInjCorrCurve.values[0] = 5;
+    linkedSim->ClearReceived();
+    plat::ActivateWindow(TuningWindowNo);
+    plat::test::PressKey(TuningWindowNo, 'G');
+    testing::WhenInLoop([] { return Map2dWindowOpen == 1; }, FieldScriptStep);
+  });
+  RunTuningWindow(LauncherWindowNo);
+  EXPECT_EQ(gField.texts, Expected(kSteps));
+  EXPECT_TRUE(linkedSim->WaitForLine("wci000+001", 2000));
+  std::vector<std::string> sent;
+  for (const std::string& l : linkedSim->ReceivedLines())
+    if (l.rfind("wci", 0) == 0) sent.push_back(l);
+  EXPECT_EQ(sent, (std::vector<std::string>{"wci000+001"}));
+  EXPECT_EQ(linkedSim->Cell("wci", 0), 1);
 }
 
 }  // namespace
