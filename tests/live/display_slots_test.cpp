@@ -221,7 +221,8 @@ std::vector<std::string> MenuTexts(int menu, const std::vector<int>& items) {
   return texts;
 }
 
-TEST_F(DisplaySlots, PopupsCarryTheRecordsTextsAndNumbers) {
+// The seven slot popups, built as their windows build them.
+void CreateSlotPopups() {
   CreateRealTimeInjectionBarPopupMenu();
   CreateRealTimeIgnitionBarPopupMenu();
   CreateRealTimeMediumGaugePopupMenu();
@@ -229,6 +230,10 @@ TEST_F(DisplaySlots, PopupsCarryTheRecordsTextsAndNumbers) {
   CreateGaugeWindowMediumGaugePopupMenu();
   CreateGaugeWindowLargeGaugePopupMenu();
   CreateTuningGaugePopupMenu();
+}
+
+TEST_F(DisplaySlots, PopupsCarryTheRecordsTextsAndNumbers) {
+  CreateSlotPopups();
   EXPECT_EQ(MenuTexts(2556, {2655, 2659, 2665, 2669, 2660, 2681, 2696}),
             (Strings{"Inj-Time Bar", "Duty Bar", "Inj-WU Bar", "Exh-Temp Bar", "Load Bar", "default Bar", "Help"}));
   EXPECT_EQ(MenuTexts(2557, {2656, 2670, 2674, 2681}),
@@ -253,13 +258,7 @@ TEST_F(DisplaySlots, PopupsCarryTheRecordsTextsAndNumbers) {
 // Every item of the seven slot popups from top to bottom (0: a separator line), as the menus
 // list their records, then the peak, default and help items.
 TEST_F(DisplaySlots, SevenSlotPopupsListTheirItemsInMenuOrder) {
-  CreateTuningGaugePopupMenu();
-  CreateRealTimeInjectionBarPopupMenu();
-  CreateRealTimeIgnitionBarPopupMenu();
-  CreateRealTimeMediumGaugePopupMenu();
-  CreateRealTimeLargeGaugePopupMenu();
-  CreateGaugeWindowMediumGaugePopupMenu();
-  CreateGaugeWindowLargeGaugePopupMenu();
+  CreateSlotPopups();
   using Items = std::vector<int>;
   const struct {
     int menu;

@@ -104,6 +104,20 @@ class LogFileTest : public testing::ProgramTest {
     return ReadBytes(path);
   }
 
+  // A header at `firmware` and one record of distinct live values at `timeMs`; the values
+  // written.
+  LiveValues RecordDistinctLive(int32_t firmware, int32_t timeMs) {
+    firmwareVersion = firmware;
+    EXPECT_TRUE(LogFile1.Create(path));
+    EXPECT_TRUE(WriteLogFileHeader());
+    FillLiveDistinct();
+    logTimeMs = timeMs;
+    const LiveValues written = Live;
+    EXPECT_TRUE(WriteLogRecord());
+    LogFile1.Close();
+    return written;
+  }
+
   // Opens the file and reads up to the header as a playback does.
   bool OpenAndReadHeader() {
     if (!LogFile1.OpenRead(path)) return false;
@@ -313,14 +327,7 @@ TEST_F(LogFileTest, EachLevelsRecordHoldsItsMembersAtTheirOffsets) {
   };
   for (const Level& level : {Level{29, 524, false, false}, Level{30, 548, true, false}, Level{31, 568, true, true}}) {
     SCOPED_TRACE(level.firmware);
-    firmwareVersion = level.firmware;
-    ASSERT_TRUE(LogFile1.Create(path));
-    ASSERT_TRUE(WriteLogFileHeader());
-    FillLiveDistinct();
-    logTimeMs = 4242;
-    const LiveValues written = Live;
-    ASSERT_TRUE(WriteLogRecord());
-    LogFile1.Close();
+    const LiveValues written = RecordDistinctLive(level.firmware, 4242);
     const std::string bytes = ReadBytes(path);
     const std::size_t first = static_cast<std::size_t>(firstRecordOffset);
     ASSERT_EQ(bytes.size(), first + level.length);
@@ -359,14 +366,7 @@ TEST_F(LogFileTest, RoundTripRestoresEveryMemberAndSetsTheRequests) {
     for (const SwitchFlagBit& b : row.bits)
       if (b.flag != nullptr) *b.flag = 1;
   carName = "";
-  firmwareVersion = 31;
-  ASSERT_TRUE(LogFile1.Create(path));
-  ASSERT_TRUE(WriteLogFileHeader());
-  FillLiveDistinct();
-  logTimeMs = 123456;
-  const LiveValues written = Live;
-  ASSERT_TRUE(WriteLogRecord());
-  LogFile1.Close();
+  const LiveValues written = RecordDistinctLive(31, 123456);
   CalibrationSnapshotValues saved{};
   TakeCalibrationSnapshot(saved, 0);
   ExtendedSetupTailValues savedTail{};
