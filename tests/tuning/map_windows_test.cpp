@@ -1,5 +1,5 @@
 // The 2-D curve window and the 3-D map window: titles, the marks on opening, the cursor and
-// view keys, and edits that reach the simulated ECU.
+// view keys, the input fields typed into key by key, and edits that reach the simulated ECU.
 #include <gtest/gtest.h>
 
 #include <algorithm>
