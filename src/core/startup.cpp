@@ -243,7 +243,7 @@ void StartupFailureExit() {
 void RunMainLoop() {
   while (LauncherQuit == 0) {
     const int event = plat::WaitEvent();
-    LastEvent = event;
+    RecordLastEvent(event);
     switch (event) {
       case plat::CloseEvent:
         if (plat::EventWindow() == LauncherWindowNo) LauncherQuit = 1;

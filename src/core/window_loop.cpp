@@ -20,7 +20,7 @@ int RunWindowLoop(const WindowLoopDef& def, int caller) {
   if (def.start) def.start();
   for (;;) {
     const int event = plat::WaitEvent();
-    LastEvent = event;
+    RecordLastEvent(event);
     if (event == plat::CloseEvent) {
       if (plat::EventWindow() == def.window) break;
       continue;
@@ -33,6 +33,8 @@ int RunWindowLoop(const WindowLoopDef& def, int caller) {
   plat::ActivateWindow(caller);
   return 0;
 }
+
+void RecordLastEvent(int event) { LastEvent = event == plat::GadgetEvent ? plat::EventType() : event; }
 
 void RegisterShortcuts(int window, const ShortcutDef* table, int count) {
   for (int i = 0; i < count; ++i) plat::AddKeyboardShortcut(window, table[i].key, table[i].eventNumber);

@@ -35,7 +35,9 @@ enum WindowNumber : int {
 // (one value, not a stack).
 extern int32_t CurrentWindow;
 extern int32_t ReturnWindow;
-// The event number the last wait returned.
+// The event number the last wait returned; during a gadget event the event type instead
+// (0 click, 1 right click, 2 double click, 768 change, 14000 focus), which the handlers
+// of a gadget read there (the numeric input filter among them).
 extern int32_t LastEvent;
 // Ends the launcher's main loop.
 extern int32_t LauncherQuit;
@@ -69,6 +71,10 @@ struct WindowLoopDef {
 // window may have overwritten ReturnWindow meanwhile), so CurrentWindow never names a
 // window that has closed. Returns 0.
 int RunWindowLoop(const WindowLoopDef& def, int caller);
+
+// Stores in LastEvent what a wait returned: the event number, or for a gadget event its
+// event type. Every window loop calls it once per wait, before acting on the event.
+void RecordLastEvent(int event);
 
 // Registers a table of shortcuts on a window.
 void RegisterShortcuts(int window, const ShortcutDef* table, int count);

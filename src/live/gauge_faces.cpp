@@ -171,9 +171,12 @@ void DrawGaugeFace(const GaugeRecord& r) {
   const int cx = g.cx, cy = g.cy, size = g.ringRadius;
   // Ring with its tick lines.
   plat::DrawCircle(cx, cy, size, static_cast<uint32_t>(r.normalColour));
+  // A line leaves out its end pixel; the spoke takes it too, so that it meets the outer circle
+  // and the zone fills cannot run past it into the next segment.
   auto spoke = [&](int angle) {
     const FacePoint p = PointAtAngle(cx, cy, angle, size);
     plat::DrawLine(cx, cy, p.x, p.y, kBlack);
+    plat::DrawPixel(p.x, p.y, kBlack);
   };
   spoke(315);
   if (const int t = GaugeTickStep(r); t > 0)

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -76,6 +77,9 @@ void SendKeyToGadget(int gadget, int key) {
   if (code >= 'A' && code <= 'Z') {
     qtKey = Qt::Key_A + (code - 'A');
     text = QString(QChar((key & ModShift) ? code : code + 32));
+  } else if (code >= '0' && code <= '9') {
+    qtKey = Qt::Key_0 + (code - '0');
+    text = QString(QChar(code));
   } else if (code >= KeyF1 && code < KeyF1 + 12) {
     qtKey = Qt::Key_F1 + (code - KeyF1);
   } else {
@@ -101,6 +105,19 @@ void SendKeyToGadget(int gadget, int key) {
   QCoreApplication::sendEvent(g->widget.data(), &press);
   QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
   QCoreApplication::sendEvent(g->widget.data(), &release);
+}
+
+void FocusGadget(int gadget) {
+  GadgetRec* g = FindGadget(gadget);
+  if (!g || !g->widget->isEnabled()) return;
+  QWidget* w = g->widget.data();
+  if (S().programFocus == gadget) {
+    // The focus the program gave the field while its window was inactive arrives first.
+    QFocusEvent late(QEvent::FocusIn, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(w, &late);
+  }
+  QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+  QCoreApplication::sendEvent(w, &in);
 }
 
 void PressCloseBox(int window) {

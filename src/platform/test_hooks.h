@@ -20,8 +20,12 @@ void QueueCloseEvent(int window);
 // exactly as a real key would (nothing when no shortcut of the window matches).
 void PressKey(int window, int key);
 // A real key event (key code with modifiers) delivered by the toolkit to a gadget,
-// as if it had the focus: shortcuts of its window see it first.
+// as if it had the focus: shortcuts of its window see it first. Letters, the digits
+// '0'..'9', the minus keys, Return, Escape, the arrows and F1..F12.
 void SendKeyToGadget(int gadget, int key);
+// The user puts the keyboard focus into a gadget (a click into it, or Tab): the
+// toolkit's focus-in event reaches it, after any focus the program gave it has arrived.
+void FocusGadget(int gadget);
 // The user presses the close box of a window.
 void PressCloseBox(int window);
 // A user click on a gadget: updates check boxes and options as a click would and

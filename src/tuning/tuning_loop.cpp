@@ -357,8 +357,8 @@ bool DispatchTuningEvent(int event) {
       RunTuningHandler(tables, n);
     }
   } else if (event == plat::GadgetEvent) {
+    // The window loop has put the event type into LastEvent.
     LastEventGadget = plat::EventGadget();
-    LastEvent = plat::EventType();
     TuningInputFieldStep(LastEventGadget, LastEvent);
     const std::span<const TuningHandler> tables[] = {kFrameGadgets, MapPageGadgetHandlers(), SetupGadgetHandlers(),
                                                      SensorPageGadgetHandlers(), TuningGaugeGadgetHandlers()};

@@ -2,8 +2,10 @@
 // catalogue, pixels of drawn bars, degenerate records, and a sheet of every bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/calibration.h"
@@ -205,10 +207,27 @@ TEST_F(BarDrawing, DrawnBarsShowZonesCaptionAndGadget) {
   EXPECT_EQ(plat::ImagePixel(4085, 47, 1), kGrey);
 }
 
+// Whether the box from (x0, y0) to (x1, y1) of an image holds a dark (text) pixel.
+bool DarkInBox(int image, int x0, int y0, int x1, int y1) {
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      const uint32_t c = plat::ImagePixel(image, x, y);
+      if ((c & 0xFF) < 0x70 && ((c >> 8) & 0xFF) < 0x70 && ((c >> 16) & 0xFF) < 0x70) return true;
+    }
+  }
+  return false;
+}
+
+// Every bar on one sheet, each in its own shape at two thirds of its scale. Where bars of both
+// shapes must show their zones, value, marker, limit state and scale numbers, worked out by hand:
+// at two thirds the value lies at p = 66 %, v = 132 of 200 pixels; the zones start at
+// warnPercent and alarmPercent of the length; a vertical bar's number k of D stands at
+// y = bottom - k * ((height - 10 + D / 2) / D) - 12, right of the bar.
 TEST_F(BarDrawing, SheetOfEveryBar) {
   constexpr int kSheet = 4600;
   ASSERT_TRUE(plat::CreateImage(kSheet, 1400, 760, 0xFFFFFF));
   int x = 0, y = 0, rowHeight = 0;
+  std::vector<std::pair<const BarRecord*, std::pair<int, int>>> placed;
   for (const BarRecord* b : AllBarRecords()) {
     // A value at two thirds of the scale shows the zones and the caption.
     const BarRecord shown = With(*b, b->minValue + (b->maxValue - b->minValue) * 2 / 3);
@@ -226,12 +245,77 @@ TEST_F(BarDrawing, SheetOfEveryBar) {
     plat::StartImageDrawing(kSheet);
     plat::DrawImage(b->image, x, y);
     plat::StopDrawing();
+    placed.push_back({b, {x, y}});
     x += w + 8;
     rowHeight = std::max(rowHeight, h);
   }
   const std::filesystem::path shots = std::filesystem::temp_directory_path() / "k29-shots";
   std::filesystem::create_directories(shots);
   EXPECT_TRUE(plat::SaveImagePng(kSheet, (shots / "bars.png").string()));
+
+  auto origin = [&](const BarRecord& b) {
+    for (const auto& [record, at] : placed)
+      if (record == &b) return at;
+    ADD_FAILURE() << BarRecordName(b) << " not on the sheet";
+    return std::pair<int, int>{0, 0};
+  };
+  struct Sample {
+    int x, y;   // in the bar's image
+    uint32_t colour;
+  };
+  struct Numbers {
+    int x0, x1, height;   // the column the texts stand in, the text rows' height
+    std::vector<int> tops;
+  };
+  constexpr uint32_t kGreen = 0x00FF00, kDimGreen = 0x005500, kDimYellow = 0x005555, kDimRed = 0x000055;
+  const struct {
+    const BarRecord* record;
+    std::vector<Sample> samples;
+    Numbers numbers;
+  } kBars[] = {
+      // 0..100, filled; warning 80 %, alarm 90 % (from y 60 and 40 of the 20..220 bar), green up
+      // to y 88; 66 is below the limit 85; numbers 0, 10, ..., 100 every 19 pixels.
+      {&rtDutyBar,
+       {{9, 215, kGreen}, {9, 105, kGreen}, {9, 75, kDimGreen}, {9, 55, kDimYellow}, {9, 25, kDimRed},
+        {1, 1, kGrey}, {46, 238, kGrey}},
+       {20, 46, 9, {208, 189, 113, 37, 18}}},
+      // -10..50, marker 10 high from y 88; 30 is below the limit 40; numbers every 32 pixels.
+      {&rtIgnTimeBar,
+       {{9, 93, kGreen}, {9, 83, kDimGreen}, {9, 105, kDimGreen}, {9, 155, kDimGreen}, {9, 45, kDimYellow},
+        {9, 25, kDimRed}, {1, 1, kGrey}},
+       {20, 46, 9, {208, 176, 144, 112, 80, 48, 16}}},
+      // 15 down to -15 at -5: one zone, the marker from y 88; numbers 15 .. -15 every 32 pixels.
+      {&rtIgnAirBar,
+       {{9, 93, kGreen}, {9, 155, kDimGreen}, {9, 25, kDimGreen}, {1, 1, kGrey}},
+       {20, 46, 9, {208, 176, 144, 112, 80, 48, 16}}},
+      // 0..300 at 200, filled: green to x 132, warning from 160, alarm from 180; 200 is below
+      // the 250 of the emergency boost.
+      {&boostBar,
+       {{65, 7, kGreen}, {145, 7, kDimGreen}, {165, 7, kDimYellow}, {195, 7, kDimRed}, {100, 25, kGrey}},
+       {}},
+      // 200 down to 100 at 134: zones red, yellow, green from 0, 80 and 120; the 10-wide marker
+      // ends at 132 in the alarm colour (green); a reversed bar above its limit 100 is safe.
+      {&afrBar,
+       {{45, 7, kDimRed}, {95, 7, kDimYellow}, {127, 7, kGreen}, {165, 7, kDimGreen}, {100, 25, kGrey}},
+       {}},
+  };
+  for (const auto& bar : kBars) {
+    SCOPED_TRACE(std::string(BarRecordName(*bar.record)));
+    const auto [left, top] = origin(*bar.record);
+    for (const Sample& s : bar.samples) {
+      EXPECT_EQ(plat::ImagePixel(kSheet, left + s.x, top + s.y), s.colour) << s.x << ", " << s.y;
+    }
+    for (int t : bar.numbers.tops) {
+      EXPECT_TRUE(DarkInBox(kSheet, left + bar.numbers.x0, top + t, left + bar.numbers.x1, top + t + bar.numbers.height))
+          << "number at " << t;
+    }
+  }
+  // The horizontal bars' captions: the label at the left, the value right-aligned before its unit.
+  for (const BarRecord* b : {&boostBar, &afrBar}) {
+    const auto [left, top] = origin(*b);
+    EXPECT_TRUE(DarkInBox(kSheet, left + 2, top + 17, left + 40, top + 33)) << BarRecordName(*b);
+    EXPECT_TRUE(DarkInBox(kSheet, left + 140, top + 17, left + 198, top + 33)) << BarRecordName(*b);
+  }
 }
 
 }  // namespace

@@ -221,7 +221,8 @@ std::vector<std::string> MenuTexts(int menu, const std::vector<int>& items) {
   return texts;
 }
 
-TEST_F(DisplaySlots, PopupsCarryTheRecordsTextsAndNumbers) {
+// The seven slot popups, built as their windows build them.
+void CreateSlotPopups() {
   CreateRealTimeInjectionBarPopupMenu();
   CreateRealTimeIgnitionBarPopupMenu();
   CreateRealTimeMediumGaugePopupMenu();
@@ -229,6 +230,10 @@ TEST_F(DisplaySlots, PopupsCarryTheRecordsTextsAndNumbers) {
   CreateGaugeWindowMediumGaugePopupMenu();
   CreateGaugeWindowLargeGaugePopupMenu();
   CreateTuningGaugePopupMenu();
+}
+
+TEST_F(DisplaySlots, PopupsCarryTheRecordsTextsAndNumbers) {
+  CreateSlotPopups();
   EXPECT_EQ(MenuTexts(2556, {2655, 2659, 2665, 2669, 2660, 2681, 2696}),
             (Strings{"Inj-Time Bar", "Duty Bar", "Inj-WU Bar", "Exh-Temp Bar", "Load Bar", "default Bar", "Help"}));
   EXPECT_EQ(MenuTexts(2557, {2656, 2670, 2674, 2681}),
@@ -248,6 +253,35 @@ TEST_F(DisplaySlots, PopupsCarryTheRecordsTextsAndNumbers) {
   EXPECT_EQ(plat::GetMenuItemText(2558, 2627), "");
   EXPECT_EQ(plat::GetMenuItemText(2554, 2583), "");
   EXPECT_EQ(plat::GetMenuItemText(2554, 2601), "");
+}
+
+// Every item of the seven slot popups from top to bottom (0: a separator line), as the menus
+// list their records, then the peak, default and help items.
+TEST_F(DisplaySlots, SevenSlotPopupsListTheirItemsInMenuOrder) {
+  CreateSlotPopups();
+  using Items = std::vector<int>;
+  const struct {
+    int menu;
+    Items items;
+  } kMenus[] = {
+      {2554, {2569, 2570, 2571, 2572, 2573, 2574, 2575, 2576, 2577, 2593, 2578, 2579, 2580, 2584, 2581, 2582,
+              2585, 2588, 2589, 2586, 2587, 2590, 2591, 2592, 2594, 2595, 2596, 2597, 2598, 2599, 2600,
+              0, 2608, 2606, 2607, 0, 2609, 0, 2696}},
+      {2556, {2655, 2659, 2665, 2666, 2667, 2668, 2658, 2657, 2664, 2669, 2660, 0, 2681, 0, 2696}},
+      {2557, {2656, 2671, 2672, 2670, 2661, 2662, 2663, 2673, 2674, 0, 2681, 0, 2696}},
+      {2558, {2611, 2612, 2613, 2614, 2615, 2616, 2617, 2618, 2630, 2619, 2620, 2621, 2626, 2628,
+              0, 2633, 2631, 2632, 0, 2634, 0, 2696}},
+      {2559, {2635, 2636, 2637, 2638, 0, 2652, 2650, 2651, 0, 2653, 0, 2696}},
+      {2560, {2627, 2625, 2620, 2624, 2617, 2622, 2623, 2618, 2630, 2612, 2614, 2611, 2613, 2629,
+              0, 2633, 2631, 2632, 0, 2634, 0, 2696}},
+      {2561, {2635, 2639, 2637, 2638, 2636, 0, 2652, 2650, 2651, 0, 2653, 0, 2696}},
+  };
+  for (const auto& m : kMenus) EXPECT_EQ(plat::PopupMenuItems(m.menu), m.items) << m.menu;
+  // A few texts where the two medium menus order the same records differently.
+  EXPECT_EQ(plat::GetMenuItemText(2560, 2627), "Ubat Gauge");
+  EXPECT_EQ(plat::GetMenuItemText(2560, 2622), "Oil-Temp Gauge");
+  EXPECT_EQ(plat::GetMenuItemText(2554, 2594), "acceleration Gauge");
+  EXPECT_EQ(plat::GetMenuItemText(2557, 2674), "Idle PWM Bar");
 }
 
 TEST_F(DisplaySlots, OpeningAPositionPreparesChecksShowsAndThenNamesThePosition) {

@@ -2,6 +2,8 @@
 // catalogue, pixels of drawn faces, degenerate records, and a sheet of every face.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -238,6 +240,33 @@ TEST_F(GaugeFaces, RecordsWithoutAUsableScaleGetTheirRingOnly) {
   EXPECT_EQ(plat::ImagePixel(4303, 2, 2), 0x123456u);
 }
 
+// A point of a face on the sheet: angle a from straight down, clockwise, at radius r around
+// the face's centre (size, size).
+struct SheetPoint {
+  int x, y;
+};
+SheetPoint OnFace(int left, int top, int size, int angle, int radius) {
+  const double rad = angle * 3.14159265358979 / 180.0;
+  return {left + size + static_cast<int>(std::lround(-radius * std::sin(rad))),
+          top + size + static_cast<int>(std::lround(radius * std::cos(rad)))};
+}
+
+bool IsDark(uint32_t colour) {
+  return (colour & 0xFF) < 0x70 && ((colour >> 8) & 0xFF) < 0x70 && ((colour >> 16) & 0xFF) < 0x70;
+}
+
+// Whether the box of +-dx, from dyUp above to dyDown below the point, holds a dark pixel.
+bool DarkNear(int image, SheetPoint p, int dx, int dyUp, int dyDown) {
+  for (int y = p.y - dyUp; y <= p.y + dyDown; ++y)
+    for (int x = p.x - dx; x <= p.x + dx; ++x)
+      if (IsDark(plat::ImagePixel(image, x, y))) return true;
+  return false;
+}
+
+// Every face on one sheet, eight to a row. Where faces of each size must show their zones
+// and numbers, worked out by hand from their scales: a zone starts at
+// (v - min) * 270 / (max - min) + 45 degrees and colours whole 9-degree segments (30
+// ticks, sampled mid-segment); number k of D stands at (k * 270 + D / 2) / D + 45 degrees on the number radius.
 TEST_F(GaugeFaces, SheetOfEveryFace) {
   DrawAllGaugeFaces();
   constexpr int kSheet = 4400, kColumns = 8;
@@ -253,6 +282,63 @@ TEST_F(GaugeFaces, SheetOfEveryFace) {
   const std::filesystem::path shots = std::filesystem::temp_directory_path() / "k29-shots";
   std::filesystem::create_directories(shots);
   EXPECT_TRUE(plat::SaveImagePng(kSheet, (shots / "gauge_faces.png").string()));
+
+  constexpr uint32_t kG = 0x008000, kO = 0x0080FF, kR = 0x0000FF;
+  struct Zone {
+    int angle;
+    uint32_t colour;
+  };
+  struct Face {
+    const GaugeRecord* record;
+    int size, ringRadius, numberRadius;   // (size + r1) / 2 and r2 of the size class
+    std::vector<Zone> zones;
+    std::vector<int> numbers;             // angles where a number stands
+    std::vector<int> gaps;                // angles on the number radius where none does
+  };
+  const Face kFaces[] = {
+      // 0..9000, warning 7000 (255 degrees, segment 252..261 on), alarm 7500 (270 on).
+      {&smallRpmGauge, 60, 56, 39, {{202, kG}, {247, kG}, {256, kO}, {265, kO}, {274, kR}, {310, kR}},
+       {45, 75, 105, 135, 165, 195, 225, 255, 285, 315}, {}},
+      // 0..300 in 6, warning 260 (279), alarm 280 (297).
+      {&smallBoostGauge, 60, 56, 39, {{148, kG}, {274, kG}, {283, kO}, {292, kO}, {301, kR}, {310, kR}},
+       {45, 90, 135, 180, 225, 270, 315}, {}},
+      // 200 down to 100: alarm from the start to 135 (alarm 170 at 126), warning to 189 (150 at 180).
+      {&smallAfrGauge, 60, 56, 39, {{103, kR}, {130, kR}, {139, kO}, {184, kO}, {193, kG}, {301, kG}},
+       {45, 72, 99, 126, 153, 180, 207, 234, 261, 288, 315}, {}},
+      // 0..120 in 12, warning 80 (225), alarm 100 (270).
+      {&mediumWaterGauge, 70, 65, 45, {{148, kG}, {220, kG}, {229, kO}, {265, kO}, {274, kR}, {310, kR}},
+       {45, 68, 90, 113, 135, 158, 180, 203, 225, 248, 270, 293, 315}, {}},
+      // The boost scale again in 5: numbers 54 degrees apart, none between them.
+      {&largeBoostGauge, 100, 92, 70, {{148, kG}, {274, kG}, {283, kO}, {292, kO}, {301, kR}, {310, kR}},
+       {45, 99, 153, 207, 261, 315}, {72, 126, 180, 234, 288}},
+      // 0..9000 on a large face: warning from 255, alarm from 270.
+      {&largeRpmGauge, 100, 92, 70, {{202, kG}, {247, kG}, {256, kO}, {265, kO}, {274, kR}, {310, kR}},
+       {45, 75, 105, 135, 165, 195, 225, 255, 285, 315}, {60, 90, 300}},
+  };
+  const std::vector<GaugeRecord*> all(AllGaugeRecords().begin(), AllGaugeRecords().end());
+  for (const Face& f : kFaces) {
+    SCOPED_TRACE(std::string(GaugeRecordName(*f.record)));
+    const auto at = std::find(all.begin(), all.end(), f.record);
+    ASSERT_NE(at, all.end());
+    const int index = static_cast<int>(at - all.begin());
+    const int left = (index % kColumns) * 205, top = (index / kColumns) * 180;
+    for (const Zone& z : f.zones) {
+      const SheetPoint p = OnFace(left, top, f.size, z.angle, f.ringRadius);
+      EXPECT_EQ(plat::ImagePixel(kSheet, p.x, p.y), z.colour) << "zone at " << z.angle;
+    }
+    // The ring is cleared below the centre, just outside both ends of the scale.
+    for (int angle : {42, 318}) {
+      const SheetPoint cleared = OnFace(left, top, f.size, angle, f.ringRadius);
+      EXPECT_EQ(plat::ImagePixel(kSheet, cleared.x, cleared.y), kBack) << "cleared at " << angle;
+    }
+    for (int angle : f.numbers) {
+      EXPECT_TRUE(DarkNear(kSheet, OnFace(left, top, f.size, angle, f.numberRadius), 6, 7, 3))
+          << "number at " << angle;
+    }
+    for (int angle : f.gaps) {
+      EXPECT_FALSE(DarkNear(kSheet, OnFace(left, top, f.size, angle, f.numberRadius), 3, 3, 3)) << "gap at " << angle;
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,20 @@ class LogFileTest : public testing::ProgramTest {
     }
     LogFile1.Close();
     return ReadBytes(path);
+  }
+
+  // A header at `firmware` and one record of distinct live values at `timeMs`; the values
+  // written.
+  LiveValues RecordDistinctLive(int32_t firmware, int32_t timeMs) {
+    firmwareVersion = firmware;
+    EXPECT_TRUE(LogFile1.Create(path));
+    EXPECT_TRUE(WriteLogFileHeader());
+    FillLiveDistinct();
+    logTimeMs = timeMs;
+    const LiveValues written = Live;
+    EXPECT_TRUE(WriteLogRecord());
+    LogFile1.Close();
+    return written;
   }
 
   // Opens the file and reads up to the header as a playback does.
@@ -270,20 +285,88 @@ TEST_F(LogFileTest, LevelChangeDuringRecordingKeepsTheHeadersLayout) {
 
 // ---- Round trips -------------------------------------------------------------------------------
 
+// Members of a record with their byte offsets in it, worked out from the record layout: four
+// bytes per long, the 131 longs of every level, the ECU clock from 524 above level 29, the
+// cylinder accelerations from 548 above level 30.
+struct NamedSlot {
+  const char* name;
+  int32_t LiveValues::* member;
+  std::size_t offset;
+};
+const NamedSlot kSlotsOfEveryLevel[] = {
+    {"engineRpm", &LiveValues::engineRpm, 0},           {"tpsMv", &LiveValues::tpsMv, 40},
+    {"batteryMv", &LiveValues::batteryMv, 52},          {"logSlot16", &LiveValues::logSlot16, 60},
+    {"liveCellMain", &LiveValues::liveCellMain, 68},    {"logSlot27", &LiveValues::logSlot27, 104},
+    {"knockAverage", &LiveValues::knockAverage, 172},   {"ignTime", &LiveValues::ignTime, 180},
+    {"boostPwm", &LiveValues::boostPwm, 220},           {"activeMapSet", &LiveValues::activeMapSet, 280},
+    {"rpmGlitchCount", &LiveValues::rpmGlitchCount, 336}, {"vehicleSpeed", &LiveValues::vehicleSpeed, 340},
+    {"ecuTemp", &LiveValues::ecuTemp, 368},             {"airPressure", &LiveValues::airPressure, 384},
+    {"cylinderKnock5", &LiveValues::cylinderKnock5, 432}, {"altitudeM", &LiveValues::altitudeM, 456},
+    {"reqFuel", &LiveValues::reqFuel, 460},             {"ignRev", &LiveValues::ignRev, 492},
+    {"odometer", &LiveValues::odometer, 496},           {"logRecordNumber", &LiveValues::logRecordNumber, 516},
+};
+const NamedSlot kClockGroupSlots[] = {
+    {"ecuClockSecond", &LiveValues::ecuClockSecond, 524}, {"ecuClockMinute", &LiveValues::ecuClockMinute, 528},
+    {"ecuClockHour", &LiveValues::ecuClockHour, 532},     {"ecuClockDay", &LiveValues::ecuClockDay, 536},
+    {"ecuClockMonth", &LiveValues::ecuClockMonth, 540},   {"ecuClockYear", &LiveValues::ecuClockYear, 544},
+};
+const NamedSlot kCylinderAccelSlots[] = {
+    {"cylinderAccel1", &LiveValues::cylinderAccel1, 548}, {"cylinderAccel2", &LiveValues::cylinderAccel2, 552},
+    {"cylinderAccel3", &LiveValues::cylinderAccel3, 556}, {"cylinderAccel4", &LiveValues::cylinderAccel4, 560},
+    {"cylinderAccel5", &LiveValues::cylinderAccel5, 564},
+};
+
+// Each level's record holds the named members at their offsets, the reserved longs as 0 and
+// the time at 520; reading it back restores exactly those, and the groups a level does not
+// hold keep what the members held before.
+TEST_F(LogFileTest, EachLevelsRecordHoldsItsMembersAtTheirOffsets) {
+  struct Level {
+    int32_t firmware;
+    std::size_t length;
+    bool clock, cylinderAccel;
+  };
+  for (const Level& level : {Level{29, 524, false, false}, Level{30, 548, true, false}, Level{31, 568, true, true}}) {
+    SCOPED_TRACE(level.firmware);
+    const LiveValues written = RecordDistinctLive(level.firmware, 4242);
+    const std::string bytes = ReadBytes(path);
+    const std::size_t first = static_cast<std::size_t>(firstRecordOffset);
+    ASSERT_EQ(bytes.size(), first + level.length);
+    auto at = [&](std::size_t offset) { return Le32(bytes, first + offset); };
+    for (const NamedSlot& slot : kSlotsOfEveryLevel) EXPECT_EQ(at(slot.offset), written.*slot.member) << slot.name;
+    if (level.clock) {
+      for (const NamedSlot& slot : kClockGroupSlots) EXPECT_EQ(at(slot.offset), written.*slot.member) << slot.name;
+    }
+    if (level.cylinderAccel) {
+      for (const NamedSlot& slot : kCylinderAccelSlots) EXPECT_EQ(at(slot.offset), written.*slot.member) << slot.name;
+    }
+    EXPECT_EQ(at(136), written.reqFuel);
+    for (std::size_t reserved : {44, 48, 500, 504, 508, 512}) EXPECT_EQ(at(reserved), 0) << reserved;
+    EXPECT_EQ(at(520), 4242);
+
+    FillLiveDistinct(900000);
+    const LiveValues before = Live;
+    logTimeMs = 0;
+    ASSERT_TRUE(OpenAndReadHeader());
+    ASSERT_TRUE(ReadLogRecord());
+    LogFile1.Close();
+    for (const NamedSlot& slot : kSlotsOfEveryLevel) EXPECT_EQ(Live.*slot.member, written.*slot.member) << slot.name;
+    for (const NamedSlot& slot : kClockGroupSlots) {
+      EXPECT_EQ(Live.*slot.member, (level.clock ? written : before).*slot.member) << slot.name;
+    }
+    for (const NamedSlot& slot : kCylinderAccelSlots) {
+      EXPECT_EQ(Live.*slot.member, (level.cylinderAccel ? written : before).*slot.member) << slot.name;
+    }
+    EXPECT_EQ(logTimeMs, 4242);
+  }
+}
+
 TEST_F(LogFileTest, RoundTripRestoresEveryMemberAndSetsTheRequests) {
   FillCalibrationDistinct(100000);
   for (const SwitchWordRow& row : SwitchWordTable())
     for (const SwitchFlagBit& b : row.bits)
       if (b.flag != nullptr) *b.flag = 1;
   carName = "";
-  firmwareVersion = 31;
-  ASSERT_TRUE(LogFile1.Create(path));
-  ASSERT_TRUE(WriteLogFileHeader());
-  FillLiveDistinct();
-  logTimeMs = 123456;
-  const LiveValues written = Live;
-  ASSERT_TRUE(WriteLogRecord());
-  LogFile1.Close();
+  const LiveValues written = RecordDistinctLive(31, 123456);
   CalibrationSnapshotValues saved{};
   TakeCalibrationSnapshot(saved, 0);
   ExtendedSetupTailValues savedTail{};
@@ -315,10 +398,10 @@ TEST_F(LogFileTest, RoundTripRestoresEveryMemberAndSetsTheRequests) {
   EXPECT_EQ(SwitchFlagsRefresh, 1);
 
   ASSERT_TRUE(ReadLogRecord());
-  for (const LogRecordSlot& slot : LogRecordLayout()) {
-    if (slot.kind == LogSlotKind::Member) {
-      EXPECT_EQ(Live.*slot.member, written.*slot.member) << slot.name;
-    }
+  for (const std::span<const NamedSlot> group : {std::span<const NamedSlot>(kSlotsOfEveryLevel),
+                                                 std::span<const NamedSlot>(kClockGroupSlots),
+                                                 std::span<const NamedSlot>(kCylinderAccelSlots)}) {
+    for (const NamedSlot& slot : group) EXPECT_EQ(Live.*slot.member, written.*slot.member) << slot.name;
   }
   EXPECT_EQ(logTimeMs, 123456);
   EXPECT_EQ(Live.acceleration, 4.0f);

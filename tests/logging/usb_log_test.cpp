@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/calibration.h"
@@ -87,6 +88,37 @@ const CodeCase kCodeCases[] = {
      {{&L::liveIndexAirCurves, 12}, {&L::liveIndexWaterCurves, 34},
       {&L::liveIndexExhaustCurve, 56}, {&L::liveIndexCurve12, 78}}},
 };
+
+// The member of each field of each code, in field order, named from the field table
+// (nullptr: the field is parsed and discarded).
+const std::pair<const char*, std::vector<Member>> kFieldMembers[] = {
+    {"AA", {&L::ecuTimeMs, &L::cylinderIgnTime5, &L::cylinderKnock5}},
+    {"AB", {&L::injTime, &L::ignTime, &L::injLambdaCorr, &L::engineRpm}},
+    {"AC", {&L::tpsMv, &L::lambdaMv, &L::boostMv, &L::loadMv}},
+    {"AD", {&L::liveCellMain, &L::liveCellBoostTps, &L::liveIndexAccelCurves, &L::liveIndexBoostCurve,
+            &L::liveIndexCurve10, &L::liveIndexCurve16, &L::liveCellAux1, &L::liveCellAux2}},
+    {"AE", {&L::cylinderIgnTime1, &L::cylinderKnock1, &L::cylinderIgnTime2, &L::cylinderKnock2, &L::vehicleSpeed}},
+    {"AF", {&L::cylinderIgnTime3, &L::cylinderKnock3, &L::cylinderIgnTime4, &L::cylinderKnock4, &L::rpmCount}},
+    {"AG", {&L::boostPwm, &L::idlePwm, &L::boostPwmMapValue, &L::targetBoost, &L::ignMapValue,
+            &L::liveIndexCurve16}},
+    {"AH", {&L::activeMapSet, &L::gear, &L::boostMapValue, &L::tpsAccel, &L::injAccelCorr, &L::i02Field1}},
+    {"AI", {&L::afr, &L::injCalcTime, &L::injMapValue, &L::g02Field1}},
+    {"AJ", {&L::waterTempMv, &L::itcTempMv, &L::airTempMv, &L::batteryMv}},
+    {"AK", {&L::fuelPump, &L::injWarmUpEffPercent, &L::injWarmUpPercent, &L::targetAfr}},
+    {"AL", {&L::exhaustTemp, nullptr, nullptr, nullptr}},
+    {"AM", {&L::injPostStartPercent, &L::injColdAccelPercent, &L::ecuTemp, &L::exhaustTempMv}},
+    {"AN", {&L::probeHeaterCurrent, &L::probePumpCurrent, &L::probeResistance, &L::probeHeaterPwm}},
+    {"AO", {&L::injWaterCorrPercent, &L::injExhaustCorrPercent, &L::ignAirCorr, &L::ignBoostCorr}},
+    {"AP", {&L::ignWaterCorr, &L::ignBoostCorr, &L::boostWaterCorr, &L::boostAirCorr}},
+    {"AQ", {&L::liveIndexAirCurves, &L::liveIndexWaterCurves, &L::liveIndexExhaustCurve, &L::liveIndexCurve12}},
+};
+
+const std::vector<Member>* FieldMembersOf(const std::string& code) {
+  for (const auto& [c, members] : kFieldMembers) {
+    if (code == c) return &members;
+  }
+  return nullptr;
+}
 
 class UsbLogTest : public testing::ProgramTest {
  protected:
@@ -308,18 +340,20 @@ TEST_F(UsbLogTest, ReadsTheSimulatedEcusOwnLog) {
     // where two lines feed one member, the later one's value stands.
     const ecusim::UsbLogRecord& record = content.records[static_cast<std::size_t>(n)];
     std::vector<Member> seen{&L::knockPeak};
+    int checked = 0;
     for (auto line = record.rbegin(); line != record.rend(); ++line) {
-      for (const UsbLogCode& code : UsbLogCodes()) {
-        if (code.code != line->code) continue;
-        ASSERT_EQ(code.fieldCount, line->fields.size());
-        for (std::size_t f = 0; f < code.fieldCount; ++f) {
-          const Member m = code.fields[f].member;
-          if (m == nullptr || std::find(seen.begin(), seen.end(), m) != seen.end()) continue;
-          seen.push_back(m);
-          EXPECT_EQ(Live.*m, line->fields[f]) << line->code << " field " << f + 1;
-        }
+      const std::vector<Member>* members = FieldMembersOf(line->code);
+      ASSERT_NE(members, nullptr) << line->code;
+      ASSERT_EQ(members->size(), line->fields.size()) << line->code;
+      for (std::size_t f = 0; f < members->size(); ++f) {
+        const Member m = (*members)[f];
+        if (m == nullptr || std::find(seen.begin(), seen.end(), m) != seen.end()) continue;
+        seen.push_back(m);
+        ++checked;
+        EXPECT_EQ(Live.*m, line->fields[f]) << line->code << " field " << f + 1;
       }
     }
+    EXPECT_GT(checked, 20);
   }
 }
 

@@ -137,6 +137,7 @@ class MapPageHandlersTest : public testing::TuningWindowBuiltTest {
   void Dispatch(std::vector<Step> steps = {}) {
     for (int e = plat::PollEvent(); e != 0; e = plat::PollEvent()) {
       if (e == plat::GadgetEvent && !steps.empty()) StartScript(std::exchange(steps, {}));
+      RecordLastEvent(e);   // as the window loop does before it dispatches
       DispatchTuningEvent(e);
     }
   }

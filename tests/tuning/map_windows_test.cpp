@@ -1,10 +1,11 @@
 // The 2-D curve window and the 3-D map window: titles, the marks on opening, the cursor and
-// view keys, and edits that reach the simulated ECU.
+// view keys, the input fields typed into key by key, and edits that reach the simulated ECU.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <span>
 #include <thread>
 
 #include "core/map_catalogue.h"
@@ -16,7 +17,10 @@
 #include "platform/ui.h"
 #include "support/program_fixture.h"
 #include "support/child_window_fixture.h"
+#include "connected_sim_fixture.h"
+#include "loop_polling.h"
 #include "tuning/map3d.h"
+#include "tuning/cell_edits.h"
 #include "tuning/map_windows.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_services.h"
@@ -167,6 +171,193 @@ TEST_F(MapWindowsTest, ThreeDWindowMovesWithinTheImageTurnsAndLeavesReadOnlyMaps
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   for (const std::string& l : MapWindowsTest::sim->ReceivedLines()) EXPECT_EQ(l.find("delay Data"), std::string::npos) << l;
   EXPECT_TRUE(MapWindowsTest::sim->ReceivedLines().empty());
+}
+
+// ---- The input field, typed into as a user types ------------------------------------------------
+
+// One user action on a map window's input field, and what the field holds once the window's
+// loop has handled it.
+struct FieldStep {
+  enum Kind { Focus, Key, Return, ReturnOutOfRange } kind;
+  int key;            // Key: the key typed into the field
+  const char* text;   // the field's text afterwards
+  int32_t fresh;      // InputFieldFresh afterwards
+};
+
+// Runs the steps one by one inside the window's loop: the next step starts once the field shows
+// what the last one leaves (or, so that a failing test ends, after 50 waits), then Esc.
+struct FieldScript {
+  int window = 0;
+  int field = 0;
+  std::span<const FieldStep> steps;
+  std::size_t next = 0;
+  int waitsLeft = 0;
+  std::vector<std::string> texts;   // the field after each step
+  void (*done)() = nullptr;         // runs after the last step instead of Esc
+};
+FieldScript gField;
+
+void FieldScriptStep() {
+  FieldScript& s = gField;
+  if (s.next > 0) {
+    const FieldStep& done = s.steps[s.next - 1];
+    const bool handled = plat::GetGadgetText(s.field) == done.text && InputFieldFresh == done.fresh;
+    if (!handled && --s.waitsLeft > 0) {
+      plat::test::AtWait(0, FieldScriptStep);
+      return;
+    }
+    s.texts.push_back(plat::GetGadgetText(s.field));
+  }
+  if (s.next == s.steps.size()) {
+    if (s.done != nullptr) {
+      s.done();
+    } else {
+      plat::test::PressKey(s.window, plat::KeyEscape);
+    }
+    return;
+  }
+  const FieldStep& step = s.steps[s.next++];
+  s.waitsLeft = 50;
+  switch (step.kind) {
+    case FieldStep::Focus: plat::test::FocusGadget(s.field); break;
+    case FieldStep::Key: plat::test::SendKeyToGadget(s.field, step.key); break;
+    case FieldStep::ReturnOutOfRange: plat::test::ScriptMessageBox(plat::AnswerOk); [[fallthrough]];
+    case FieldStep::Return: plat::test::PressKey(s.window, plat::KeyReturn); break;
+  }
+  plat::test::AtWait(0, FieldScriptStep);
+}
+
+void NoTick() {}
+
+// Types the steps into the field of `window` while `run` runs the window; a timer keeps the
+// waits coming so that a step that raises no event cannot stall the loop.
+template <typename Run>
+std::vector<std::string> TypeIntoMapWindow(int window, int field, std::span<const FieldStep> steps, Run run) {
+  gField = FieldScript{window, field, steps, 0, 0, {}};
+  plat::AddWindowTimer(TuningWindowNo, 9, 20, NoTick);
+  plat::test::AtWait(0, FieldScriptStep);
+  run();
+  plat::RemoveWindowTimer(TuningWindowNo, 9);
+  return gField.texts;
+}
+
+std::vector<std::string> Expected(std::span<const FieldStep> steps) {
+  std::vector<std::string> texts;
+  for (const FieldStep& s : steps) texts.emplace_back(s.text);
+  return texts;
+}
+
+// The curve window's field on the water correction curve (-30..30) that opens unmarked: a
+// focus empties the field, a letter and a second "-" are taken out again as they are typed,
+// so "a1-b" and Return write 1 into point 0; 31 is refused with the range box.
+TEST_F(MapWindowsTest, TwoDWindowFieldKeepsOnlyANumberAndRefusesOneOutOfRange) {
+  CurrentTab = 0;
+  std::fill(waterTempInjCorrCurve.markLayer.begin(), waterTempInjCorrCurve.markLayer.end(), kWhite);
+  waterTempInjCorrCurve.values[0] = 5;
+  plat::test::ClearAskedBoxes();
+  InputFieldFresh = 0;
+  static const FieldStep kSteps[] = {
+      {FieldStep::Key, '7', "7", 0},
+      {FieldStep::Focus, 0, "", 1},
+      {FieldStep::Key, 'A', "", 1},
+      {FieldStep::Key, '1', "1", 0},
+      {FieldStep::Key, plat::KeyMinus, "1", 0},
+      {FieldStep::Key, 'B', "1", 0},
+      {FieldStep::Return, 0, "", 1},
+      {FieldStep::Key, '3', "3", 0},
+      {FieldStep::Key, '1', "31", 0},
+      {FieldStep::ReturnOutOfRange, 0, "", 1},
+  };
+  const auto texts = TypeIntoMapWindow(Map2dWindowNo, 1537, kSteps,
+                                       [] { RunMap2dWindow(TuningWindowNo, waterTempInjCorrCurve); });
+  EXPECT_EQ(texts, Expected(kSteps));
+  EXPECT_EQ(waterTempInjCorrCurve.markLayer[0], 255u);
+  EXPECT_EQ(waterTempInjCorrCurve.values[0], 1);
+  const auto lines = LinesOf("wci", 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{"wci000+001"}));
+  EXPECT_EQ(MapWindowsTest::sim->Cell("wci", 0), 1);
+  ASSERT_EQ(plat::test::AskedBoxes().size(), 1u);
+  EXPECT_EQ(plat::test::AskedBoxes()[0].title, "Error");
+  EXPECT_EQ(plat::test::AskedBoxes()[0].text, "Input out of range  min: -30  max: 30");
+}
+
+// The map window's field on the ignition map (-10..42): a "-" typed first into the emptied
+// field starts a number, letters and a second "-" are taken out, so "-c5-e" and Return write
+// -5 into the marked cell; -11 is refused with the range box.
+TEST_F(MapWindowsTest, ThreeDWindowFieldKeepsOnlyANumberAndRefusesOneOutOfRange) {
+  CurrentTab = 1;
+  ignitionMap.markLayer.fill(kWhite);
+  ignitionMap.markLayer[0] = 255;
+  ignitionMap.values[0] = 20;
+  ASSERT_EQ(FollowingCursor, 0);
+  plat::test::ClearAskedBoxes();
+  InputFieldFresh = 0;
+  static const FieldStep kSteps[] = {
+      {FieldStep::Key, '4', "4", 0},
+      {FieldStep::Focus, 0, "", 1},
+      {FieldStep::Key, plat::KeyMinus, "-", 0},
+      {FieldStep::Key, 'C', "-", 0},
+      {FieldStep::Key, '5', "-5", 0},
+      {FieldStep::Key, plat::KeyMinus, "-5", 0},
+      {FieldStep::Key, 'E', "-5", 0},
+      {FieldStep::Return, 0, "", 1},
+      {FieldStep::Key, plat::KeyMinus, "-", 0},
+      {FieldStep::Key, '1', "-1", 0},
+      {FieldStep::Key, '1', "-11", 0},
+      {FieldStep::ReturnOutOfRange, 0, "", 1},
+  };
+  const auto texts = TypeIntoMapWindow(Map3dWindowNo, kMap3dInputField, kSteps,
+                                       [] { RunMap3dWindow(TuningWindowNo, ignitionMap); });
+  EXPECT_EQ(texts, Expected(kSteps));
+  EXPECT_EQ(ignitionMap.values[0], -5);
+  const auto lines = LinesOf("ign", 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{"ign000-005"}));
+  EXPECT_EQ(MapWindowsTest::sim->Cell("ign", 0), -5);
+  ASSERT_EQ(plat::test::AskedBoxes().size(), 1u);
+  EXPECT_EQ(plat::test::AskedBoxes()[0].text, "Input out of range  min: -10  max: 42");
+}
+
+// The fault as a tuner met it: G in the tuning window on the water correction curve, which
+// opens the curve window with point 0 marked; "a1-b" typed into its field and Return.
+class MapWindowsOverLink : public testing::ConnectedToQuietSimTest {
+ protected:
+  void TearDown() override {
+    TuningWindowOpen = 0;
+    ConnectedToQuietSimTest::TearDown();
+  }
+};
+
+void CloseCurveWindowThenTuningWindow() {
+  plat::test::PressKey(Map2dWindowNo, plat::KeyEscape);
+  testing::WhenInLoop([] { return Map2dWindowOpen == 0; },
+                      [] { plat::test::PressKey(TuningWindowNo, plat::KeyEscape); });
+}
+
+TEST_F(MapWindowsOverLink, GOnTheWaterCurveThenALetteredTextWritesItsNumber) {
+  static const FieldStep kSteps[] = {
+      {FieldStep::Focus, 0, "", 1},          {FieldStep::Key, 'A', "", 1}, {FieldStep::Key, '1', "1", 0},
+      {FieldStep::Key, plat::KeyMinus, "1", 0}, {FieldStep::Key, 'B', "1", 0}, {FieldStep::Return, 0, "", 1},
+  };
+  gField = FieldScript{Map2dWindowNo, 1537, kSteps, 0, 0, {}, CloseCurveWindowThenTuningWindow};
+  plat::test::AtWait(0, [] {
+    CurrentTab = 0;
+    FocusedMapId = 2;
+    CurrentCurveRecord = &waterTempInjCorrCurve;
+    std::fill(waterTempInjCorrCurve.markLayer.begin(), waterTempInjCorrCurve.markLayer.end(), kWhite);
+    waterTempInjCorrCurve.values[0] = 5;
+    linkedSim->ClearReceived();
+    plat::ActivateWindow(TuningWindowNo);
+    plat::test::PressKey(TuningWindowNo, 'G');
+    testing::WhenInLoop([] { return Map2dWindowOpen == 1; }, FieldScriptStep);
+  });
+  RunTuningWindow(LauncherWindowNo);
+  EXPECT_EQ(gField.texts, Expected(kSteps));
+  EXPECT_TRUE(linkedSim->WaitForLine("wci000+001", 2000));
+  std::vector<std::string> sent;
+  for (const std::string& l : linkedSim->ReceivedLines())
+    if (l.rfind("wci", 0) == 0) sent.push_back(l);
+  EXPECT_EQ(sent, (std::vector<std::string>{"wci000+001"}));
+  EXPECT_EQ(linkedSim->Cell("wci", 0), 1);
 }
 
 }  // namespace

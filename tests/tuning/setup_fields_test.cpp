@@ -89,14 +89,54 @@ TEST(SetupFieldTable, EveryRowNamesAMemberOnce) {
   EXPECT_EQ(SetupSendGroups().size(), 11u);
 }
 
-// Positions across each field's range stored by the store rule come back unchanged.
+// Positions across a field's range, the member value each stands for (worked out by hand from
+// the field's range and rule) and back; a value between two positions shows the position it
+// truncates to.
 TEST(SetupFieldTable, StoreRuleAndInverseRoundTrip) {
-  for (const SetupField& f : SetupFields()) {
-    if (f.kind != SetupFieldKind::Spin && f.kind != SetupFieldKind::TrackBar) continue;
-    for (int p = f.minimum; p <= f.maximum; ++p) {
-      EXPECT_EQ(SetupPositionOf(f, SetupValueAt(f, p)), p) << f.gadget << " at " << p;
+  struct Point {
+    int p, value;
+  };
+  struct Row {
+    int gadget, minimum, maximum;
+    Point low, middle, high;
+  };
+  const Row kRows[] = {
+      {895, 0, 40, {0, -20}, {20, 0}, {40, 20}},             // overall fuel: p - 20
+      {899, 0, 10, {0, 0}, {4, -4}, {10, -10}},               // max. ign. retard: -p
+      {911, 50, 100, {50, 5000}, {73, 7300}, {100, 10000}},   // rev limiter: 100 p
+      {915, 0, 20, {0, 4000}, {10, 4500}, {20, 5000}},        // max load: 50 p + 4000
+      {931, 0, 40, {0, 100}, {21, 205}, {40, 300}},           // water injection: 5 p + 100
+      {943, 0, 40, {0, 150}, {10, 200}, {40, 350}},           // max. boost: 5 p + 150
+      {838, 50, 800, {50, 500}, {222, 2220}, {800, 8000}},    // engine volume: 10 p
+      {869, 0, 10, {0, -5}, {5, 0}, {10, 5}},                 // ignition offset: p - 5
+      {1255, 0, 63, {0, 63}, {13, 50}, {63, 0}},              // knock gain: 63 - p
+      {1397, 0, 40, {0, -20}, {25, 5}, {40, 20}},             // knock window start: p - 20
+      {877, 20, 50, {20, 2000}, {35, 3500}, {50, 5000}},      // launch rpm: 100 p
+      {1299, 0, 20, {0, -10}, {13, 3}, {20, 10}},             // injector 1 trim: p - 10
+      {1076, 0, 12, {0, 0}, {7, -70}, {12, -120}},            // decel max. ign retard: -10 p
+      {1102, 80, 100, {80, 800}, {93, 930}, {100, 1000}},     // ALS max. exhaust: 10 p
+      {1111, 0, 10, {0, 0}, {3, 3000}, {10, 10000}},          // ALS max. time: 1000 p
+      {1320, 2, 20, {2, -20}, {11, -11}, {20, -2}},           // idle min PWM: p - 22
+      {1379, 0, 80, {0, -80}, {60, -20}, {80, 0}},            // boost PWM at TPS 60 %: p - 80
+      {568, 0, 20, {0, -5}, {5, 0}, {20, 15}},                // crank ignition: p - 5
+  };
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.gadget);
+    const SetupField& f = Field(r.gadget);
+    EXPECT_EQ(f.minimum, r.minimum);
+    EXPECT_EQ(f.maximum, r.maximum);
+    for (const Point& pt : {r.low, r.middle, r.high}) {
+      EXPECT_EQ(SetupValueAt(f, pt.p), pt.value) << "at " << pt.p;
+      EXPECT_EQ(SetupPositionOf(f, pt.value), pt.p) << "of " << pt.value;
     }
   }
+  const struct {
+    int gadget, value, p;
+  } kBetween[] = {
+      {911, 7050, 70}, {915, 4525, 10}, {931, 103, 0}, {1076, -125, 12},
+      {1102, 859, 85}, {1111, 2500, 2}, {838, 2229, 222},
+  };
+  for (const auto& b : kBetween) EXPECT_EQ(SetupPositionOf(Field(b.gadget), b.value), b.p) << b.gadget;
 }
 
 TEST(SetupFieldTable, StoreRulesOfTheFieldsThatRunAgainstTheirPosition) {

@@ -60,6 +60,7 @@ class SetupPageTest : public testing::StartedProgramTest {
     for (int i = 0; i < 100; ++i) {
       const int e = plat::PollEvent();
       if (e == 0) return;
+      RecordLastEvent(e);   // as the window loop does before it dispatches
       DispatchTuningEvent(e);
     }
   }
