@@ -506,6 +506,43 @@ TEST_F(PowerWindowTest, LoadedRunPlaysPausesAndStopsWithoutCsvOnNo) {
   EXPECT_EQ(EcuConnected, 1);
 }
 
+// A power log of 80 records whose header claims 100000 and whose record offset is damaged
+// (negative: the bytes 00 00 00 80; or inside the header): the window counts the 80 records
+// the file holds, sizes the zoomed 15-second chart by them and plays all 80.
+TEST_F(PowerWindowTest, ADamagedRecordOffsetCountsTheRecordsTheFileHolds) {
+  MakePowerLog(Base(), "abc_1.plg", 80);
+  const std::string written = ReadFile(Base() + "abc_1.plg");
+  const std::size_t headerEnd = written.size() - 80u * 84u;
+  ASSERT_EQ(Le32(written, headerEnd - 4), static_cast<int32_t>(headerEnd));
+  PowerSpanChoice = 0;
+  PowerSpanScale = 1;
+  PowerSpanSeconds = 15;
+  for (const std::string offset : {std::string("\x00\x00\x00\x80", 4), std::string("\x08\x00\x00\x00", 4)}) {
+    SCOPED_TRACE(Le32(offset, 0));
+    std::string bytes = written;
+    bytes.replace(0, 4, std::string("\xA0\x86\x01\x00", 4));  // 100000
+    bytes.replace(headerEnd - 4, 4, offset);
+    WriteFile(Base() + "abc_1.plg", bytes);
+    powerLogFolder = Base();
+    powerLogFileName = "abc_1.plg";
+    powerZoom = 1;
+    RunSteps({PlayTickedByTheTest,
+              [] {
+                if (PlaybackRunning != 1) return false;
+                EXPECT_EQ(loadedLogRecordCount, 100000);
+                EXPECT_EQ(powerLogFileRecords, 80);
+                // 80 samples, one per pixel, zoomed: (80 / 40 x 40) x 2 + 2 = 162, the view's 602.
+                EXPECT_EQ(powerChartWidth, 602);
+                for (int k = 0; k < 1000 && PlaybackRunning == 1; ++k) OnPowerLoggingWindowTimer();
+                EXPECT_EQ(PlaybackRunning, 0);
+                EXPECT_EQ(ProgramPowerRun().sampleCount, 80);
+                EXPECT_EQ(logTimeMs, 25 * 79);
+                plat::test::ClickGadget(kExit);
+                return true;
+              }});
+  }
+}
+
 TEST_F(PowerWindowTest, FifteenSecondsAllowZoomAndLongerSpansClearIt) {
   MakePowerLog(Base(), "abc_1.plg", 1000);
   powerLogFolder = Base();
