@@ -248,11 +248,40 @@ TEST_F(LogPlaybackTest, SlowPlaysEverySecondTick) {
   EXPECT_EQ(readTicks, (std::vector<int>{1, 3, 5}));
 }
 
+TEST_F(LogPlaybackTest, APausedPlaybackStillRunsTheDisplayWindowsSample) {
+  WriteLog({0, 100, 200});
+  ASSERT_TRUE(Playing(StartLogPlayback()));
+  EXPECT_EQ(Play(LogHost::TuningStrip, 1), (std::vector<int32_t>{2000}));
+  PauseLogPlayback();
+  // The three display windows draw the held record every tick; the data logging window
+  // draws only what it reads. Nothing is read meanwhile.
+  const struct {
+    LogHost host;
+    bool samples;
+  } kHosts[] = {{LogHost::TuningStrip, true},
+                {LogHost::RealTimeStrip, true},
+                {LogHost::GaugeWindow, true},
+                {LogHost::DataLogging, false}};
+  for (const auto& h : kHosts) {
+    for (int tick = 0; tick < 3; ++tick) {
+      const int r = LogSessionTick(h.host, &RecordRpm);
+      EXPECT_EQ((r & kLogTickSampled) != 0, h.samples) << static_cast<int>(h.host) << " tick " << tick;
+      EXPECT_EQ(r & kLogTickRead, 0);
+    }
+  }
+  EXPECT_EQ(sampledRpm, std::vector<int32_t>(9, 2000));
+  EXPECT_EQ(LogPlayRecordCounter, 1);
+  ResumeLogPlayback();
+  EXPECT_EQ(Play(LogHost::TuningStrip, 1), (std::vector<int32_t>{2001}));
+}
+
 TEST_F(LogPlaybackTest, StepsOnTheStripShowTheSteppedRecordConverted) {
   WriteLog({0, 100, 200, 300});
   ASSERT_TRUE(Playing(StartLogPlayback()));
   PauseLogPlayback();
-  EXPECT_EQ(LogSessionTick(LogHost::TuningStrip, &RecordRpm) & kLogTickSampled, 0);
+  // Paused before the first record: the strip's window draws what it holds.
+  EXPECT_NE(LogSessionTick(LogHost::TuningStrip, &RecordRpm) & kLogTickSampled, 0);
+  sampledRpm.clear();
   StepLogPlayback(+1);  // first record: "Step -" would also play the next one
   StepLogPlayback(-1);
   for (int i = 0; i < 6; ++i) LogSessionTick(LogHost::TuningStrip, &RecordRpm);
