@@ -952,6 +952,8 @@ TEST_P(PowerStartLogTest, ARunRecordedAfterTheWindowStoodOpenHoldsOnlyItsOwnSamp
               RefreshPowerLoggingStatusLogTime();
               EXPECT_EQ(plat::GetStatusBarText(kPowerStatusBar, 2),
                         "Log Time: " + FormatPowerValue(self->LastStamp(), 3) + " sec");
+              EXPECT_TRUE(plat::SaveWindowPng(
+                  PowerLoggingWindowNo, ShotPath("power_start_log_trigger_" + std::to_string(self->GetParam()) + ".png")));
               plat::test::ClickGadget(kExit);
               return true;
             }});

@@ -481,6 +481,9 @@ TEST_F(TuningTimerWindow, APausedPlaybackStillDrawsEditsTabsAndTheTurnedView) {
   EXPECT_EQ(plat::GetGadgetState(kIgnitionCanvas), ignitionMap.imageNumber);
   EXPECT_EQ(CellPixel(ignitionMap, kIgnitionCell), kColourMarked);
   ExpectHeldDisplay();
+  const auto shots = std::filesystem::temp_directory_path() / "k29-shots";
+  std::filesystem::create_directories(shots);
+  EXPECT_TRUE(plat::SaveWindowPng(TuningWindowNo, (shots / "tuning_paused_playback_tab.png").string()));
 
   // The 3-D view, turned with its key, is drawn anew on the next tick.
   Show(kTabInjection);
