@@ -311,6 +311,14 @@ bool ReadLogFileHeader() {
     if (!LogFile1.ReadExact(bytes, sizeof bytes)) return false;
     s.firstRecordOffset = DecodeLe32(std::string_view(bytes, sizeof bytes), 0);
   }
+  // The records follow the header. An offset before its end (a negative one among them) or
+  // beyond the end of the file is damage: the records are taken from right after the header,
+  // where the writer puts them, so that no count or seek starts inside the header.
+  const int64_t headerEnd = LogFile1.Position();
+  if (headerEnd > INT32_MAX) return false;  // no header of this format is that long
+  if (s.firstRecordOffset < headerEnd || s.firstRecordOffset > LogFile1.Size()) {
+    s.firstRecordOffset = static_cast<int32_t>(headerEnd);
+  }
 
   // The whole header is there: take it over.
   if (PowerMeterMode != 0) {

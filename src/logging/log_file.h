@@ -106,7 +106,8 @@ bool WriteLogFileHeader();
 // shows the firmware and engine texts. While the tuning window is open it recomputes the
 // load and exhaust axes (after the sensor block and the tail are read). Sets
 // SetupReloadRequest and SwitchFlagsRefresh. False (nothing changed) for a header that
-// ends early: the caller reports kCorruptLogFileMessage.
+// ends early: the caller reports kCorruptLogFileMessage. A stored firstRecordOffset before the
+// header's end or beyond the file's end is taken as the header's end.
 bool ReadLogFileHeader();
 
 // ---- Records -------------------------------------------------------------------------------

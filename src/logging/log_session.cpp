@@ -38,12 +38,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-//                      host                  timeBefore offline                 newTime count  skip   steps  limit  after
+//                      host                  timeBefore offline                 newTime count  skip   steps  limit  after  draw
 constexpr std::array<LogHostPreset, 4> kPresets{{
-    {LogHost::TuningStrip,   false, OfflineTime::FromCounter, true,  true,  true,  true,  true,  false},
-    {LogHost::RealTimeStrip, false, OfflineTime::FromCounter, false, false, false, true,  true,  false},
-    {LogHost::GaugeWindow,   false, OfflineTime::Unchanged,   false, false, false, false, true,  false},
-    {LogHost::DataLogging,   true,  OfflineTime::PlusTick,    false, true,  true,  true,  false, true},
+    {LogHost::TuningStrip,   false, OfflineTime::FromCounter, true,  true,  true,  true,  true,  false, true},
+    {LogHost::RealTimeStrip, false, OfflineTime::FromCounter, false, false, false, true,  true,  false, true},
+    {LogHost::GaugeWindow,   false, OfflineTime::Unchanged,   false, false, false, false, true,  false, true},
+    {LogHost::DataLogging,   true,  OfflineTime::PlusTick,    false, true,  true,  true,  false, true,  false},
 }};
 
 const LogSessionView* view = nullptr;
@@ -214,8 +214,11 @@ std::string LogSecondsText(int64_t ms) { return FormatScaledValue(ms / 10, 2) + 
 int LogSessionTick(LogHost host, void (*onSample)()) {
   const LogHostPreset& p = LogHostPresetOf(host);
   int result = 0;
-  // While paused the conversions run only when a step is pending.
-  const bool sample = !(PlaybackRunning == 1 && PlaybackPaused == 1 && PlaybackStepCount <= 0);
+  // A paused playback without a pending step holds its values. The display windows go on
+  // drawing them every tick (their conversions change nothing while paused, so edits, tab
+  // changes and view turns still show); the data logging window draws only what it reads.
+  const bool held = PlaybackRunning == 1 && PlaybackPaused == 1 && PlaybackStepCount <= 0;
+  const bool sample = !held || p.drawWhilePaused;
   auto runSample = [&] {
     if (sample && onSample != nullptr) {
       onSample();

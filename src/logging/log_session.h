@@ -46,6 +46,9 @@ struct LogHostPreset {
   bool singleSteps;          // a paused playback plays pending single steps
   bool recordLimit;          // the recording stops after kLogRecordLimit records
   bool sampleAfterRead;      // the host's conversions run after the read (else first)
+  bool drawWhilePaused;      // a paused playback still runs onSample every tick: the
+                             // conversions keep the held values by their own pause rule and
+                             // the host draws them (else onSample waits for a step)
 };
 
 const LogHostPreset& LogHostPresetOf(LogHost host);

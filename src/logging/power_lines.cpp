@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "core/number_reader.h"
@@ -36,6 +37,17 @@ constexpr std::size_t kFragmentMax = 3;
 // The rest of a line beyond kMaxEcuLineLength is being dropped.
 bool PowerLineTooLong = false;
 
+// Dropping what waited before "Reset Timer": complete lines only raise droppedClockMax.
+bool droppingStale = false;
+std::optional<int32_t> droppedClockMax;
+// Lines are held back until one with a clock below staleClockMs comes, or kPowerStaleHoldMs
+// after staleSinceMs.
+bool staleHeld = false;
+int32_t staleClockMs = 0;
+int32_t staleSinceMs = 0;
+// However much a streaming ECU sends meanwhile, the drop reads no more than this.
+constexpr int64_t kMaxStaleDropBytes = 4 * int64_t{kMaxEcuBytesPerCall};
+
 int32_t ReadField(std::string_view fields, const PowerLineField& f) {
   return ReadInt32Field(fields, f.position - 1 - kTagLength, f.width);
 }
@@ -57,9 +69,21 @@ void TakeByte(uint8_t byte) {
     }
     if (EcuLineBuffer.size() <= kFragmentMax) return;
     LinkSilenceMs = 0;
-    CountOne(ReceivedLineCount);
     const std::string line = std::move(EcuLineBuffer);
     EcuLineBuffer.clear();
+    if (droppingStale) {
+      if (const auto clock = PowerModeLineClock(line)) {
+        droppedClockMax = std::max(droppedClockMax.value_or(*clock), *clock);
+      }
+      return;
+    }
+    CountOne(ReceivedLineCount);
+    if (staleHeld) {
+      // Still stamped by the clock of before "Reset Timer" (or no power-mode line at all).
+      const auto clock = PowerModeLineClock(line);
+      if (!clock || *clock >= staleClockMs) return;
+      staleHeld = false;
+    }
     DispatchPowerModeLine(line);
     return;
   }
@@ -73,38 +97,10 @@ void TakeByte(uint8_t byte) {
   EcuLineBuffer.push_back(static_cast<char>(byte));
 }
 
-}  // namespace
-
-std::span<const PowerLineKind> PowerLineKinds() { return kKinds; }
-
-void DispatchPowerModeLine(std::string_view line) {
-  for (const PowerLineKind& kind : kKinds) {
-    if (!line.starts_with(kind.tag)) continue;
-    if (line.size() != kind.length) {
-      CountOne(TransferErrorCount);
-      return;
-    }
-    // Every occurrence of the tag goes, in any letter case; the positions then count from
-    // the character after the tag.
-    const std::string fields = RemoveCodeIgnoringCase(line, kind.tag);
-    const int64_t ms = int64_t{ReadField(fields, kSecondsField)} * 1000 +
-                       ReadField(fields, kMillisecondsField);
-    for (std::size_t i = 0; i < kind.fieldCount; ++i) {
-      Live.*kind.fields[i].member = ReadField(fields, kind.fields[i]);
-    }
-    Live.ecuTimeMs = SaturateInt32(ms);
-    return;
-  }
-}
-
-void ReceivePowerModeLines() {
-  const int32_t waiting = EcuInput.inputCount != nullptr ? EcuInput.inputCount() : 0;
-  if (waiting <= 0) {
-    ApplyLinkLostRule();
-    return;
-  }
-  // At most what was waiting now: a sender that never stops cannot hold the GUI thread.
-  int32_t budget = std::min(waiting, kMaxEcuBytesPerCall);
+// Reads at most `budget` bytes of the source (a failed read is tried kEcuReadAttempts times)
+// and takes each; returns the bytes read.
+int64_t ReadBytes(int32_t budget) {
+  int64_t taken = 0;
   int failures = 0;
   std::array<uint8_t, 256> bytes{};
   while (budget > 0 && EcuInput.read != nullptr) {
@@ -117,7 +113,85 @@ void ReceivePowerModeLines() {
     const int32_t used = std::min(got, want);
     for (int32_t i = 0; i < used; ++i) TakeByte(bytes[static_cast<std::size_t>(i)]);
     budget -= used;
+    taken += used;
   }
+  return taken;
+}
+
+int32_t WaitingBytes() { return EcuInput.inputCount != nullptr ? EcuInput.inputCount() : 0; }
+
+void EndStaleHoldAfterTimeOut() {
+  if (!staleHeld) return;
+  const auto since = static_cast<int32_t>(static_cast<uint32_t>(plat::ClockRead()) -
+                                          static_cast<uint32_t>(staleSinceMs));
+  if (since >= kPowerStaleHoldMs) staleHeld = false;
+}
+
+}  // namespace
+
+std::span<const PowerLineKind> PowerLineKinds() { return kKinds; }
+
+std::optional<int32_t> PowerModeLineClock(std::string_view line) {
+  for (const PowerLineKind& kind : kKinds) {
+    if (!line.starts_with(kind.tag)) continue;
+    if (line.size() != kind.length) return std::nullopt;
+    const std::string fields = RemoveCodeIgnoringCase(line, kind.tag);
+    return SaturateInt32(int64_t{ReadField(fields, kSecondsField)} * 1000 + ReadField(fields, kMillisecondsField));
+  }
+  return std::nullopt;
+}
+
+void DispatchPowerModeLine(std::string_view line) {
+  for (const PowerLineKind& kind : kKinds) {
+    if (!line.starts_with(kind.tag)) continue;
+    if (line.size() != kind.length) {
+      CountOne(TransferErrorCount);
+      return;
+    }
+    // Every occurrence of the tag goes, in any letter case; the positions then count from
+    // the character after the tag.
+    const std::string fields = RemoveCodeIgnoringCase(line, kind.tag);
+    for (std::size_t i = 0; i < kind.fieldCount; ++i) {
+      Live.*kind.fields[i].member = ReadField(fields, kind.fields[i]);
+    }
+    Live.ecuTimeMs = PowerModeLineClock(line).value_or(Live.ecuTimeMs);
+    return;
+  }
+}
+
+void ReceivePowerModeLines() {
+  EndStaleHoldAfterTimeOut();
+  const int32_t waiting = WaitingBytes();
+  if (waiting <= 0) {
+    ApplyLinkLostRule();
+    return;
+  }
+  // At most what was waiting now: a sender that never stops cannot hold the GUI thread.
+  ReadBytes(std::min(waiting, kMaxEcuBytesPerCall));
+}
+
+std::optional<int32_t> DropStalePowerModeLines() {
+  droppingStale = true;
+  droppedClockMax.reset();
+  int64_t dropped = 0;
+  for (int32_t waiting = WaitingBytes(); waiting > 0 && dropped < kMaxStaleDropBytes; waiting = WaitingBytes()) {
+    const int64_t read = ReadBytes(std::min(waiting, kMaxEcuBytesPerCall));
+    if (read <= 0) break;
+    dropped += read;
+  }
+  droppingStale = false;
+  // A line cut off here ends in the queue; its rest has no tag and is ignored.
+  EcuLineBuffer.clear();
+  PowerLineTooLong = false;
+  staleHeld = droppedClockMax.has_value();
+  staleClockMs = droppedClockMax.value_or(0);
+  staleSinceMs = plat::ClockRead();
+  return droppedClockMax;
+}
+
+bool PowerModeLinesHeld() {
+  EndStaleHoldAfterTimeOut();
+  return staleHeld;
 }
 
 }  // namespace k29

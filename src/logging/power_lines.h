@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -36,6 +37,9 @@ std::span<const PowerLineKind> PowerLineKinds();
 // One complete line: a "pm1" or "pm2" line of its exact length stores its fields; of
 // another length it counts one transfer error; any other line changes nothing.
 void DispatchPowerModeLine(std::string_view line);
+// The ECU clock (seconds x 1000 + milliseconds) of a "pm1" or "pm2" line of its exact
+// length; none for any other line.
+std::optional<int32_t> PowerModeLineClock(std::string_view line);
 
 // Reads at most the bytes waiting now from the ECU byte source (a failed read is tried
 // kEcuReadAttempts times), assembles lines in EcuLineBuffer (bounded as the receiver's:
@@ -44,5 +48,23 @@ void DispatchPowerModeLine(std::string_view line);
 // applies the link-lost rule (more than 6000 ms of silence: not connected, reconnect
 // pending, sound 2).
 void ReceivePowerModeLines();
+
+// ---- Lines from before a recording ------------------------------------------------------------
+// Nothing reads the port between recordings, so the lines the ECU sent meanwhile wait in the
+// input queue, stamped with the ECU clock of before "Reset Timer"; more of them are still on
+// their way when a recording starts. "Start Log" calls DropStalePowerModeLines before it
+// sends "Reset Timer":
+// - every byte waiting now and the line being assembled are read and dropped: nothing is
+//   stored or counted (the link counts as heard when a line was complete);
+// - from then on ReceivePowerModeLines drops each line until a power-mode line comes whose
+//   clock lies below the highest clock of the dropped ones (the ECU's clock started again:
+//   that line is the first of the new run and is stored), or until kPowerStaleHoldMs have
+//   passed on the millisecond clock. Nothing is held back when no power-mode line was
+//   dropped.
+// Returns the highest clock of the dropped power-mode lines, none when there was none.
+inline constexpr int32_t kPowerStaleHoldMs = 1000;
+std::optional<int32_t> DropStalePowerModeLines();
+// True while lines are held back (the time-out counts).
+bool PowerModeLinesHeld();
 
 }  // namespace k29

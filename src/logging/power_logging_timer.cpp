@@ -74,6 +74,9 @@ void ShowSampleResult(const PowerRun& run, const PowerSampleResult& r) {
 
 void RecordingTick() {
   ReceivePowerModeLines();
+  // Until the first line of the new run comes, nothing of the old one is recorded or
+  // fires the trigger.
+  if (PowerModeLinesHeld()) return;
   if (PowerLogTriggerOn == 0) {
     powerLogTriggered = 1;
   } else if (Live.tpsPercent > PowerLogTriggerLevel) {

@@ -12,6 +12,7 @@
 #include "core/status_bars.h"
 #include "core/window_loop.h"
 #include "ecu_link/link_state.h"
+#include "ecu_link/live_values.h"
 #include "ecu_link/senders.h"
 #include "logging/chart_backgrounds.h"
 #include "logging/csv_power_export.h"
@@ -20,6 +21,7 @@
 #include "logging/power_charts.h"
 #include "logging/logging_state.h"
 #include "logging/power_computation.h"
+#include "logging/power_lines.h"
 #include "logging/power_log.h"
 #include "logging/power_logging_timer.h"
 #include "platform/host.h"
@@ -310,7 +312,13 @@ void OnStartLog() {
     EcuConnected = 1;
   }
   SendPowerMeterOn();
+  // What the ECU sent since the window opened waited in the input queue with its clock of
+  // before the reset: dropped, and the lines still on their way are held back until the
+  // new run's clock shows.
+  DropStalePowerModeLines();
   SendResetTimer();
+  // The ECU's clock starts again from 0; the recording's times count from there.
+  Live.ecuTimeMs = 0;
   Enable({kLoadData, kPlay, kStop, kStartLog, kSpanBox, kShowHp, kClearHp}, false);
   Enable({kStopLog}, true);
   plat::CopyImage(kPowerLiveGridImage, kLiveChart);

@@ -536,6 +536,49 @@ TEST_F(RealTimeWindowTickTest, BadIndexesShowADashAndTheDutyIsCapped) {
   EXPECT_EQ(Live.injDutyPercent, 100);
 }
 
+// A paused playback holds the log's values, and the window goes on drawing them: a bar
+// position given another record in its popup shows it on the next tick, with the held value,
+// and the gauges keep theirs.
+TEST_F(RealTimeWindowTickTest, APausedPlaybackStillDrawsABarPositionChanged) {
+  mapFileStem = "rt";
+  BaseFolder = Base();
+  EcuConnected = 0;
+  TimerCorrection = 100;
+  ASSERT_TRUE(StartLogRecording(LogHost::RealTimeStrip));
+  const std::string name = logFileName;
+  for (int32_t rpm : {2000, 3000, 4000}) {
+    Live.engineRpm = rpm;
+    Live.batteryMv = 4000 + rpm / 10;
+    OnRealTimeTuningWindowTimer();
+  }
+  StopLogRecording();
+  Live = LiveValues{};
+  logFolder = Base();
+  logFileName = name;
+  ASSERT_EQ(StartLogPlayback(), LogOpenResult::LogFile);
+  OnRealTimeTuningWindowTimer();
+  OnRealTimeTuningWindowTimer();   // the second record read
+  PauseLogPlayback();
+  OnRealTimeTuningWindowTimer();
+  ASSERT_EQ(Live.engineRpm, 3000);
+  EXPECT_EQ(largeRpmGauge.value, 3000);
+
+  // Position 1 of the bars (gadget 1430) is given the battery bar.
+  ASSERT_NE(RealTimeBarSlots.At(1), &rtBatteryBar);
+  BarPopupSlotNumber = 1;
+  ASSERT_TRUE(HandleSlotMenuItem(RealTimeTuningWindowNo, rtBatteryBar.menuId));
+  EXPECT_NE(plat::GetGadgetState(1430), rtBatteryBar.image);
+  OnRealTimeTuningWindowTimer();
+  EXPECT_EQ(plat::GetGadgetState(1430), rtBatteryBar.image);
+  EXPECT_EQ(rtBatteryBar.value, 131);   // 4300 x 3060 / 100000
+  for (int k = 0; k < 3; ++k) OnRealTimeTuningWindowTimer();
+  EXPECT_EQ(Live.engineRpm, 3000);
+  EXPECT_EQ(largeRpmGauge.value, 3000);
+  EXPECT_EQ(rtBatteryBar.value, 131);
+  EXPECT_EQ(LogPlayRecordCounter, 2);
+  StopLogPlayback();
+}
+
 // ---- From the launcher against the simulated ECU ----------------------------------------------------
 class RealTimeWindowOverLiveLink : public testing::LiveWindowOverSimulatedEcu {
  protected:

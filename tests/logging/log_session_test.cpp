@@ -248,11 +248,40 @@ TEST_F(LogPlaybackTest, SlowPlaysEverySecondTick) {
   EXPECT_EQ(readTicks, (std::vector<int>{1, 3, 5}));
 }
 
+TEST_F(LogPlaybackTest, APausedPlaybackStillRunsTheDisplayWindowsSample) {
+  WriteLog({0, 100, 200});
+  ASSERT_TRUE(Playing(StartLogPlayback()));
+  EXPECT_EQ(Play(LogHost::TuningStrip, 1), (std::vector<int32_t>{2000}));
+  PauseLogPlayback();
+  // The three display windows draw the held record every tick; the data logging window
+  // draws only what it reads. Nothing is read meanwhile.
+  const struct {
+    LogHost host;
+    bool samples;
+  } kHosts[] = {{LogHost::TuningStrip, true},
+                {LogHost::RealTimeStrip, true},
+                {LogHost::GaugeWindow, true},
+                {LogHost::DataLogging, false}};
+  for (const auto& h : kHosts) {
+    for (int tick = 0; tick < 3; ++tick) {
+      const int r = LogSessionTick(h.host, &RecordRpm);
+      EXPECT_EQ((r & kLogTickSampled) != 0, h.samples) << static_cast<int>(h.host) << " tick " << tick;
+      EXPECT_EQ(r & kLogTickRead, 0);
+    }
+  }
+  EXPECT_EQ(sampledRpm, std::vector<int32_t>(9, 2000));
+  EXPECT_EQ(LogPlayRecordCounter, 1);
+  ResumeLogPlayback();
+  EXPECT_EQ(Play(LogHost::TuningStrip, 1), (std::vector<int32_t>{2001}));
+}
+
 TEST_F(LogPlaybackTest, StepsOnTheStripShowTheSteppedRecordConverted) {
   WriteLog({0, 100, 200, 300});
   ASSERT_TRUE(Playing(StartLogPlayback()));
   PauseLogPlayback();
-  EXPECT_EQ(LogSessionTick(LogHost::TuningStrip, &RecordRpm) & kLogTickSampled, 0);
+  // Paused before the first record: the strip's window draws what it holds.
+  EXPECT_NE(LogSessionTick(LogHost::TuningStrip, &RecordRpm) & kLogTickSampled, 0);
+  sampledRpm.clear();
   StepLogPlayback(+1);  // first record: "Step -" would also play the next one
   StepLogPlayback(-1);
   for (int i = 0; i < 6; ++i) LogSessionTick(LogHost::TuningStrip, &RecordRpm);
@@ -287,6 +316,46 @@ TEST_F(LogPlaybackTest, AnUnfinalisedHeaderTakesItsCountFromTheSize) {
   EXPECT_EQ(LogPlayRecordCounter, 2);
   ResumeLogPlayback();
   EXPECT_EQ(Play(LogHost::RealTimeStrip, 3), (std::vector<int32_t>{2002, 2003}));
+}
+
+// The header's record offset damaged: negative (its bytes 00 00 00 80), inside the header,
+// one byte before its end, or beyond the file. The records are read from the header's end:
+// the position bar counts the three the file holds, a seek lands on a record and the records
+// play, finished header or not.
+TEST_F(LogPlaybackTest, ADamagedRecordOffsetReadsTheRecordsAfterTheHeader) {
+  auto le = [](int64_t v) {
+    std::string b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF);
+    return b;
+  };
+  for (const bool finalise : {false, true}) {
+    WriteLog({0, 100, 200}, finalise);
+    const std::string written = ReadFile(Base() + logFileName);
+    // Firmware 31: records of 142 longs.
+    const std::size_t headerEnd = written.size() - 3 * 568;
+    ASSERT_EQ(Le32(written, headerEnd - 4), static_cast<int32_t>(headerEnd));
+    const std::string offsets[] = {std::string("\x00\x00\x00\x80", 4), le(8), le(100),
+                                   le(static_cast<int64_t>(headerEnd) - 1),
+                                   le(static_cast<int64_t>(written.size()) + 568)};
+    for (const std::string& offset : offsets) {
+      SCOPED_TRACE(::testing::Message() << "finalised " << finalise << " offset " << Le32(offset, 0));
+      std::string bytes = written;
+      bytes.replace(headerEnd - 4, 4, offset);
+      WriteFile(Base() + logFileName, bytes);
+      ASSERT_TRUE(Playing(StartLogPlayback()));
+      EXPECT_EQ(firstRecordOffset, static_cast<int32_t>(headerEnd));
+      EXPECT_EQ(LogPlayBarScale, 3);
+      PauseLogPlayback();
+      SeekLogPlayback(34);  // record 1 of 3
+      EXPECT_EQ(LogFile1.Position(), static_cast<int64_t>(headerEnd) + 568);
+      ResumeLogPlayback();
+      EXPECT_EQ(Play(LogHost::RealTimeStrip, 4), (std::vector<int32_t>{2001, 2002}));
+      EXPECT_EQ(PlaybackRunning, 0);
+      // "Load Data" reads the first record into the program.
+      EXPECT_EQ(LoadLogData(Base(), logFileName), LogOpenResult::LogFile);
+      EXPECT_EQ(Live.engineRpm, 2000);
+    }
+  }
 }
 
 TEST_F(LogPlaybackTest, ATruncatedLastRecordEndsThePlayback) {

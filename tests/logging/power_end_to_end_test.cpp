@@ -38,23 +38,6 @@ constexpr int kStepMs = 25;
 
 using test::Le32;
 
-// The run time to X (0.1 km/h) as the script says: the last sample at or below X before the
-// speed first exceeds it, minus the last sample at or below 3.0 km/h before the car moves.
-int64_t ScriptRunTimeMs(const std::vector<ecusim::ScriptedPowerSample>& script, int32_t x) {
-  int64_t start = 0, mark = 0;
-  bool moved = false;
-  for (std::size_t k = 0; k < script.size(); ++k) {
-    if (script[k].repeat) continue;
-    const int32_t v = script[k].sample.speed;
-    const int64_t t = ecusim::ScriptedPowerStampMs(script, k, kStepMs);
-    if (v <= 30 && !moved) start = t;
-    if (v > 0) moved = true;
-    if (v <= x) mark = t;
-    if (v > x) return mark - start;
-  }
-  return -1;
-}
-
 class PowerEndToEndTest : public testing::ProgramTest {
  protected:
   void SetUp() override {
@@ -139,7 +122,7 @@ TEST_F(PowerEndToEndTest, ScriptedRunIsRecordedAndPlayedBack) {
   };
   for (const Mark& m : {Mark{0, 600}, Mark{2, 1000}, Mark{4, 1400}, Mark{7, 2000}}) {
     SCOPED_TRACE(m.speed);
-    const int64_t expected = ScriptRunTimeMs(script, m.speed);
+    const int64_t expected = test::ScriptedRunTimeMs(script, m.speed, kStepMs);
     ASSERT_GT(expected, 0);
     EXPECT_EQ(run.marks[m.index].passed, 1);
     EXPECT_EQ(run.marks[m.index].timeMs - run.start.timeMs, expected);

@@ -202,6 +202,78 @@ TEST_F(PowerLinesTest, BoundedLinesAndReads) {
   EXPECT_TRUE(FakeBytes.empty());
 }
 
+// ---- Lines from before a recording ---------------------------------------------------------------
+
+std::string Pm2(int32_t s, int32_t ms, int32_t rpm) {
+  return "pm2" + F(s, 5) + F(ms, 5) + F(rpm, 5) + F(1500, 4) + F(1234, 4) + F(20, 4) + F(3, 4) + F(1, 4) +
+         F(850, 5) + F(240, 5) + F(180, 4);
+}
+
+TEST_F(PowerLinesTest, StartLogDropsWhatWaitedAndHoldsTheOldRunBack) {
+  Live.tpsPercent = 5;
+  Live.ecuTimeMs = 777;
+  LinkSilenceMs = 9000;
+  // The last tick of a recording left half a line; then the ECU went on with its run while
+  // nobody read: the rest of that line, two more and the start of a fourth.
+  const std::string first = Pm1(130, 500, 5900, 1450, 100, 200, 3, 118, 254, 312);
+  const std::string fourth = Pm1(133, 202, 6100, 1550, 100, 200, 3, 118, 254, 312);
+  EcuLineBuffer = first.substr(0, 8);
+  const std::string waiting = first.substr(8) + "\r\n" + Pm1(131, 226, 6000, 1500, 100, 200, 3, 118, 254, 312) +
+                              "\r\n" + Pm2(132, 202, 6050) + "\r\n" + fourth.substr(0, 20);
+  FakeBytes.assign(waiting.begin(), waiting.end());
+  EXPECT_EQ(DropStalePowerModeLines(), 132202);
+  EXPECT_TRUE(FakeBytes.empty());
+  EXPECT_TRUE(EcuLineBuffer.empty());
+  EXPECT_EQ(Live.tpsPercent, 5);
+  EXPECT_EQ(Live.ecuTimeMs, 777);
+  EXPECT_EQ(Live.engineRpm, 0);
+  EXPECT_EQ(ReceivedLineCount, 0);
+  EXPECT_EQ(TransferErrorCount, 0);
+  EXPECT_EQ(LinkSilenceMs, 0) << "the ECU was heard";
+  EXPECT_TRUE(PowerModeLinesHeld());
+
+  // Still on their way: the rest of the cut line and another of the old run.
+  Feed(fourth.substr(20) + "\r\n" + Pm1(133, 227, 6150, 1560, 100, 200, 3, 118, 254, 312) + "\r\n");
+  EXPECT_EQ(Live.tpsPercent, 5);
+  EXPECT_EQ(Live.ecuTimeMs, 777);
+  EXPECT_EQ(ReceivedLineCount, 2);
+  EXPECT_TRUE(PowerModeLinesHeld());
+
+  // The new run's first line, its clock below the old one's: stored, and the hold ends.
+  Feed(Pm1(0, 75, 2100, 0, 100, 100, 1, 118, 254, 312) + "\r\n");
+  EXPECT_EQ(Live.tpsPercent, 100);
+  EXPECT_EQ(Live.ecuTimeMs, 75);
+  EXPECT_FALSE(PowerModeLinesHeld());
+  // From then on every line counts, whatever its clock.
+  Feed(Pm1(140, 0, 2200, 10, 90, 100, 1, 118, 254, 312) + "\r\n");
+  EXPECT_EQ(Live.tpsPercent, 90);
+  EXPECT_EQ(Live.ecuTimeMs, 140000);
+}
+
+TEST_F(PowerLinesTest, HeldLinesPassAfterASecondAndNothingIsHeldWithoutOldLines) {
+  plat::test::UseFakeClock(true, 5000);
+  const std::string old = Pm1(10, 0, 2000, 0, 100, 100, 1, 118, 254, 312) + "\r\n";
+  FakeBytes.assign(old.begin(), old.end());
+  EXPECT_EQ(DropStalePowerModeLines(), 10000);
+  plat::test::AdvanceFakeClock(999);
+  Feed(Pm1(11, 0, 2000, 0, 50, 100, 1, 118, 254, 312) + "\r\n");
+  EXPECT_EQ(Live.tpsPercent, 0);
+  EXPECT_TRUE(PowerModeLinesHeld());
+  plat::test::AdvanceFakeClock(1);
+  Feed(Pm1(12, 0, 2000, 0, 60, 100, 1, 118, 254, 312) + "\r\n");
+  EXPECT_EQ(Live.tpsPercent, 60);
+  EXPECT_FALSE(PowerModeLinesHeld());
+
+  // Only other lines waited, or nothing: there is nothing to hold back.
+  const std::string other = "lf1   12   34\r\n";
+  FakeBytes.assign(other.begin(), other.end());
+  EXPECT_FALSE(DropStalePowerModeLines().has_value());
+  EXPECT_FALSE(PowerModeLinesHeld());
+  EXPECT_FALSE(DropStalePowerModeLines().has_value());
+  Feed(Pm1(30, 0, 2000, 0, 70, 100, 1, 118, 254, 312) + "\r\n");
+  EXPECT_EQ(Live.tpsPercent, 70);
+}
+
 // ---- Through a pseudo-terminal ----------------------------------------------------------------
 
 class PowerLinesPortTest : public test::PtyTest {

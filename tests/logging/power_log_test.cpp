@@ -20,6 +20,7 @@
 #include "logging/logging_state.h"
 #include "logging/power_charts.h"
 #include "logging/power_computation.h"
+#include "logging/power_lines.h"
 #include "logging/power_logging_timer.h"
 #include "logging/usb_log.h"
 #include "logging/log_test_support.h"
@@ -179,6 +180,28 @@ TEST_F(PowerLogTest, TriggerOffRecordsFromTheFirstTick) {
   Tick(Lines({500, 2000, 300, 10, 100, 2}));
   EXPECT_EQ(Live.logRecordNumber, 1);
   EXPECT_EQ(logTimeMs, 500 - logStartEcuTimeMs);
+  StopPowerRecording();
+}
+
+// The lines that waited before "Start Log" are dropped; until the new run's first line comes,
+// neither the live value of before nor a line still on its way fires the trigger or writes.
+TEST_F(PowerLogTest, TheTriggerWaitsForTheNewRunsFirstLine) {
+  Bytes.clear();
+  const std::string waited = Lines({131226, 6000, 1500, 100, 200, 3}) + Lines({132202, 6050, 1520, 100, 200, 3});
+  Bytes.assign(waited.begin(), waited.end());
+  Live.tpsPercent = 100;
+  ASSERT_EQ(DropStalePowerModeLines(), 132202);
+  ASSERT_TRUE(StartPowerRecording());
+  Tick(Lines({133202, 6100, 1550, 100, 200, 3}));
+  Tick();
+  EXPECT_EQ(powerLogTriggered, 0);
+  EXPECT_EQ(Live.logRecordNumber, 0);
+  EXPECT_EQ(Live.engineRpm, 0);
+  // The new run's first sample: the trigger fires on it and the time counts from the reset.
+  Tick(Lines({75, 2000, 0, 100, 100, 1}));
+  EXPECT_EQ(powerLogTriggered, 1);
+  EXPECT_EQ(Live.logRecordNumber, 1);
+  EXPECT_EQ(logTimeMs, 75);
   StopPowerRecording();
 }
 

@@ -23,6 +23,24 @@
 
 namespace k29::test {
 
+// The run time to `x` (0.1 km/h) as a script says at `stepMs` a sample: the last sample at or
+// below x before the speed first exceeds it, minus the last sample at or below 3.0 km/h
+// before the car moves; -1 when the script never exceeds x.
+inline int64_t ScriptedRunTimeMs(const std::vector<ecusim::ScriptedPowerSample>& script, int32_t x, int stepMs) {
+  int64_t start = 0, mark = 0;
+  bool moved = false;
+  for (std::size_t k = 0; k < script.size(); ++k) {
+    if (script[k].repeat) continue;
+    const int32_t v = script[k].sample.speed;
+    const int64_t t = ecusim::ScriptedPowerStampMs(script, k, stepMs);
+    if (v <= 30 && !moved) start = t;
+    if (v > 0) moved = true;
+    if (v <= x) mark = t;
+    if (v > x) return mark - start;
+  }
+  return -1;
+}
+
 class PowerScriptLink {
  public:
   // Starts the simulator with `script` at `stepMs` a sample and connects the port to it.

@@ -506,6 +506,43 @@ TEST_F(PowerWindowTest, LoadedRunPlaysPausesAndStopsWithoutCsvOnNo) {
   EXPECT_EQ(EcuConnected, 1);
 }
 
+// A power log of 80 records whose header claims 100000 and whose record offset is damaged
+// (negative: the bytes 00 00 00 80; or inside the header): the window counts the 80 records
+// the file holds, sizes the zoomed 15-second chart by them and plays all 80.
+TEST_F(PowerWindowTest, ADamagedRecordOffsetCountsTheRecordsTheFileHolds) {
+  MakePowerLog(Base(), "abc_1.plg", 80);
+  const std::string written = ReadFile(Base() + "abc_1.plg");
+  const std::size_t headerEnd = written.size() - 80u * 84u;
+  ASSERT_EQ(Le32(written, headerEnd - 4), static_cast<int32_t>(headerEnd));
+  PowerSpanChoice = 0;
+  PowerSpanScale = 1;
+  PowerSpanSeconds = 15;
+  for (const std::string offset : {std::string("\x00\x00\x00\x80", 4), std::string("\x08\x00\x00\x00", 4)}) {
+    SCOPED_TRACE(Le32(offset, 0));
+    std::string bytes = written;
+    bytes.replace(0, 4, std::string("\xA0\x86\x01\x00", 4));  // 100000
+    bytes.replace(headerEnd - 4, 4, offset);
+    WriteFile(Base() + "abc_1.plg", bytes);
+    powerLogFolder = Base();
+    powerLogFileName = "abc_1.plg";
+    powerZoom = 1;
+    RunSteps({PlayTickedByTheTest,
+              [] {
+                if (PlaybackRunning != 1) return false;
+                EXPECT_EQ(loadedLogRecordCount, 100000);
+                EXPECT_EQ(powerLogFileRecords, 80);
+                // 80 samples, one per pixel, zoomed: (80 / 40 x 40) x 2 + 2 = 162, the view's 602.
+                EXPECT_EQ(powerChartWidth, 602);
+                for (int k = 0; k < 1000 && PlaybackRunning == 1; ++k) OnPowerLoggingWindowTimer();
+                EXPECT_EQ(PlaybackRunning, 0);
+                EXPECT_EQ(ProgramPowerRun().sampleCount, 80);
+                EXPECT_EQ(logTimeMs, 25 * 79);
+                plat::test::ClickGadget(kExit);
+                return true;
+              }});
+  }
+}
+
 TEST_F(PowerWindowTest, FifteenSecondsAllowZoomAndLongerSpansClearIt) {
   MakePowerLog(Base(), "abc_1.plg", 1000);
   powerLogFolder = Base();
@@ -776,6 +813,153 @@ TEST_F(PowerWindowEndToEndTest, ButtonSevenRecordsPlaysAndExportsARun) {
   for (std::size_t at = row0; (at = csv.find("\r\n", at)) != std::string::npos; at += 2) ++rows;
   EXPECT_EQ(rows, static_cast<std::size_t>(exportedRows));
 }
+
+// ---- Start Log after the window stood open -------------------------------------------------------
+// The power-mode lines the ECU sent while the window stood open waited in the input queue
+// with its clock of before "Reset Timer". With the trigger on and off, the run recorded then
+// holds only the new run's samples, its times count from 0, and the played run's 0-100 time
+// is the script's own.
+
+// The ECU port as the program reads it, counting what it takes: a sample has wholly reached
+// the program once every byte the simulator wrote was taken.
+uint64_t portBytesTaken = 0;
+int32_t CountingInputCount() { return SerialInputCount(EcuPortHandle); }
+int32_t CountingRead(uint8_t* buffer, int32_t count) {
+  const int32_t n = SerialRead(EcuPortHandle, buffer, count);
+  if (n > 0) portBytesTaken += static_cast<uint64_t>(n);
+  return n;
+}
+
+// Samples the ECU sends while the window stands open: 3 s of its clock, all at full throttle
+// (the script's car stands with the foot down, then pulls away).
+constexpr std::size_t kStaleSamples = 120;
+constexpr int kZeroTo100Text = 1794;
+
+class PowerStartLogTest : public PowerWindowTest, public ::testing::WithParamInterface<int32_t> {
+ protected:
+  void SetUp() override {
+    PowerWindowTest::SetUp();
+    // The standard run up to its first sample above 110 km/h.
+    script = ecusim::StandardPowerScript();
+    for (std::size_t k = 0; k < script.size(); ++k) {
+      if (script[k].sample.speed > 1100) {
+        script.resize(k + 1);
+        break;
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(link.Start(script, kStepMs));
+    EcuInput = EcuByteSource{CountingInputCount, CountingRead};
+    portBytesTaken = 0;
+    EcuConnected = 1;
+    PowerLogTriggerOn = GetParam();
+    self = this;
+  }
+  void TearDown() override {
+    self = nullptr;
+    link.Stop();
+    PowerWindowTest::TearDown();
+  }
+
+ public:
+  // Asks the ECU for the next sample of its run and ticks the window's timer until the
+  // program has taken every byte the ECU wrote, then once more. False when it never came.
+  bool FeedOneSample() {
+    const std::size_t index = sim.PowerScriptIndex();
+    sim.SendPowerScriptSamples(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (sim.PowerScriptIndex() <= index && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (sim.PowerScriptIndex() <= index || !sim.WaitForOutputDrained(2000)) return false;
+    while (portBytesTaken < sim.BytesWritten() && std::chrono::steady_clock::now() < deadline) {
+      OnPowerLoggingWindowTimer();
+      if (portBytesTaken < sim.BytesWritten()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    OnPowerLoggingWindowTimer();
+    return portBytesTaken == sim.BytesWritten();
+  }
+  int32_t LastStamp() const { return static_cast<int32_t>((script.size() - 1) * kStepMs); }
+  std::string Recorded() const { return ReadFile(Base() + powerLogFileName); }
+
+  static inline PowerStartLogTest* self = nullptr;
+  std::vector<ecusim::ScriptedPowerSample> script;
+  test::PowerScriptLink link;
+  ecusim::EcuSim& sim = link.sim;
+};
+
+TEST_P(PowerStartLogTest, ARunRecordedAfterTheWindowStoodOpenHoldsOnlyItsOwnSamples) {
+  RunSteps({[] {
+              if (!self->sim.PowerMode()) return false;
+              // The ECU streams while nobody reads the port.
+              self->sim.SendPowerScriptSamples(static_cast<int>(kStaleSamples));
+              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+              while (self->sim.PowerScriptIndex() < kStaleSamples && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+              EXPECT_EQ(self->sim.PowerScriptIndex(), kStaleSamples);
+              EXPECT_TRUE(self->sim.WaitForOutputDrained(5000));
+              EXPECT_EQ(portBytesTaken, 0u) << "nothing reads the port before Start Log";
+              return PressStartLog();
+            },
+            [] {
+              if (LoggingActive != 1) return false;
+              StopPowerLoggingWindowTimer();
+              EXPECT_TRUE(self->sim.WaitForLine("Reset Timer", 2000));
+              // "PM on" and "Reset Timer" started the ECU's run again, sample by sample.
+              for (std::size_t k = 0; k < self->script.size(); ++k) {
+                if (!self->FeedOneSample()) {
+                  ADD_FAILURE() << "sample " << k << " never came";
+                  break;
+                }
+              }
+              plat::test::ClickGadget(kStopLog);
+              return true;
+            },
+            [] {
+              if (LoggingActive != 0) return false;
+              // The recording by its own offsets: every time from the new run's clock, from 0 on.
+              const std::string b = self->Recorded();
+              const int32_t records = Le32(b, 0);
+              EXPECT_GT(records, 0);
+              const std::size_t first = b.size() - 84u * static_cast<std::size_t>(std::max(records, 0));
+              EXPECT_EQ(Le32(b, first + 80), 0) << "the first record is the new run's first sample";
+              int32_t previous = 0;
+              for (int32_t r = 0; r < records; ++r) {
+                const int32_t t = Le32(b, first + 84u * static_cast<std::size_t>(r) + 80);
+                EXPECT_GE(t, previous) << "record " << r + 1;
+                previous = t;
+              }
+              EXPECT_EQ(previous, self->LastStamp());
+              EXPECT_EQ(Le32(b, 4), self->LastStamp());
+              return PlayTickedByTheTest();
+            },
+            [] {
+              if (PlaybackRunning != 1) return false;
+              for (int k = 0; k < 100000 && PlaybackRunning == 1; ++k) OnPowerLoggingWindowTimer();
+              EXPECT_EQ(PlaybackRunning, 0);
+              const PowerRun& run = ProgramPowerRun();
+              // One sample for each of the new run's, none of the old one's.
+              EXPECT_EQ(run.sampleCount, static_cast<int32_t>(self->script.size()));
+              for (int32_t i = 1; i < run.sampleCount; ++i) {
+                EXPECT_GT(run.At(kTimeSamples, i), run.At(kTimeSamples, i - 1)) << "sample " << i;
+              }
+              const int64_t expected = test::ScriptedRunTimeMs(self->script, 1000, kStepMs);
+              EXPECT_GT(expected, 0);
+              EXPECT_EQ(run.marks[2].passed, 1);
+              EXPECT_EQ(run.marks[2].timeMs - run.start.timeMs, expected);
+              RefreshPowerRunTimeTexts();
+              EXPECT_EQ(plat::GetGadgetText(kZeroTo100Text), FormatPowerValue(expected, 3));
+              RefreshPowerLoggingStatusLogTime();
+              EXPECT_EQ(plat::GetStatusBarText(kPowerStatusBar, 2),
+                        "Log Time: " + FormatPowerValue(self->LastStamp(), 3) + " sec");
+              EXPECT_TRUE(plat::SaveWindowPng(
+                  PowerLoggingWindowNo, ShotPath("power_start_log_trigger_" + std::to_string(self->GetParam()) + ".png")));
+              plat::test::ClickGadget(kExit);
+              return true;
+            }});
+}
+
+INSTANTIATE_TEST_SUITE_P(TriggerOnAndOff, PowerStartLogTest, ::testing::Values(1, 0));
 
 }  // namespace
 }  // namespace k29

@@ -4,6 +4,7 @@
 // and playback through the timer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,7 +27,10 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
+#include "tuning/cell_edits.h"
 #include "tuning/injector_duty.h"
+#include "tuning/map3d.h"
+#include "tuning/map_windows.h"
 #include "tuning/sensor_conversions.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_state.h"
@@ -76,6 +80,10 @@ class TuningTimerWindow : public testing::TuningWindowBuiltTest {
     Live = LiveValues{};
     ProgramTest::TearDown();
   }
+
+ public:
+  // The running test, for the steps of a nested window's loop.
+  static inline TuningTimerWindow* self = nullptr;
   // One tick `ms` after the last one.
   void Tick(int ms = 90) {
     clock_ += ms;
@@ -86,6 +94,8 @@ class TuningTimerWindow : public testing::TuningWindowBuiltTest {
     CurrentTab = PreviousTab = tab;
     plat::SetGadgetState(kTuningPanel, tab);
   }
+
+ protected:
   int32_t clock_ = 0;
 };
 
@@ -370,6 +380,134 @@ TEST_F(TuningTimerWindow, AStepWhilePausedShowsTheRecordConverted) {
   EXPECT_EQ(Live.waterTemp, hot);
   Tick();
   EXPECT_EQ(Live.waterTemp, hot);
+}
+
+// ---- A paused playback goes on drawing -------------------------------------------------------------
+// What the window showed when the playback was paused: the gauges' values and the raw and
+// converted live values behind them.
+struct HeldDisplay {
+  std::vector<int32_t> gauges;
+  int32_t rpm = 0, waterTemp = 0;
+};
+HeldDisplay TakeHeldDisplay() {
+  HeldDisplay h;
+  for (int p = 1; p <= 4; ++p) h.gauges.push_back(TuningGaugeSlots[p].value);
+  h.rpm = Live.engineRpm;
+  h.waterTemp = Live.waterTemp;
+  return h;
+}
+HeldDisplay held;
+void ExpectHeldDisplay() {
+  const HeldDisplay now = TakeHeldDisplay();
+  EXPECT_EQ(now.gauges, held.gauges);
+  EXPECT_EQ(now.rpm, held.rpm);
+  EXPECT_EQ(now.waterTemp, held.waterTemp);
+}
+
+// A cheap fingerprint of an image's pixels.
+uint64_t ImageFingerprint(int image, int w, int h) {
+  uint64_t f = 1469598103934665603ull;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) f = (f ^ plat::ImagePixel(image, x, y)) * 1099511628211ull;
+  }
+  return f;
+}
+uint64_t heldView = 0;
+
+// The pixel a little inside the bottom left corner of cell `k` of a map graph, below the
+// cell's text.
+uint32_t CellPixel(const MapTable& m, int k) {
+  const int cw = m.canvasWidth / m.loadCount, rh = m.canvasHeight / m.rpmCount;
+  const int load = k / m.rpmCount, rpm = k % m.rpmCount;
+  return plat::ImagePixel(m.imageNumber, load * cw + 2, (m.rpmCount - 1 - rpm) * rh + rh - 2);
+}
+
+TEST_F(TuningTimerWindow, APausedPlaybackStillDrawsEditsTabsAndTheTurnedView) {
+  constexpr int kCell = 100;            // load 5, rpm 10 of the injection map
+  constexpr int kIgnitionCell = 50;
+  constexpr int kIgnitionCanvas = 159;  // the graph of the "Ignition" tab
+  injectionMap.values[kCell] = (injectionMap.valueMin + injectionMap.valueMax) / 2;
+  mapFileStem = "strip";
+  EcuConnected = 1;
+  ASSERT_TRUE(StartLogRecording(LogHost::TuningStrip));
+  const std::string name = logFileName;
+  for (int32_t rpm : {2000, 3000, 4000}) {
+    Live.ecuTimeMs += 90;
+    Live.engineRpm = rpm;
+    Live.waterTempMv = rpm / 2;
+    Tick();
+  }
+  StopLogRecording();
+
+  EcuConnected = 0;
+  logFolder = Base();
+  logFileName = name;
+  ASSERT_EQ(StartLogPlayback(), LogOpenResult::LogFile);
+  // No cursor over the cells looked at.
+  for (MapTable* m : {&injectionMap, &ignitionMap}) {
+    m->analogCursorOn = 0;
+    m->digitalCursorOn = 0;
+  }
+  Show(kTabInjection);
+  Tick();
+  Tick();
+  PauseLogPlayback();
+  Tick();
+  held = TakeHeldDisplay();
+  ASSERT_EQ(held.rpm, 3000);
+  for (int k = 0; k < 3; ++k) Tick();
+  ExpectHeldDisplay();
+  EXPECT_EQ(PlaybackPaused, 1);
+  EXPECT_EQ(LogPlayRecordCounter, 2);
+
+  // A cell raised by one and clicked away from shows its change colour.
+  const uint32_t before = CellPixel(injectionMap, kCell);
+  ASSERT_NE(before, kColourChanged);
+  const int32_t value = injectionMap.values[kCell];
+  injectionMap.compareCopy[kCell] = value;
+  std::fill(injectionMap.markLayer.begin(), injectionMap.markLayer.end(), kColourWhite);
+  injectionMap.markLayer[kCell] = kColourMarked;
+  IncrementMarkedMapCells(injectionMap);
+  ASSERT_EQ(injectionMap.values[kCell], value + 1);
+  injectionMap.markLayer[kCell] = kColourWhite;
+  Tick();
+  EXPECT_EQ(CellPixel(injectionMap, kCell), kColourChanged);
+  ExpectHeldDisplay();
+
+  // The tab switched to shows its own graph, with the mark made meanwhile.
+  ignitionMap.markLayer[kIgnitionCell] = kColourMarked;
+  Show(kTabIgnition);
+  Tick();
+  EXPECT_EQ(plat::GetGadgetState(kIgnitionCanvas), ignitionMap.imageNumber);
+  EXPECT_EQ(CellPixel(ignitionMap, kIgnitionCell), kColourMarked);
+  ExpectHeldDisplay();
+  const auto shots = std::filesystem::temp_directory_path() / "k29-shots";
+  std::filesystem::create_directories(shots);
+  EXPECT_TRUE(plat::SaveWindowPng(TuningWindowNo, (shots / "tuning_paused_playback_tab.png").string()));
+
+  // The 3-D view, turned with its key, is drawn anew on the next tick.
+  Show(kTabInjection);
+  self = this;
+  plat::test::AtWait(0, [] {
+    self->Tick();
+    heldView = ImageFingerprint(kMap3dImage, kMap3dImageWidth, kMap3dImageHeight);
+    plat::test::PressKey(Map3dWindowNo, 'R');
+    plat::test::AtWait(1, [] {
+      EXPECT_EQ(ImageFingerprint(kMap3dImage, kMap3dImageWidth, kMap3dImageHeight), heldView)
+          << "turned, not drawn yet";
+      self->Tick();
+      EXPECT_NE(ImageFingerprint(kMap3dImage, kMap3dImageWidth, kMap3dImageHeight), heldView);
+      ExpectHeldDisplay();
+      plat::test::PressKey(Map3dWindowNo, plat::KeyF1 + 9);
+    });
+  });
+  const int32_t angle = injectionMap.viewAngleLoad;
+  RunMap3dWindow(TuningWindowNo, injectionMap);
+  self = nullptr;
+  EXPECT_EQ(Map3dWindowOpen, 0);
+  EXPECT_EQ(injectionMap.viewAngleLoad, angle + 1);
+  EXPECT_EQ(PlaybackPaused, 1);
+  EXPECT_EQ(LogPlayRecordCounter, 2);
 }
 
 }  // namespace
