@@ -375,14 +375,6 @@ TEST_F(DataLoggingWindowTest, ClosingFinishesARecordingAndWritesNoExport) {
   EXPECT_FALSE(std::filesystem::exists(Base() + "K29_1.csv"));
 }
 
-// The boxes shown since `from`, as "title|text".
-std::vector<std::string> BoxesSince(std::size_t from) {
-  std::vector<std::string> shown;
-  const auto& boxes = plat::test::AskedBoxes();
-  for (std::size_t i = from; i < boxes.size(); ++i) shown.push_back(boxes[i].title + "|" + boxes[i].text);
-  return shown;
-}
-
 // The disk fills during the fourth record: the recording stops at once, the file holds the
 // header and three whole records counted in it, and the user is told once.
 TEST_F(DataLoggingWindowTest, AFullDiskStopsTheRecordingWithItsWholeRecords) {
@@ -398,8 +390,7 @@ TEST_F(DataLoggingWindowTest, AFullDiskStopsTheRecordingWithItsWholeRecords) {
   SetLogDiskSpaceForTest(-1, 0);
   EXPECT_TRUE(stoppedAtOnce);
   EXPECT_EQ(LoggingActive, 0);
-  EXPECT_EQ(BoxesSince(boxes),
-            std::vector<std::string>{"Error Log File|Error writing Log File, the recording is stopped"});
+  test::ExpectOneBoxSince(boxes, "Error Log File", "Error writing Log File, the recording is stopped");
   EXPECT_EQ(err, "k29: Error writing Log File: " + Base() + "tune_1.log: No space left on device\n");
   for (int g : {kDlLoadData, kDlPlayData, kDlSlow, kDlStop, kDlStartLog, kDlSpan}) EXPECT_TRUE(Enabled(g)) << g;
   EXPECT_FALSE(Enabled(kDlStep));
@@ -419,7 +410,7 @@ TEST_F(DataLoggingWindowTest, AFullDiskStopsTheRecordingWithItsWholeRecords) {
   RecordTicks(2);
   Press(kDlStopLog);
   EXPECT_EQ(Recorded("tune_2.log").count, 2);
-  EXPECT_EQ(BoxesSince(boxes).size(), 1u);
+  EXPECT_EQ(plat::test::AskedBoxes().size(), boxes + 1);
 }
 
 // "Start Log" where no file can be made: under a name that is a file, not a folder, and on a
@@ -433,6 +424,7 @@ TEST_F(DataLoggingWindowTest, StartLogThatCannotCreateItsFileSaysSo) {
   };
   for (const Case& c : {Case{Base() + "plain-file/", -1, "Not a directory"},
                         Case{Base(), 1000, "No space left on device"}}) {
+    SCOPED_TRACE(c.reason);
     BaseFolder = c.folder;
     SetLogDiskSpaceForTest(c.room, ENOSPC);
     const std::size_t boxes = plat::test::AskedBoxes().size();
@@ -443,7 +435,7 @@ TEST_F(DataLoggingWindowTest, StartLogThatCannotCreateItsFileSaysSo) {
     SetLogDiskSpaceForTest(-1, 0);
     EXPECT_EQ(LoggingActive, 0) << c.reason;
     EXPECT_FALSE(LogFile1.IsOpen()) << c.reason;
-    EXPECT_EQ(BoxesSince(boxes), std::vector<std::string>{"Error Log File|Error create Log File"}) << c.reason;
+    test::ExpectOneBoxSince(boxes, "Error Log File", "Error create Log File");
     EXPECT_EQ(err, "k29: Error create Log File: " + c.folder + "tune_1.log: " + c.reason + "\n");
     EXPECT_FALSE(std::filesystem::exists(c.folder + "tune_1.log")) << c.reason;
     for (int g : {kDlLoadData, kDlPlayData, kDlSlow, kDlStop, kDlStartLog, kDlSpan})
@@ -470,7 +462,7 @@ TEST_F(DataLoggingWindowTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) 
   EXPECT_EQ(PlaybackRunning + PlaybackPaused, 0);
   EXPECT_FALSE(LogFile1.IsOpen());
   for (int g : {kDlStartLog, kDlStopLog, kDlLoadData, kDlPlayData, kDlSpan}) EXPECT_TRUE(Enabled(g)) << g;
-  EXPECT_EQ(BoxesSince(boxes), std::vector<std::string>{"Error CSV File|Error writing CSV File"});
+  test::ExpectOneBoxSince(boxes, "Error CSV File", "Error writing CSV File");
   EXPECT_EQ(err, "k29: Error writing CSV File: " + Base() + "K29_1.csv: No space left on device\n");
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(Base())) files.push_back(e.path().filename().string());

@@ -176,10 +176,7 @@ TEST_F(LogPlayWindowTest, StartLogThatCannotCreateItsFileSaysSo) {
   script.Do([this] {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "k29: Error create Log File: " + Base() + "plain-file/car_1.log: Not a directory\n");
-    const auto& asked = plat::test::AskedBoxes();
-    ASSERT_EQ(asked.size(), boxes + 1);
-    EXPECT_EQ(asked.back().title, "Error Log File");
-    EXPECT_EQ(asked.back().text, "Error create Log File");
+    test::ExpectOneBoxSince(boxes, "Error Log File", "Error create Log File");
     EXPECT_EQ(LoggingActive, 0);
     EXPECT_EQ(Tick() & kLogTickWrote, 0);
     for (int g : {kLogPlayLoadButton, kLogPlayPlayButton, kLogPlayStopButton, kLogPlaySlowButton,
@@ -463,6 +460,14 @@ class LogPlayOverTheTuningWindowTest : public testing::StartedProgramTest {
     StopConnectionTimer();
     ProgramTest::TearDown();
   }
+  // Ends the script by closing the strip with Escape and then the tuning window, and runs it.
+  void CloseBothAndRun() {
+    script.DoWhen([] { return !plat::IsWindow(LogPlayWindowNo); },
+                  [] { plat::test::PressCloseBox(TuningWindowNo); });
+    script.Start();
+    RunTuningWindow(LauncherWindowNo);
+    EXPECT_TRUE(script.Finished());
+  }
   test::WindowScript script;
 };
 
@@ -530,11 +535,7 @@ TEST_F(LogPlayOverTheTuningWindowTest, TheTuningTimerRecordsAndPlaysThroughTheSt
     EXPECT_EQ(plat::GetGadgetText(kLogPlayPlayButton), "Play Data");
     plat::test::PressKey(LogPlayWindowNo, plat::KeyEscape);
   });
-  script.DoWhen([] { return !plat::IsWindow(LogPlayWindowNo); },
-                [] { plat::test::PressCloseBox(TuningWindowNo); });
-  script.Start();
-  RunTuningWindow(LauncherWindowNo);
-  EXPECT_TRUE(script.Finished());
+  CloseBothAndRun();
 }
 
 // The disk fills while the tuning window's timer records through the strip: the recording
@@ -572,17 +573,10 @@ TEST_F(LogPlayOverTheTuningWindowTest, AFullDiskStopsTheRecordingWithItsWholeRec
     for (int g : {kLogPlayStepPlusButton, kLogPlayStepMinusButton, kLogPlayTrackBar}) EXPECT_FALSE(Enabled(g)) << g;
     plat::test::PressKey(LogPlayWindowNo, plat::KeyEscape);
   });
-  script.DoWhen([] { return !plat::IsWindow(LogPlayWindowNo); },
-                [] { plat::test::PressCloseBox(TuningWindowNo); });
-  script.Start();
-  RunTuningWindow(LauncherWindowNo);
-  EXPECT_TRUE(script.Finished());
+  CloseBothAndRun();
 
   EXPECT_EQ(err, "k29: Error writing Log File: " + Base() + "timer_1.log: No space left on device\n");
-  const auto& asked = plat::test::AskedBoxes();
-  ASSERT_EQ(asked.size(), boxes + 1);
-  EXPECT_EQ(asked.back().title, "Error Log File");
-  EXPECT_EQ(asked.back().text, "Error writing Log File, the recording is stopped");
+  test::ExpectOneBoxSince(boxes, "Error Log File", "Error writing Log File, the recording is stopped");
   const std::string bytes = ReadFile(Base() + "timer_1.log");
   const int64_t records = before + 2;
   ASSERT_EQ(static_cast<int64_t>(bytes.size()), firstRecordOffset + records * kRecord);

@@ -379,10 +379,7 @@ TEST_F(PowerWindowTest, AFullDiskStopsTheRecordingWithItsWholeRecords) {
   EXPECT_TRUE(stoppedAtOnce);
   EXPECT_EQ(LoggingActive, 0);
   EXPECT_EQ(capturedErr, "k29: Error writing Log File: " + Base() + "abc_1.plg: No space left on device\n");
-  const auto& asked = plat::test::AskedBoxes();
-  ASSERT_EQ(asked.size(), boxesBefore + 1);
-  EXPECT_EQ(asked.back().title, "Error Log File");
-  EXPECT_EQ(asked.back().text, "Error writing Log File, the recording is stopped");
+  test::ExpectOneBoxSince(boxesBefore, "Error Log File", "Error writing Log File, the recording is stopped");
   const std::string b = ReadFile(Base() + "abc_1.plg");
   ASSERT_EQ(b.size(), static_cast<std::size_t>(firstRecordOffset) + 5u * 84u);
   EXPECT_EQ(Le32(b, static_cast<std::size_t>(firstRecordOffset) - 4), firstRecordOffset);
@@ -411,10 +408,7 @@ TEST_F(PowerWindowTest, StartLogThatCannotCreateItsFileSaysSo) {
               return true;
             }});
   EXPECT_EQ(capturedErr, "k29: Error create Log File: " + Base() + "plain-file/abc_1.plg: Not a directory\n");
-  const auto& asked = plat::test::AskedBoxes();
-  ASSERT_EQ(asked.size(), boxesBefore + 1);
-  EXPECT_EQ(asked.back().title, "Error Log File");
-  EXPECT_EQ(asked.back().text, "Error create Log File");
+  test::ExpectOneBoxSince(boxesBefore, "Error Log File", "Error create Log File");
   EXPECT_EQ(FilesIn(Base()), std::vector<std::string>{"plain-file"});
 }
 
