@@ -394,6 +394,9 @@ TEST_F(DataLoggingWindowTest, AFullDiskStopsTheRecordingWithItsWholeRecords) {
   EXPECT_EQ(err, "k29: Error writing Log File: " + Base() + "tune_1.log: No space left on device\n");
   for (int g : {kDlLoadData, kDlPlayData, kDlSlow, kDlStop, kDlStartLog, kDlSpan}) EXPECT_TRUE(Enabled(g)) << g;
   EXPECT_FALSE(Enabled(kDlStep));
+  const std::string dir = std::filesystem::temp_directory_path() / "k29-shots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(plat::SaveWindowPng(DataLoggingWindowNo, dir + "/data_logging_disk_full.png"));
 
   const std::string bytes = ReadFile(Base() + "tune_1.log");
   const ReadLog log = Recorded("tune_1.log");
