@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "platform/ui.h"
+
 namespace k29 {
 
 void ReportProblem(std::string_view what, std::string_view subject, std::string_view reason) {
@@ -22,5 +24,10 @@ void ReportProblem(std::string_view what, std::string_view subject, std::string_
 }
 
 std::string SystemErrorText(int code) { return std::generic_category().message(code); }
+
+void ReportFileProblem(const FileProblem& problem, std::string_view path, std::string_view reason) {
+  ReportProblem(problem.what, path, reason);
+  plat::MessageBox(std::string(problem.title), std::string(problem.text), plat::BoxOk);
+}
 
 }  // namespace k29

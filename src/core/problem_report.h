@@ -15,4 +15,13 @@ void ReportProblem(std::string_view what, std::string_view subject, std::string_
 // The system's text for an error number (errno), such as "Permission denied".
 std::string SystemErrorText(int code);
 
+// A file the user relies on could not be created or written: one line on standard error,
+// "k29: <what>: <path>: <reason>", then one OK box titled `title` with `text`.
+struct FileProblem {
+  std::string_view title;  // of the box
+  std::string_view text;   // of the box
+  std::string_view what;   // of the line on standard error
+};
+void ReportFileProblem(const FileProblem& problem, std::string_view path, std::string_view reason);
+
 }  // namespace k29

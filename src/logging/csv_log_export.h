@@ -8,7 +8,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "core/problem_report.h"
 
 namespace k29 {
 
@@ -41,13 +44,23 @@ std::string CsvLogExportBytes(const std::string& carName, const std::string& log
                               const std::string& dateText, const std::string& timeText,
                               const std::vector<CsvLogRow>& rows);
 
-// The first "K29_<n>.csv" (n from 1) that does not exist in `folder` (with its separator).
+// The first "K29_<n>.csv" (n from 1) that does not exist in `folder` (with its separator);
+// empty when none is free or the folder cannot be looked into.
 std::string NextCsvLogExportName(const std::string& folder);
 
+// An export that could not be written.
+inline constexpr FileProblem kCsvWriteProblem{"Error CSV File", "Error writing CSV File", "Error writing CSV File"};
+
+// Writes `bytes` into `folder` under the first free "K29_<n>.csv" (both exports, the data
+// log's and the power run's, are written by it). The bytes go to a temporary file first,
+// every write and the close checked, which takes its free name only when complete: an
+// existing file is never overwritten and no partial file ever carries the name. Returns the
+// name written; on failure the temporary file is removed, kCsvWriteProblem is reported
+// with the path and the system's reason, and the result is "".
+std::string WriteCsvExportFile(const std::string& folder, std::string_view bytes);
+
 // Writes the export of the played log (logCarName, logFileName, logDateText, logTimeText,
-// csvLogRows) into `folder`. The bytes go to a temporary file first, which takes its free
-// name only when complete; an existing file is never overwritten. Returns the file name,
-// or "" when nothing could be written (nothing is reported).
+// csvLogRows) into `folder` with WriteCsvExportFile.
 std::string WriteCsvLogExport(const std::string& folder);
 
 }  // namespace k29

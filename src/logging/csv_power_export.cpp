@@ -1,25 +1,19 @@
 #include "logging/csv_power_export.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "core/program_state.h"
+#include "logging/csv_log_export.h"
 #include "logging/log_file.h"
 #include "logging/log_session.h"
 #include "logging/power_log.h"
 #include "logging/power_logging_timer.h"
-#include "platform/host.h"
 
 namespace k29 {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr char kLineEnd[] = "\r\n";
-constexpr int kMaxCsvNumber = 100000;
 
 // One column: the buffer it reads, the decimals it is written with (the value is divided
 // by 10^decimals: times in ms become seconds with decimals 4 after a factor of 10), and
@@ -84,50 +78,11 @@ std::string BuildCsvPowerExport(const PowerRun& run, const CsvPowerHeader& heade
 
 std::string PowerCsvFolder() { return logFolder.empty() ? BaseFolder : logFolder; }
 
-std::string FirstFreePowerCsvName(const std::string& folder) {
-  for (int n = 1; n <= kMaxCsvNumber; ++n) {
-    const std::string name = "K29_" + std::to_string(n) + ".csv";
-    if (!plat::FileExists(folder + name)) return name;
-  }
-  return {};
-}
+std::string FirstFreePowerCsvName(const std::string& folder) { return NextCsvLogExportName(folder); }
 
 std::string WriteCsvPowerExport(const std::string& folder) {
-  const std::string bytes = BuildCsvPowerExport(
-      ProgramPowerRun(), CsvPowerHeader{powerLogCarName, powerLogFileName, powerLogDateText, powerLogTimeText});
-  const fs::path temporary = fs::path(folder) / ".~K29_power.csv.tmp";
-  std::error_code ec;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return {};
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(temporary, ec);
-      return {};
-    }
-  }
-  // A name taken meanwhile is skipped: linking never replaces an existing file.
-  std::string written;
-  for (int attempt = 0; attempt < 16 && written.empty(); ++attempt) {
-    const std::string name = FirstFreePowerCsvName(folder);
-    if (name.empty()) break;
-    const fs::path target = fs::path(folder) / name;
-    fs::create_hard_link(temporary, target, ec);
-    if (!ec) {
-      written = name;
-    } else if (ec != std::errc::file_exists) {
-      // A folder without hard links (a memory stick): a plain move to the name just seen free.
-      if (!plat::FileExists(target.string())) {
-        fs::rename(temporary, target, ec);
-        if (!ec) written = name;
-      }
-      break;
-    }
-  }
-  fs::remove(temporary, ec);
-  return written;
+  return WriteCsvExportFile(folder, BuildCsvPowerExport(ProgramPowerRun(), CsvPowerHeader{powerLogCarName, powerLogFileName,
+                                                                                          powerLogDateText, powerLogTimeText}));
 }
 
 }  // namespace k29

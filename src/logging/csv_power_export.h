@@ -21,10 +21,10 @@ std::string PowerCsvFolder();
 // "K29_n.csv" with the smallest n >= 1 that names no file in `folder`; empty when none is free.
 std::string FirstFreePowerCsvName(const std::string& folder);
 
-// Writes the export of the program's power run into `folder` under its first free name: the
-// bytes go to a temporary file that is then linked to the free name, so an existing file is
-// never overwritten and a half-written export never carries the name. Returns the name
-// written, empty when nothing could be written (nothing is reported).
+// Writes the export of the program's power run into `folder` under its first free name, as
+// every CSV export is written (WriteCsvExportFile): an existing file is never overwritten, a
+// half-written export never carries the name, and a failure is reported. Returns the name
+// written, empty when nothing could be written.
 std::string WriteCsvPowerExport(const std::string& folder);
 
 }  // namespace k29

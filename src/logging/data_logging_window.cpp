@@ -230,6 +230,7 @@ void OnPlaybackEnded() {
   plat::SetGadgetText(kDlSlow, PlaybackSlow == 1 ? "Play fast" : "Play slow");
 }
 
+// A recording that ended by a failed write shows the state after "Stop Log" as well.
 void OnRecordingEnded() { Apply(kAtStopLog); }
 
 const LogSessionView kView{nullptr, nullptr, OnRecordingEnded, OnPlaybackEnded, nullptr};
@@ -243,7 +244,9 @@ void StartLog() {
   Apply(kAtStartLog);
   ClearDataLogGraphs();
   if (EcuConnected == 0) SendLiveDataStart();
-  if (LoggingActive == 0) StartLogRecording(LogHost::DataLogging);
+  // A file that cannot be created is reported by the engine; the buttons go back to their
+  // state after "Stop Log".
+  if (LoggingActive == 0 && !StartLogRecording(LogHost::DataLogging)) Apply(kAtStopLog);
 }
 
 void StopLog() {

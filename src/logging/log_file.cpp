@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "core/calibration.h"
 #include "core/calibration_snapshot.h"
@@ -398,6 +400,46 @@ bool ReadLogRecord() {
   if (!LogFile1.ReadExact(bytes.data(), size)) return false;
   DecodeLogRecord(std::string_view(bytes.data(), size), logRecordFirmwareVersion);
   return true;
+}
+
+// ---- Creating and ending a recording -----------------------------------------------------------
+
+bool CreateLogFileWithHeader(const std::string& path) {
+  if (!LogFile1.Create(path)) return false;
+  if (WriteLogFileHeader()) return true;
+  // A header that is not whole makes no log: the file goes again, the reason stays.
+  LogFile1.Close();
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  return false;
+}
+
+bool CloseRecording(int32_t recordCount, int32_t durationMs) {
+  const bool written = LogFile1.Seek(0) && LogFile1.WriteLong(recordCount) && LogFile1.WriteLong(durationMs);
+  const bool closed = LogFile1.Close();
+  return written && closed;
+}
+
+bool CloseCutRecording(int64_t recordBytes, int32_t durationMs) {
+  if (!LogFile1.IsOpen()) return false;
+  const int64_t first = firstRecordOffset;
+  const int64_t body = LogFile1.Size() - first;
+  const int64_t records = recordBytes > 0 && body > 0 ? body / recordBytes : 0;
+  const bool cut = LogFile1.Truncate(first + records * recordBytes);
+  const bool closed = CloseRecording(static_cast<int32_t>(records), records > 0 ? durationMs : 0);
+  return cut && closed;
+}
+
+void EndRecordingAfterWriteFailure(int64_t recordBytes, int32_t durationMs) {
+  LoggingActive = 0;
+  const std::string path = LogFile1.Path();
+  const std::string reason = LogFile1.LastErrorText();
+  CloseCutRecording(recordBytes, durationMs);
+  ReportFileProblem(kLogWriteProblem, path, reason);
+}
+
+void ReportLogFile1Problem(const FileProblem& problem) {
+  ReportFileProblem(problem, LogFile1.Path(), LogFile1.LastErrorText());
 }
 
 }  // namespace k29

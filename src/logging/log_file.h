@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/problem_report.h"
 #include "ecu_link/live_values.h"
 
 namespace k29 {
@@ -34,6 +35,13 @@ inline constexpr std::string_view kRtcLogFileTitle = "K29_RTC Log File";
 inline constexpr std::string_view kPowerLogFileTitle = "K29 PowerLog File";
 inline constexpr std::string_view kLogFileErrorTitle = "Error Log File";
 inline constexpr std::string_view kCorruptLogFileMessage = "corrupt Log File";
+// A recording file that could not be created (or given its header), and one whose write
+// failed during the recording.
+inline constexpr FileProblem kLogCreateProblem{kLogFileErrorTitle, "Error create Log File",
+                                               "Error create Log File"};
+inline constexpr FileProblem kLogWriteProblem{kLogFileErrorTitle,
+                                              "Error writing Log File, the recording is stopped",
+                                              "Error writing Log File"};
 
 // Record lengths in longs by the stored firmware level.
 inline constexpr std::size_t kLogRecordBaseLongs = 131;
@@ -122,5 +130,25 @@ bool WriteLogRecord();
 // Reads one record at the current position of file 1 into the LiveValues. A record not
 // wholly present is the end of the log: nothing changes and the result is false.
 bool ReadLogRecord();
+
+// ---- Creating and ending a recording (a LogFile or a PowerLogFile) ---------------------------
+// Creates `path` as file 1 and writes the LogFileHeader for the current state. False when
+// either failed: nothing is left behind (a file created is removed) and the failure stays
+// with LogFile1 for ReportLogFile1Problem.
+bool CreateLogFileWithHeader(const std::string& path);
+// Writes the record count and duration over the header's first two longs and closes file 1.
+// False when either failed (the file is closed all the same).
+bool CloseRecording(int32_t recordCount, int32_t durationMs);
+// After a failed write: cuts file 1 back to its last whole record of `recordBytes` (counted
+// from firstRecordOffset), writes the number of records it then holds and `durationMs` (what
+// stopping right after the last whole record would have written; 0 when no record is left)
+// into the header, and closes it.
+bool CloseCutRecording(int64_t recordBytes, int32_t durationMs);
+// The one rule for a recording whose record could not be written: LoggingActive is cleared
+// first (no later tick writes), the file is cut and closed as CloseCutRecording does, and
+// then the failure is reported once: kLogWriteProblem with the path and the system's reason.
+void EndRecordingAfterWriteFailure(int64_t recordBytes, int32_t durationMs);
+// Reports the last failure of file 1 as `problem`, with its path and the system's reason.
+void ReportLogFile1Problem(const FileProblem& problem);
 
 }  // namespace k29

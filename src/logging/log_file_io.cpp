@@ -1,28 +1,73 @@
 #include "logging/log_file_io.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #include "core/calibration_snapshot.h"
+#include "core/problem_report.h"
 
 namespace k29 {
 
 LogFile LogFile1;
 
+namespace {
+
+// The test stand-in for a full disk (see SetLogDiskSpaceForTest); negative: no limit.
+int64_t diskFreeBytes = -1;
+int diskFullError = ENOSPC;
+
+int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+
+}  // namespace
+
+void SetLogDiskSpaceForTest(int64_t freeBytes, int error) {
+  diskFreeBytes = freeBytes < 0 ? -1 : freeBytes;
+  diskFullError = error;
+}
+
+bool LogFile::Fail(int error) {
+  writeFailed_ = true;
+  lastError_ = error;
+  return false;
+}
+
+std::string LogFile::LastErrorText() const { return SystemErrorText(lastError_ != 0 ? lastError_ : EIO); }
+
 bool LogFile::Create(const std::string& path) {
   Close();
+  path_ = path;
+  lastError_ = 0;
+  errno = 0;
   file_ = std::fopen(path.c_str(), "w+b");
-  writable_ = file_ != nullptr;
-  return file_ != nullptr;
+  if (file_ == nullptr) {
+    lastError_ = ErrnoOr(EIO);
+    return false;
+  }
+  // Every write goes to the system at once: nothing waits in a buffer that a later flush
+  // could fail to write.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  writable_ = true;
+  return true;
 }
 
 bool LogFile::OpenRead(const std::string& path) {
   Close();
+  path_ = path;
+  lastError_ = 0;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    lastError_ = ec ? ec.value() : ENOENT;
+    return false;
+  }
+  errno = 0;
   file_ = std::fopen(path.c_str(), "rb");
   writable_ = false;
-  if (file_ == nullptr) return false;
+  if (file_ == nullptr) {
+    lastError_ = ErrnoOr(EIO);
+    return false;
+  }
   // A file opened for reading keeps its size: measured once.
   std::fseek(file_, 0, SEEK_END);
   const long end = std::ftell(file_);
@@ -31,15 +76,21 @@ bool LogFile::OpenRead(const std::string& path) {
   return true;
 }
 
-void LogFile::Close() {
+bool LogFile::Close() {
+  bool closed = true;
   if (file_ != nullptr) {
-    if (std::fclose(file_) != 0 && writable_) writeFailed_ = true;
+    errno = 0;
+    if (std::fclose(file_) != 0 && writable_) {
+      lastError_ = ErrnoOr(EIO);
+      closed = false;
+    }
   }
   file_ = nullptr;
   writable_ = false;
   lastWasWrite_ = false;
   writeFailed_ = false;
   readSize_ = 0;
+  return closed;
 }
 
 // A stream that is read after a write (or written after a read) must be positioned in
@@ -55,14 +106,39 @@ void LogFile::PrepareWrite() {
 }
 
 bool LogFile::Write(std::string_view bytes) {
-  if (file_ == nullptr || !writable_) {
-    writeFailed_ = true;
-    return false;
+  if (file_ == nullptr || !writable_) return Fail(EBADF);
+  std::size_t fits = bytes.size();
+  int64_t at = 0, end = 0;
+  if (diskFreeBytes >= 0) {
+    end = Size();
+    at = Position();
+    const int64_t growth = std::max<int64_t>(0, at + static_cast<int64_t>(bytes.size()) - end);
+    if (growth > diskFreeBytes) fits = bytes.size() - static_cast<std::size_t>(growth - diskFreeBytes);
   }
   PrepareWrite();
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
-  if (!ok) writeFailed_ = true;
-  return ok;
+  errno = 0;
+  const std::size_t written = std::fwrite(bytes.data(), 1, fits, file_);
+  const int error = ErrnoOr(EIO);
+  if (diskFreeBytes >= 0) {
+    diskFreeBytes -= std::max<int64_t>(0, at + static_cast<int64_t>(written) - end);
+    if (diskFreeBytes < 0) diskFreeBytes = 0;
+    if (written == fits && fits < bytes.size()) return Fail(diskFullError);
+  }
+  if (written != bytes.size()) return Fail(error);
+  return true;
+}
+
+bool LogFile::Truncate(int64_t size) {
+  if (file_ == nullptr || !writable_) return Fail(EBADF);
+  std::fflush(file_);
+  if (size < 0) size = 0;
+  if (size < Size()) {
+    std::error_code ec;
+    std::filesystem::resize_file(path_, static_cast<std::uintmax_t>(size), ec);
+    if (ec) return Fail(ec.value());
+  }
+  lastWasWrite_ = false;
+  return std::fseek(file_, static_cast<long>(size), SEEK_SET) == 0;
 }
 
 bool LogFile::WriteLong(int32_t value) {

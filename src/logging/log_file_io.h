@@ -6,6 +6,11 @@
 // kept (the rest up to its end is skipped), so a file without line ends cannot make a
 // line grow without bound. Reading past the end gives 0 for a number and "" for a line.
 // Closing twice, or asking for the end of a closed file, is harmless.
+//
+// A file created for writing is unbuffered: each Write reaches the system at once, so a
+// write that returned true is in the file, and a failed one leaves at most the part the
+// system took (a disk that filled up mid-record). The system's error number of the last
+// failure is kept for the message that reports it.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +35,10 @@ class LogFile {
   // Opens an existing regular file read-only; never creates one.
   bool OpenRead(const std::string& path);
   bool IsOpen() const { return file_ != nullptr; }
-  void Close();
+  // False when closing a file open for writing failed (what it held may be lost).
+  bool Close();
+  // The path given to Create or OpenRead (kept after Close).
+  const std::string& Path() const { return path_; }
 
   // Writing. Each returns false when the bytes could not all be written; a failed write
   // is remembered in WriteFailed() until the file is closed.
@@ -38,6 +46,13 @@ class LogFile {
   bool WriteLong(int32_t value);
   bool WriteLine(std::string_view text);
   bool WriteFailed() const { return writeFailed_; }
+  // Cuts a file open for writing to `size` bytes (never lengthens it); the position
+  // moves to the new end.
+  bool Truncate(int64_t size);
+  // The system's error number of the last failed create, write, cut or close (kept after
+  // Close until the next Create or OpenRead), and its text.
+  int LastError() const { return lastError_; }
+  std::string LastErrorText() const;
 
   // Reading.
   int32_t ReadLong();
@@ -57,7 +72,11 @@ class LogFile {
   void PrepareRead();
   void PrepareWrite();
 
+  bool Fail(int error);
+
   std::FILE* file_ = nullptr;
+  std::string path_;
+  int lastError_ = 0;
   bool writable_ = false;
   bool lastWasWrite_ = false;
   bool writeFailed_ = false;
@@ -66,5 +85,11 @@ class LogFile {
 
 // The program's file number 1.
 extern LogFile LogFile1;
+
+// A disk that fills up, for tests: from this call on, the files written through LogFile
+// may grow by `freeBytes` bytes in all; the write that would pass that writes what still
+// fits and fails with `error` (ENOSPC: "No space left on device"). Overwriting bytes a file
+// already holds still succeeds, as on a real full disk. A negative `freeBytes` ends it.
+void SetLogDiskSpaceForTest(int64_t freeBytes, int error);
 
 }  // namespace k29

@@ -71,13 +71,12 @@ int32_t OfflineTimeMs(int32_t counter) {
   return static_cast<int32_t>(int64_t{counter} * 10000 / correction);
 }
 
-// Record count and duration into the header, then the file is closed.
+// Record count and duration into the header, then the file is closed; a header that
+// could not be written is reported.
 void FinaliseRecording() {
   if (LoggingActive == 1) {
-    LogFile1.Seek(0);
-    LogFile1.WriteLong(LogPlayRecordCounter);
-    LogFile1.WriteLong(logTimeMs);
-    LogFile1.Close();
+    LoggingActive = 0;
+    if (!CloseRecording(LogPlayRecordCounter, logTimeMs)) ReportLogFile1Problem(kLogWriteProblem);
   }
   LoggingActive = 0;
 }
@@ -124,12 +123,14 @@ void RecordingStep(const LogHostPreset& p, int& result) {
   if (!p.writeOnlyNewTime || logTimeMs != previousLogTimeMs) {
     if (p.countRecordNumber) ++Live.logRecordNumber;
     if (!WriteLogRecord()) {
-      // A failed write ends the recording with what the file holds so far.
-      FinaliseRecording();
+      // A failed write ends the recording with the whole records the file holds, and says so.
+      // The header's duration is what "Stop Log" after the last of them would have written.
+      EndRecordingAfterWriteFailure(static_cast<int64_t>(LogRecordLongs(logRecordFirmwareVersion)) * 4,
+                                    p.timeBeforeWrite ? previousLogTimeMs : logTimeMs);
       result |= kLogTickRecordingEnded;
+      if (view != nullptr && view->recordingEnded != nullptr) view->recordingEnded();
       if (!writeFailTold && view != nullptr && view->writeFailed != nullptr) view->writeFailed();
       writeFailTold = true;
-      if (view != nullptr && view->recordingEnded != nullptr) view->recordingEnded();
       return;
     }
     ++LogPlayRecordCounter;
@@ -247,8 +248,9 @@ bool StartLogRecording(LogHost host) {
   logFileName = NextLogFileName();
   logFolder = BaseFolder;
   logFileExtension = "log";
-  if (!LogFile1.Create(logFolder + logFileName)) {
+  if (!CreateLogFileWithHeader(logFolder + logFileName)) {
     LoggingActive = 0;
+    ReportLogFile1Problem(kLogCreateProblem);
     return false;
   }
   LoggingActive = 1;
@@ -257,11 +259,6 @@ bool StartLogRecording(LogHost host) {
   LogPlayRecordCounter = 0;
   logTimeMs = 0;
   previousLogTimeMs = -1;  // the first tick always writes
-  if (!WriteLogFileHeader()) {
-    LogFile1.Close();
-    LoggingActive = 0;
-    return false;
-  }
   logStartEcuTimeMs = Live.ecuTimeMs;
   return true;
 }

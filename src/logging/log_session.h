@@ -68,7 +68,9 @@ struct LogSessionView {
   void (*timeText)(const std::string& text) = nullptr;
   void (*recordingEnded)() = nullptr;                // by the limit or a failed write
   void (*playbackEnded)() = nullptr;                 // end of file, or the ECU connected
-  void (*writeFailed)() = nullptr;                   // told once per recording
+  // After recordingEnded, once per recording, when a failed write ended it: the failure has
+  // been reported; the window shows the state after "Stop Log".
+  void (*writeFailed)() = nullptr;
 };
 void SetLogSessionView(const LogSessionView* view);
 
@@ -80,7 +82,11 @@ int LogSessionTick(LogHost host, void (*onSample)());
 // The first free BaseFolder + mapFileStem + "_" + n + ".log", n from 1.
 std::string NextLogFileName();
 // Creates the next log file and writes its header. False (LoggingActive 0) when it could
-// not be created. Does nothing and returns true while a recording runs.
+// not be created or given its header: "Error create Log File" is reported with the path
+// and the reason, and no file is left. Does nothing and returns true while a recording runs.
+// A record that cannot be written during the recording ends it: the file keeps its whole
+// records, its header counts them, and "Error writing Log File, the recording is stopped"
+// is reported once.
 bool StartLogRecording(LogHost host);
 // Writes the count and duration into the header and closes the file.
 void StopLogRecording();

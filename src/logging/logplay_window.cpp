@@ -61,7 +61,6 @@ constexpr const char* kLogFilter = "K29 Log File (*.log)|*.log|All (*.*)|*.*";
 constexpr const char* kIncorrectName = "Error: incorrect Filename";
 constexpr const char* kMapNotFound = "    MAP File not found   ";
 constexpr const char* kUsbErrorTitle = "Error USB Log File";
-constexpr const char* kWriteFailed = "Error writing Log File, the recording is stopped";
 constexpr const char* kNoTimeYet = " 0.0 sec";
 
 constexpr int kButtonFont = 8, kValueFont = 12;
@@ -146,6 +145,13 @@ void ShowPlaybackEnded() {
   plat::SetGadgetText(kLogPlaySlowButton, "Play slow");
 }
 
+// The buttons after "Stop Log", also when a recording could not be created or written.
+void ShowRecordingStopped() {
+  LogPlayPlaybackOn = 0;
+  Enable({kLogPlayLoadButton, kLogPlayPlayButton, kLogPlayStopButton, kLogPlaySlowButton, kLogPlayStartLogButton});
+  Disable({kLogPlayStepPlusButton, kLogPlayStepMinusButton, kLogPlayTrackBar});
+}
+
 const LogSessionView kView{
     [](int percent) {
       ShowBar(percent);
@@ -157,7 +163,7 @@ const LogSessionView kView{
               kLogPlayStartLogButton, kLogPlayTrackBar});
     },
     ShowPlaybackEnded,
-    [] { plat::MessageBox(std::string(kLogFileErrorTitle), kWriteFailed); },
+    ShowRecordingStopped,
 };
 
 void ResetGaugePeaks(int lastPosition) {
@@ -171,15 +177,16 @@ void OnStartLog() {
   plat::SetGadgetText(kLogPlayDurationText, "");
   if (EcuConnected == 0) SendLiveDataStart();
   if (LoggingActive == 1) return;
-  // Not created: no message; "Stop Log" enables the buttons again.
-  if (!StartLogRecording(LogHost::TuningStrip)) return;
+  // Not created: reported by the engine; the strip shows the state after "Stop Log".
+  if (!StartLogRecording(LogHost::TuningStrip)) {
+    ShowRecordingStopped();
+    return;
+  }
   plat::SetWindowTitle(LogPlayWindowNo, LogPlayTitle(logFileName, currentDateText, currentTimeText, carName));
 }
 
 void OnStopLog() {
-  LogPlayPlaybackOn = 0;
-  Enable({kLogPlayLoadButton, kLogPlayPlayButton, kLogPlayStopButton, kLogPlaySlowButton, kLogPlayStartLogButton});
-  Disable({kLogPlayStepPlusButton, kLogPlayStepMinusButton, kLogPlayTrackBar});
+  ShowRecordingStopped();
   StopLogRecording();
 }
 

@@ -86,8 +86,15 @@ std::string FirstFreePowerLogName(const std::string& folder, const std::string& 
 bool StartPowerRecording() {
   if (LoggingActive != 0) return true;
   const std::string name = FirstFreePowerLogName(BaseFolder, mapFileStem);
-  if (name.empty() || !LogFile1.Create(BaseFolder + name)) {
+  if (name.empty()) {
     LoggingActive = 0;
+    ReportFileProblem(kLogCreateProblem, BaseFolder + mapFileStem + "_n.plg", "no free file name");
+    return false;
+  }
+  const std::string path = BaseFolder + name;
+  if (!InPowerMeterMode([&path] { return CreateLogFileWithHeader(path); })) {
+    LoggingActive = 0;
+    ReportLogFile1Problem(kLogCreateProblem);
     return false;
   }
   powerLogFileName = name;
@@ -96,17 +103,20 @@ bool StartPowerRecording() {
   Live.logRecordNumber = 0;
   logTimeMs = 0;
   powerLogTriggered = 0;
-  InPowerMeterMode([] { return WriteLogFileHeader(); });
   logStartEcuTimeMs = Live.ecuTimeMs;
   return true;
 }
 
+bool RecordPowerLogRecord(int32_t previousTimeMs) {
+  if (WritePowerLogRecord()) return true;
+  EndRecordingAfterWriteFailure(static_cast<int64_t>(kPowerLogRecordBytes), previousTimeMs);
+  return false;
+}
+
 void StopPowerRecording() {
   if (LoggingActive == 1) {
-    LogFile1.Seek(0);
-    LogFile1.WriteLong(Live.logRecordNumber);
-    LogFile1.WriteLong(logTimeMs);
-    LogFile1.Close();
+    LoggingActive = 0;
+    if (!CloseRecording(Live.logRecordNumber, logTimeMs)) ReportLogFile1Problem(kLogWriteProblem);
   }
   LoggingActive = 0;
 }

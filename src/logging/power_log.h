@@ -38,9 +38,15 @@ std::string FirstFreePowerLogName(const std::string& folder, const std::string& 
 
 // Creates the next free mapFileStem_n.plg in BaseFolder as file 1 and writes its header in
 // power-meter mode; then LoggingActive 1, logRecordNumber and logTimeMs 0, the trigger not
-// fired, logStartEcuTimeMs = ecuTimeMs. False (LoggingActive 0, nothing else changed) when
-// the file cannot be created.
+// fired, logStartEcuTimeMs = ecuTimeMs. False (LoggingActive 0, nothing else changed, no
+// file left) when the file cannot be created or given its header: "Error create Log File"
+// is reported with the path and the reason.
 bool StartPowerRecording();
+// Writes one record of the running recording; `previousTimeMs` is the log time of the record
+// before. A record that cannot be written ends the recording: the file keeps its whole
+// records, its header counts them (with `previousTimeMs` as the duration) and "Error writing
+// Log File, the recording is stopped" is reported; false then (LoggingActive is 0).
+bool RecordPowerLogRecord(int32_t previousTimeMs);
 // Writes logRecordNumber and logTimeMs as the header's count and duration and closes file
 // 1 (when a recording runs); LoggingActive 0.
 void StopPowerRecording();

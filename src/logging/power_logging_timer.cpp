@@ -96,7 +96,12 @@ void RecordingTick() {
     RefreshPowerValueTexts();
     powerTextTick = 0;
   }
-  WritePowerLogRecord();
+  // A record that cannot be written ends the recording (reported once); the window shows
+  // the state after "Stop Log".
+  if (!RecordPowerLogRecord(previous)) {
+    ShowPowerRecordingStopped();
+    return;
+  }
   if (logTimeMs != previous && ++powerChartTick >= kLiveChartEvery) {
     DrawPowerLiveChart();
     powerChartTick = 0;

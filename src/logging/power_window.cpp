@@ -326,11 +326,15 @@ void OnStartLog() {
   logGraphX = 0;
   // The header takes the PC's date and time as of now.
   RefreshPowerLoggingStatusDateTime();
-  if (LoggingActive == 0 && StartPowerRecording()) powerChartPage = 0;
+  if (LoggingActive == 0) {
+    // A file that cannot be created is reported; the buttons are as after "Stop Log".
+    if (StartPowerRecording()) powerChartPage = 0;
+    else ShowPowerRecordingStopped();
+  }
 }
 
 void OnStopLog() {
-  Enable({kLoadData, kPlay, kStop, kStartLog, kSpanBox}, true);
+  ShowPowerRecordingStopped();
   StopPowerRecording();
 }
 
@@ -535,6 +539,8 @@ void RefreshPowerLoggingStatusLogFile() {
 void RefreshPowerLoggingStatusLogTime() {
   plat::SetStatusBarText(kPowerStatusBar, 2, "Log Time: " + FormatPowerValue(logTimeMs, 3) + " sec");
 }
+
+void ShowPowerRecordingStopped() { Enable({kLoadData, kPlay, kStop, kStartLog, kSpanBox}, true); }
 
 void ClearPowerResultTexts() {
   for (const ResultPair& r : kRunTimes) plat::SetGadgetText(r.value, "");

@@ -54,6 +54,9 @@ void RefreshPowerLoggingStatusLogTime();
 // Empties the eight run-time texts and the six peak texts.
 void ClearPowerResultTexts();
 
+// The buttons after "Stop Log": also shown when a recording could not be created or written.
+void ShowPowerRecordingStopped();
+
 intptr_t OpenPowerLoggingWindow();
 void StartPowerLoggingWindowTimer();
 void StopPowerLoggingWindowTimer();

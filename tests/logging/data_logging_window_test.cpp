@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -372,6 +373,103 @@ TEST_F(DataLoggingWindowTest, ClosingFinishesARecordingAndWritesNoExport) {
   plat::CloseWindow(DataLoggingWindowNo);
   EXPECT_EQ(PlaybackRunning + PlaybackPaused, 0);
   EXPECT_FALSE(std::filesystem::exists(Base() + "K29_1.csv"));
+}
+
+// The disk fills during the fourth record: the recording stops at once, the file holds the
+// header and three whole records counted in it, and the user is told once.
+TEST_F(DataLoggingWindowTest, AFullDiskStopsTheRecordingWithItsWholeRecords) {
+  Press(kDlStartLog);
+  ASSERT_EQ(LoggingActive, 1);
+  const std::size_t boxes = plat::test::AskedBoxes().size();
+  SetLogDiskSpaceForTest(3 * kRecordBytes + 100, ENOSPC);
+  ::testing::internal::CaptureStderr();
+  RecordTicks(4);
+  const bool stoppedAtOnce = LoggingActive == 0 && !LogFile1.IsOpen();
+  RecordTicks(6);   // later ticks write nothing
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  SetLogDiskSpaceForTest(-1, 0);
+  EXPECT_TRUE(stoppedAtOnce);
+  EXPECT_EQ(LoggingActive, 0);
+  test::ExpectOneBoxSince(boxes, "Error Log File", "Error writing Log File, the recording is stopped");
+  EXPECT_EQ(err, "k29: Error writing Log File: " + Base() + "tune_1.log: No space left on device\n");
+  for (int g : {kDlLoadData, kDlPlayData, kDlSlow, kDlStop, kDlStartLog, kDlSpan}) EXPECT_TRUE(Enabled(g)) << g;
+  EXPECT_FALSE(Enabled(kDlStep));
+  const std::string dir = std::filesystem::temp_directory_path() / "k29-shots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(plat::SaveWindowPng(DataLoggingWindowNo, dir + "/data_logging_disk_full.png"));
+
+  const std::string bytes = ReadFile(Base() + "tune_1.log");
+  const ReadLog log = Recorded("tune_1.log");
+  EXPECT_EQ(log.count, 3);
+  EXPECT_EQ(log.duration, 300);
+  ASSERT_EQ(log.records.size(), 3u);
+  EXPECT_EQ(Le32(bytes, log.firstRecord - 4), static_cast<int32_t>(log.firstRecord))
+      << "the header and three whole records, nothing after them";
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(Le32(log.records[static_cast<size_t>(r)], kTimeAt), 100 * (r + 1)) << r;
+
+  // With room again, the next recording runs as ever.
+  Press(kDlStartLog);
+  EXPECT_EQ(logFileName, "tune_2.log");
+  RecordTicks(2);
+  Press(kDlStopLog);
+  EXPECT_EQ(Recorded("tune_2.log").count, 2);
+  EXPECT_EQ(plat::test::AskedBoxes().size(), boxes + 1);
+}
+
+// "Start Log" where no file can be made: under a name that is a file, not a folder, and on a
+// disk without room for the header. Nothing is recorded or left behind, and the user is told.
+TEST_F(DataLoggingWindowTest, StartLogThatCannotCreateItsFileSaysSo) {
+  WriteFile(Base() + "plain-file", "x");
+  struct Case {
+    std::string folder;
+    int64_t room;
+    std::string reason;
+  };
+  for (const Case& c : {Case{Base() + "plain-file/", -1, "Not a directory"},
+                        Case{Base(), 1000, "No space left on device"}}) {
+    SCOPED_TRACE(c.reason);
+    BaseFolder = c.folder;
+    SetLogDiskSpaceForTest(c.room, ENOSPC);
+    const std::size_t boxes = plat::test::AskedBoxes().size();
+    ::testing::internal::CaptureStderr();
+    Press(kDlStartLog);
+    RecordTicks(3);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    SetLogDiskSpaceForTest(-1, 0);
+    EXPECT_EQ(LoggingActive, 0) << c.reason;
+    EXPECT_FALSE(LogFile1.IsOpen()) << c.reason;
+    test::ExpectOneBoxSince(boxes, "Error Log File", "Error create Log File");
+    EXPECT_EQ(err, "k29: Error create Log File: " + c.folder + "tune_1.log: " + c.reason + "\n");
+    EXPECT_FALSE(std::filesystem::exists(c.folder + "tune_1.log")) << c.reason;
+    for (int g : {kDlLoadData, kDlPlayData, kDlSlow, kDlStop, kDlStartLog, kDlSpan})
+      EXPECT_TRUE(Enabled(g)) << g << " " << c.reason;
+    EXPECT_FALSE(Enabled(kDlStep)) << c.reason;
+  }
+}
+
+// The export at "Stop" cannot be written: the playback stops all the same, no file takes the
+// export's name, the temporary file is gone, and the user is told.
+TEST_F(DataLoggingWindowTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
+  Press(kDlStartLog);
+  RecordTicks(5);
+  Press(kDlStopLog);
+  Press(kDlPlayData);
+  ASSERT_EQ(PlaybackRunning, 1);
+  RecordTicks(3);
+  const std::size_t boxes = plat::test::AskedBoxes().size();
+  SetLogDiskSpaceForTest(40, ENOSPC);
+  ::testing::internal::CaptureStderr();
+  Press(kDlStop);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  SetLogDiskSpaceForTest(-1, 0);
+  EXPECT_EQ(PlaybackRunning + PlaybackPaused, 0);
+  EXPECT_FALSE(LogFile1.IsOpen());
+  for (int g : {kDlStartLog, kDlStopLog, kDlLoadData, kDlPlayData, kDlSpan}) EXPECT_TRUE(Enabled(g)) << g;
+  test::ExpectOneBoxSince(boxes, "Error CSV File", "Error writing CSV File");
+  EXPECT_EQ(err, "k29: Error writing CSV File: " + Base() + "K29_1.csv: No space left on device\n");
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(Base())) files.push_back(e.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"tune_1.log"}) << "neither the export nor its temporary file";
 }
 
 TEST_F(DataLoggingWindowTest, SlowPlaybackReadsEverySecondTick) {

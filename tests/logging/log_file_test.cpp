@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -596,6 +597,64 @@ TEST_F(LogFileTest, FileObjectLinesNumbersAndEnds) {
   ASSERT_EQ(bytes.size(), 22u);
   EXPECT_EQ(Le32(bytes, 0), 7);
   EXPECT_EQ(Le32(bytes, 4), -2);
+}
+
+// A disk with room for 10 more bytes: a write that does not fit writes what fits and fails with
+// the system's reason; bytes the file already holds can still be overwritten.
+TEST_F(LogFileTest, AFullDiskCutsTheWriteAndKeepsItsReason) {
+  ASSERT_TRUE(LogFile1.Create(path));
+  SetLogDiskSpaceForTest(10, ENOSPC);
+  EXPECT_TRUE(LogFile1.Write("abcdef"));
+  EXPECT_FALSE(LogFile1.Write("ghijklmn"));
+  EXPECT_TRUE(LogFile1.WriteFailed());
+  EXPECT_EQ(LogFile1.LastErrorText(), "No space left on device");
+  EXPECT_EQ(ReadBytes(path), "abcdefghij") << "what fitted reached the file at once";
+  ASSERT_TRUE(LogFile1.Seek(0));
+  EXPECT_TRUE(LogFile1.Write("AB"));
+  ASSERT_TRUE(LogFile1.Seek(LogFile1.Size()));
+  EXPECT_FALSE(LogFile1.WriteLong(1)) << "no room at the end";
+  SetLogDiskSpaceForTest(-1, 0);
+  ASSERT_TRUE(LogFile1.Truncate(4));
+  EXPECT_TRUE(LogFile1.Write("XY"));
+  EXPECT_TRUE(LogFile1.Close());
+  EXPECT_EQ(ReadBytes(path), "ABcdXY");
+  EXPECT_EQ(LogFile1.Path(), path);
+
+  // A file that cannot be created keeps the system's reason too.
+  EXPECT_FALSE(LogFile1.Create(path + "/below-a-file.log"));
+  EXPECT_EQ(LogFile1.LastErrorText(), "Not a directory");
+}
+
+// A recording whose last record was cut: the whole records stay, the header counts them and
+// carries the duration given; without a whole record the duration is 0.
+TEST_F(LogFileTest, ACutRecordingKeepsItsWholeRecordsAndCountsThem) {
+  firmwareVersion = 29;  // 131-long records
+  ASSERT_TRUE(LogFile1.Create(path));
+  ASSERT_TRUE(WriteLogFileHeader());
+  const int64_t first = LogFile1.Size();
+  for (int i = 1; i <= 3; ++i) {
+    logTimeMs = 250 * i;
+    ASSERT_TRUE(WriteLogRecord());
+  }
+  ASSERT_TRUE(LogFile1.Write(std::string(300, 'x')));  // most of a fourth record
+  ASSERT_TRUE(CloseCutRecording(131 * 4, 750));
+  EXPECT_FALSE(LogFile1.IsOpen());
+  const std::string bytes = ReadBytes(path);
+  ASSERT_EQ(bytes.size(), static_cast<std::size_t>(first) + 3 * 524);
+  EXPECT_EQ(Le32(bytes, 0), 3);
+  EXPECT_EQ(Le32(bytes, 4), 750);
+  EXPECT_EQ(Le32(bytes, static_cast<std::size_t>(first) - 4), first) << "the header's own end";
+  EXPECT_EQ(Le32(bytes, static_cast<std::size_t>(first) + 2 * 524 + 130 * 4), 750) << "the third record kept whole";
+
+  // Only part of the first record: the header alone stays, counting none.
+  ASSERT_TRUE(LogFile1.Create(path));
+  ASSERT_TRUE(WriteLogFileHeader());
+  ASSERT_TRUE(LogFile1.Write(std::string(100, 'x')));
+  ASSERT_TRUE(CloseCutRecording(131 * 4, 90));
+  const std::string header = ReadBytes(path);
+  EXPECT_EQ(header.size(), static_cast<std::size_t>(first));
+  EXPECT_EQ(Le32(header, 0), 0);
+  EXPECT_EQ(Le32(header, 4), 0);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "logging/log_session.h"
 #include "logging/logging_state.h"
 #include "logging/usb_log.h"
+#include "platform/test_hooks.h"
 
 namespace k29::test {
 
@@ -64,6 +65,15 @@ inline void WriteLogWithTimes(const std::string& path, const std::vector<int32_t
   LogFile1.Close();
   Live = LiveValues{};
   logTimeMs = 0;
+}
+
+// Exactly one message box has been shown since `before` boxes had been, with this title and
+// text.
+inline void ExpectOneBoxSince(std::size_t before, const std::string& title, const std::string& text) {
+  const auto& asked = plat::test::AskedBoxes();
+  ASSERT_EQ(asked.size(), before + 1);
+  EXPECT_EQ(asked.back().title, title);
+  EXPECT_EQ(asked.back().text, text);
 }
 
 }  // namespace k29::test

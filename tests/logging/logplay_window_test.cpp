@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -159,6 +160,33 @@ TEST_F(LogPlayWindowTest, RecordingsEndWithCountAndDurationInTheHeader) {
   EXPECT_EQ(Le32(Header("car_4.log"), 0), 2);
   EXPECT_EQ(Le32(Header("car_4.log"), 4), 200);
   EXPECT_EQ(CurrentWindow, TuningWindowNo);
+}
+
+// "Start Log" where the folder is a file: the strip says so and shows its buttons as after
+// "Stop Log"; nothing records.
+TEST_F(LogPlayWindowTest, StartLogThatCannotCreateItsFileSaysSo) {
+  WriteFile(Base() + "plain-file", "x");
+  BaseFolder = Base() + "plain-file/";
+  static std::size_t boxes = 0;
+  script.Do([] {
+    boxes = plat::test::AskedBoxes().size();
+    ::testing::internal::CaptureStderr();
+    plat::test::ClickGadget(kLogPlayStartLogButton);
+  });
+  script.Do([this] {
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "k29: Error create Log File: " + Base() + "plain-file/car_1.log: Not a directory\n");
+    test::ExpectOneBoxSince(boxes, "Error Log File", "Error create Log File");
+    EXPECT_EQ(LoggingActive, 0);
+    EXPECT_EQ(Tick() & kLogTickWrote, 0);
+    for (int g : {kLogPlayLoadButton, kLogPlayPlayButton, kLogPlayStopButton, kLogPlaySlowButton,
+                  kLogPlayStartLogButton, kLogPlayStopLogButton})
+      EXPECT_TRUE(Enabled(g)) << g;
+    for (int g : {kLogPlayStepPlusButton, kLogPlayStepMinusButton, kLogPlayTrackBar}) EXPECT_FALSE(Enabled(g)) << g;
+    plat::test::ClickGadget(kLogPlayCloseButton);
+  });
+  Run();
+  EXPECT_EQ(plat::test::AskedBoxes().size(), boxes + 1);
 }
 
 TEST_F(LogPlayWindowTest, LoadPlayPauseSeekStepAndCloseWhilePaused) {
@@ -432,6 +460,14 @@ class LogPlayOverTheTuningWindowTest : public testing::StartedProgramTest {
     StopConnectionTimer();
     ProgramTest::TearDown();
   }
+  // Ends the script by closing the strip with Escape and then the tuning window, and runs it.
+  void CloseBothAndRun() {
+    script.DoWhen([] { return !plat::IsWindow(LogPlayWindowNo); },
+                  [] { plat::test::PressCloseBox(TuningWindowNo); });
+    script.Start();
+    RunTuningWindow(LauncherWindowNo);
+    EXPECT_TRUE(script.Finished());
+  }
   test::WindowScript script;
 };
 
@@ -499,11 +535,57 @@ TEST_F(LogPlayOverTheTuningWindowTest, TheTuningTimerRecordsAndPlaysThroughTheSt
     EXPECT_EQ(plat::GetGadgetText(kLogPlayPlayButton), "Play Data");
     plat::test::PressKey(LogPlayWindowNo, plat::KeyEscape);
   });
-  script.DoWhen([] { return !plat::IsWindow(LogPlayWindowNo); },
-                [] { plat::test::PressCloseBox(TuningWindowNo); });
-  script.Start();
-  RunTuningWindow(LauncherWindowNo);
-  EXPECT_TRUE(script.Finished());
+  CloseBothAndRun();
+}
+
+// The disk fills while the tuning window's timer records through the strip: the recording
+// stops at the first record that does not fit, the file keeps the whole records and counts
+// them, and the user is told once; the strip shows its buttons as after "Stop Log".
+TEST_F(LogPlayOverTheTuningWindowTest, AFullDiskStopsTheRecordingWithItsWholeRecords) {
+  mapFileStem = "timer";
+  BaseFolder = Base();
+  EcuConnected = 0;
+  TimerCorrection = 100;   // 10000 / 100 = 100 ms a record while the ECU is not connected
+  firmwareVersion = 31;    // 142 longs a record
+  constexpr int64_t kRecord = 142 * 4;
+  static int64_t before = 0;
+  static std::size_t boxes = 0;
+  static std::string err;
+  script.DoWhen([] { return CurrentWindow == TuningWindowNo; }, [] { plat::test::ClickGadget(1224); });
+  script.DoWhen([] { return CurrentWindow == LogPlayWindowNo; },
+                [] { plat::test::ClickGadget(kLogPlayStartLogButton); });
+  script.DoWhen([] { return LoggingActive == 1; }, [this] {
+    // The timer may have written some records already; room for two more and a part.
+    const int64_t size = static_cast<int64_t>(std::filesystem::file_size(Base() + "timer_1.log"));
+    EXPECT_EQ((size - firstRecordOffset) % kRecord, 0);
+    before = (size - firstRecordOffset) / kRecord;
+    boxes = plat::test::AskedBoxes().size();
+    SetLogDiskSpaceForTest(2 * kRecord + 50, ENOSPC);
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 10; ++i) OnTuningWindowTimer();
+    err = ::testing::internal::GetCapturedStderr();
+    SetLogDiskSpaceForTest(-1, 0);
+    EXPECT_EQ(LoggingActive, 0);
+    EXPECT_FALSE(LogFile1.IsOpen());
+    for (int g : {kLogPlayLoadButton, kLogPlayPlayButton, kLogPlayStopButton, kLogPlaySlowButton,
+                  kLogPlayStartLogButton})
+      EXPECT_TRUE(Enabled(g)) << g;
+    for (int g : {kLogPlayStepPlusButton, kLogPlayStepMinusButton, kLogPlayTrackBar}) EXPECT_FALSE(Enabled(g)) << g;
+    plat::test::PressKey(LogPlayWindowNo, plat::KeyEscape);
+  });
+  CloseBothAndRun();
+
+  EXPECT_EQ(err, "k29: Error writing Log File: " + Base() + "timer_1.log: No space left on device\n");
+  test::ExpectOneBoxSince(boxes, "Error Log File", "Error writing Log File, the recording is stopped");
+  const std::string bytes = ReadFile(Base() + "timer_1.log");
+  const int64_t records = before + 2;
+  ASSERT_EQ(static_cast<int64_t>(bytes.size()), firstRecordOffset + records * kRecord);
+  EXPECT_EQ(Le32(bytes, static_cast<std::size_t>(firstRecordOffset) - 4), firstRecordOffset);
+  EXPECT_EQ(Le32(bytes, 0), records);
+  // Record n carries (n - 1) x 100 ms; the header, as at "Stop Log", the time after the last.
+  EXPECT_EQ(Le32(bytes, 4), records * 100);
+  EXPECT_EQ(Le32(bytes, static_cast<std::size_t>(firstRecordOffset + (records - 1) * kRecord + 130 * 4)),
+            (records - 1) * 100);
 }
 
 }  // namespace

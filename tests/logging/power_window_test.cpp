@@ -2,6 +2,8 @@
 // presses them, and a power run end to end from the launcher against the simulated ECU.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -342,6 +344,74 @@ TEST_F(PowerWindowTest, ClosingDuringARecordingFinalisesItsHeader) {
   EXPECT_EQ(Le32(b, 4), 140);
 }
 
+// The files in `folder`, by name.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::size_t boxesBefore = 0;
+std::string capturedErr;
+
+// The disk fills during the sixth record: the recording stops at once, the file holds the
+// header and five whole records counted in it, and the user is told once.
+TEST_F(PowerWindowTest, AFullDiskStopsTheRecordingWithItsWholeRecords) {
+  PowerLogTriggerOn = 0;
+  static bool stoppedAtOnce = false;
+  RunSteps({PressStartLog,
+            [] {
+              if (LoggingActive != 1) return false;
+              StopPowerLoggingWindowTimer();
+              boxesBefore = plat::test::AskedBoxes().size();
+              SetLogDiskSpaceForTest(5 * 84 + 40, ENOSPC);
+              ::testing::internal::CaptureStderr();
+              RecordTicks(6);
+              stoppedAtOnce = LoggingActive == 0 && !LogFile1.IsOpen();
+              RecordTicks(10);  // later ticks write nothing
+              capturedErr = ::testing::internal::GetCapturedStderr();
+              SetLogDiskSpaceForTest(-1, 0);
+              for (int g : {kLoadData, kPlay, kStop, kStartLog, kSpanBox}) EXPECT_TRUE(Enabled(g)) << g;
+              plat::test::ClickGadget(kExit);
+              return true;
+            }});
+  EXPECT_TRUE(stoppedAtOnce);
+  EXPECT_EQ(LoggingActive, 0);
+  EXPECT_EQ(capturedErr, "k29: Error writing Log File: " + Base() + "abc_1.plg: No space left on device\n");
+  test::ExpectOneBoxSince(boxesBefore, "Error Log File", "Error writing Log File, the recording is stopped");
+  const std::string b = ReadFile(Base() + "abc_1.plg");
+  ASSERT_EQ(b.size(), static_cast<std::size_t>(firstRecordOffset) + 5u * 84u);
+  EXPECT_EQ(Le32(b, static_cast<std::size_t>(firstRecordOffset) - 4), firstRecordOffset);
+  EXPECT_EQ(Le32(b, 0), 5);
+  EXPECT_EQ(Le32(b, 4), 100) << "five records 20 ms apart";
+  EXPECT_EQ(Le32(b, b.size() - 4), 100) << "the last record's time";
+}
+
+// "Start Log" where the folder is a file: told, nothing recorded, the buttons as after
+// "Stop Log".
+TEST_F(PowerWindowTest, StartLogThatCannotCreateItsFileSaysSo) {
+  WriteFile(Base() + "plain-file", "x");
+  BaseFolder = Base() + "plain-file/";
+  RunSteps({[] {
+              boxesBefore = plat::test::AskedBoxes().size();
+              ::testing::internal::CaptureStderr();
+              plat::test::ClickGadget(kStartLog);
+              return true;
+            },
+            [] {
+              if (plat::test::AskedBoxes().size() == boxesBefore) return false;
+              capturedErr = ::testing::internal::GetCapturedStderr();
+              EXPECT_EQ(LoggingActive, 0);
+              for (int g : {kLoadData, kPlay, kStop, kStartLog, kSpanBox}) EXPECT_TRUE(Enabled(g)) << g;
+              plat::test::ClickGadget(kExit);
+              return true;
+            }});
+  EXPECT_EQ(capturedErr, "k29: Error create Log File: " + Base() + "plain-file/abc_1.plg: Not a directory\n");
+  test::ExpectOneBoxSince(boxesBefore, "Error Log File", "Error create Log File");
+  EXPECT_EQ(FilesIn(Base()), std::vector<std::string>{"plain-file"});
+}
+
 // A .plg of `records` records, made by the program's own writer.
 void MakePowerLog(const std::string& base, const std::string& name, int records) {
   ASSERT_TRUE(LogFile1.Create(base + name));
@@ -541,6 +611,49 @@ TEST_F(PowerWindowTest, ADamagedRecordOffsetCountsTheRecordsTheFileHolds) {
                 return true;
               }});
   }
+}
+
+// The CSV export cannot be written: the playback has stopped all the same, no file takes the
+// export's name, the temporary file is gone, and the user is told.
+TEST_F(PowerWindowTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
+  MakePowerLog(Base(), "abc_1.plg", 150);
+  RunSteps({[] {
+              plat::test::ScriptFileDialog(BaseFolder + "abc_1.plg");
+              plat::test::ClickGadget(kLoadData);
+              return true;
+            },
+            [] {
+              if (powerLogFileName != "abc_1.plg") return false;
+              return PlayTickedByTheTest();
+            },
+            [] {
+              if (PlaybackRunning != 1) return false;
+              for (int k = 0; k < 120; ++k) OnPowerLoggingWindowTimer();
+              boxesBefore = plat::test::AskedBoxes().size();
+              plat::test::ScriptMessageBox(plat::AnswerYes);
+              SetLogDiskSpaceForTest(30, ENOSPC);
+              ::testing::internal::CaptureStderr();
+              plat::test::ClickGadget(kStop);
+              return true;
+            },
+            [] {
+              if (plat::test::AskedBoxes().size() < boxesBefore + 2) return false;
+              capturedErr = ::testing::internal::GetCapturedStderr();
+              SetLogDiskSpaceForTest(-1, 0);
+              EXPECT_EQ(PlaybackRunning + PlaybackPaused, 0);
+              EXPECT_FALSE(LogFile1.IsOpen());
+              EXPECT_EQ(plat::GetGadgetText(kPlay), "Play Data");
+              plat::test::ClickGadget(kExit);
+              return true;
+            }});
+  SetLogDiskSpaceForTest(-1, 0);
+  const auto& asked = plat::test::AskedBoxes();
+  ASSERT_EQ(asked.size(), boxesBefore + 2);
+  EXPECT_EQ(asked[boxesBefore].title, "Create .csv File");
+  EXPECT_EQ(asked[boxesBefore + 1].title, "Error CSV File");
+  EXPECT_EQ(asked[boxesBefore + 1].text, "Error writing CSV File");
+  EXPECT_EQ(capturedErr, "k29: Error writing CSV File: " + Base() + "K29_1.csv: No space left on device\n");
+  EXPECT_EQ(FilesIn(Base()), std::vector<std::string>{"abc_1.plg"}) << "neither the export nor its temporary file";
 }
 
 TEST_F(PowerWindowTest, FifteenSecondsAllowZoomAndLongerSpansClearIt) {
