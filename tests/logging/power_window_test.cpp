@@ -587,7 +587,7 @@ TEST_F(PowerWindowTest, ADamagedRecordOffsetCountsTheRecordsTheFileHolds) {
   PowerSpanChoice = 0;
   PowerSpanScale = 1;
   PowerSpanSeconds = 15;
-  for (const std::string offset : {std::string("\x00\x00\x00\x80", 4), std::string("\x08\x00\x00\x00", 4)}) {
+  for (const std::string& offset : {std::string("\x00\x00\x00\x80", 4), std::string("\x08\x00\x00\x00", 4)}) {
     SCOPED_TRACE(Le32(offset, 0));
     std::string bytes = written;
     bytes.replace(0, 4, std::string("\xA0\x86\x01\x00", 4));  // 100000
