@@ -104,7 +104,8 @@ bool ButtonGadget(int number, int x, int y, int w, int h, const std::string& tex
     auto* label = new QLabel(QString::fromStdString(text), b);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
-    label->setGeometry(4, 2, w - 8, h - 4);
+    // The lines may use the whole face inside the button's border.
+    label->setGeometry(1, 1, w - 2, h - 2);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     b->setProperty("k29label", QVariant::fromValue<QObject*>(label));
     b->setFocusPolicy(Qt::NoFocus);
@@ -432,9 +433,10 @@ void SetGadgetFont(int number, int font) {
   GadgetRec* g = FindGadget(number);
   auto it = S().fonts.find(font);
   if (!g || it == S().fonts.end()) return;
-  g->widget->setFont(it->second);
+  const QFont shown = ScreenFont(it->second);
+  g->widget->setFont(shown);
   if (auto* label = qobject_cast<QLabel*>(g->widget->property("k29label").value<QObject*>()))
-    label->setFont(it->second);
+    label->setFont(shown);
 }
 
 void SetGadgetToolTip(int number, const std::string& text) {

@@ -2,6 +2,10 @@
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
 
 #include "platform/ui.h"
 #include "platform/ui_internal.h"
@@ -35,6 +39,15 @@ void ApplyColour(int gadget) {
     w->setAutoFillBackground(false);
   }
   w->setPalette(pal);
+}
+
+QFont ScreenFont(const QFont& font) {
+  if (font.pointSizeF() <= 0) return font;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+  QFont f = font;
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pointSizeF() * dpi / 72.0))));
+  return f;
 }
 
 }  // namespace detail

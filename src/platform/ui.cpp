@@ -215,6 +215,8 @@ namespace {
 
 QtMessageHandler g_previousHandler = nullptr;
 
+constexpr int kDefaultFontPixels = 10;
+
 // The headless platform plugin reports that it cannot raise windows on every
 // activation; that notice says nothing about the program.
 void FilterToolkitMessages(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
@@ -231,13 +233,17 @@ void InitToolkit(int& argc, char** argv) {
   // The toolkit has switched the process to the user's locale; numbers are printed
   // and read with a point in every locale (files, lines to the ECU, window texts).
   std::setlocale(LC_NUMERIC, "C");
-  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  QApplication::setStyle(NewGadgetStyle());
   // The original windows use the classic light button face.
   QPalette pal = QApplication::palette();
   pal.setColor(QPalette::Window, QColor(236, 233, 216));
   pal.setColor(QPalette::Button, QColor(236, 233, 216));
   QApplication::setPalette(pal);
-  QFont font("Arial", 9);
+  // The default font of gadgets the program gives no font (and of drawings that choose
+  // none): Arial as wide as the original platform's default GUI font, so that the texts
+  // laid out for that font fit their gadgets.
+  QFont font("Arial");
+  font.setPixelSize(kDefaultFontPixels);
   QApplication::setFont(font);
   app->setQuitOnLastWindowClosed(false);
   S().filter = new EventFilter;

@@ -22,6 +22,7 @@ class QLabel;
 class QMenu;
 class QPainter;
 class QStatusBar;
+class QStyle;
 class QTimer;
 
 namespace plat::detail {
@@ -154,6 +155,9 @@ void PurgeDeadGadgets();
 Qt::Alignment AlignmentOf(int flags);
 void ShowImageIn(GadgetRec& g);
 void LayoutWindow(WindowRec& win, int number);
+// A font in points as the display shows it: a whole number of pixels, the size in points
+// at the display's resolution rounded, as texts drawn on images have it.
+QFont ScreenFont(const QFont& font);
 // Paints a gadget in the colours registered for its number, if any.
 void ApplyColour(int gadget);
 // Gadget kinds of gadgets.cpp: their part of the generic gadget operations. Each
@@ -176,6 +180,8 @@ bool DrawingOnPrinter();
 // ends (ending it sends the job).
 void ParkPrinterPainter(std::unique_ptr<QPainter> painter);
 void ResetMenus();
+// The application's style: how the layer draws its gadget kinds (the application owns it).
+QStyle* NewGadgetStyle();
 void ResetPrinting();
 
 }  // namespace plat::detail
