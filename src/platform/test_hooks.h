@@ -127,6 +127,12 @@ struct CutText {
 std::vector<CutText> CutTexts(int window);
 // Track bars: the x (gadget coordinates) of the middle of the handle at position `value`.
 int TrackBarPositionX(int gadget, int value);
+// Shows the dialog that OpenFileDialog (save: SaveFileDialog) would show, without
+// waiting for an answer, lets it list its folder, saves its picture to `pngPath` (none
+// when empty) and closes it. Returns the columns of its list that are narrower than
+// what they show (empty: every column shows its texts whole).
+std::vector<std::string> CutFileDialogColumns(bool save, const std::string& title, const std::string& startPath,
+                                              const std::string& filter, const std::string& pngPath);
 
 // ---- Serial devices ------------------------------------------------------------------
 // Serial devices (pseudo-terminals among them) take bytes at `bytesPerSecond` once a

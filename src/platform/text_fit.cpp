@@ -2,6 +2,10 @@
 // the test hooks that find texts cut by their gadgets.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,8 +20,12 @@
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionSlider>
 #include <QTabBar>
+#include <QAbstractItemDelegate>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
@@ -220,6 +228,50 @@ int TrackBarPositionX(int gadget, int value) {
   opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
   const QRect handle = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
   return handle.center().x();
+}
+
+std::vector<std::string> CutFileDialogColumns(bool save, const std::string& title, const std::string& startPath,
+                                              const std::string& filter, const std::string& pngPath) {
+  std::vector<std::string> out;
+  std::unique_ptr<QFileDialog> dialog = MakeFileDialog(save, title, startPath, filter, 0);
+  dialog->show();
+  auto* view = dialog->findChild<QTreeView*>("treeView");
+  if (!view || !view->isVisibleTo(dialog.get())) {
+    out.push_back("the dialog shows no list with columns");
+    return out;
+  }
+  // The folder is listed, and its files' details read, in the background.
+  QElapsedTimer waited;
+  waited.start();
+  while (view->model()->rowCount(view->rootIndex()) == 0 && waited.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  waited.restart();
+  while (waited.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  QHeaderView* header = view->header();
+  for (int column = 0; column < header->count(); ++column) {
+    if (header->isSectionHidden(column)) continue;
+    // What the column's widest row needs, as its delegate sizes it.
+    int needed = 0;
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.features = QStyleOptionViewItem::None;   // the delegate adds what the index holds
+    option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+    option.decorationPosition = QStyleOptionViewItem::Left;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row) {
+      const QModelIndex index = view->model()->index(row, column, root);
+      needed = std::max(needed, view->itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    if (column == 0 && view->rootIsDecorated()) needed += view->indentation();
+    if (needed > header->sectionSize(column)) {
+      out.push_back(view->model()->headerData(column, Qt::Horizontal).toString().toStdString() + ": needs " +
+                    std::to_string(needed) + ", has " + std::to_string(header->sectionSize(column)));
+    }
+  }
+  if (!pngPath.empty()) dialog->grab().save(QString::fromStdString(pngPath), "PNG");
+  dialog->hide();
+  return out;
 }
 
 }  // namespace plat::test

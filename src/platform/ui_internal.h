@@ -17,6 +17,7 @@
 
 #include "platform/ui.h"
 
+class QFileDialog;
 class QKeyEvent;
 class QLabel;
 class QMenu;
@@ -180,6 +181,9 @@ bool DrawingOnPrinter();
 // ends (ending it sends the job).
 void ParkPrinterPainter(std::unique_ptr<QPainter> painter);
 void ResetMenus();
+// The file dialog OpenFileDialog (save: SaveFileDialog) shows, built and not yet shown.
+std::unique_ptr<QFileDialog> MakeFileDialog(bool save, const std::string& title, const std::string& startPath,
+                                            const std::string& filter, int filterIndex);
 // The application's style: how the layer draws its gadget kinds (the application owns it).
 QStyle* NewGadgetStyle();
 void ResetPrinting();

@@ -108,6 +108,7 @@ struct RunCase {
   const char* name;
   int window;
   int (*run)(int);
+  int waits = 0;   // waits (timer ticks among them) before looking: the live windows draw on their ticks
 };
 
 const RunCase* gRunning = nullptr;
@@ -169,19 +170,19 @@ TEST_F(TextsFitTest, EveryWindowRunFromTheLauncherShowsItsTextsWhole) {
   static const RunCase kCases[] = {
       {"about", AboutWindowNo, RunAboutWindow},
       {"com-port", ComPortWindowNo, RunComPortWindow},
-      {"real-time", RealTimeTuningWindowNo, RunRealTimeTuningWindow},
-      {"gauges", GaugeWindowNo, RunGaugeWindow},
+      {"real-time", RealTimeTuningWindowNo, RunRealTimeTuningWindow, 4},
+      {"gauges", GaugeWindowNo, RunGaugeWindow, 4},
       {"car-data", CarDataWindowNo, RunCarDataWindow},
       {"data-logging", DataLoggingWindowNo, RunDataLoggingWindow},
       {"log-play", LogPlayWindowNo, RunLogPlayWindow},
-      {"power-logging", PowerLoggingWindowNo, RunPowerLoggingWindow},
+      {"power-logging", PowerLoggingWindowNo, RunPowerLoggingWindow, 4},
   };
   ASSERT_TRUE(plat::IsWindow(LauncherWindowNo));
   Look(LauncherWindowNo, "launcher");
   for (const RunCase& c : kCases) {
     SCOPED_TRACE(c.name);
     gRunning = &c;
-    plat::test::AtWait(0, LookAndClose);
+    plat::test::AtWait(c.waits, LookAndClose);
     c.run(LauncherWindowNo);
     EXPECT_FALSE(plat::IsWindow(c.window));
   }
@@ -201,6 +202,23 @@ TEST_F(TextsFitTest, EveryWindowRunFromTheLauncherShowsItsTextsWhole) {
   EXPECT_TRUE(gCut.empty()) << Listed(gCut);
 }
 
+// ---- File dialogs ------------------------------------------------------------------------------
+// The dialogs for logs (and every other file) open wide enough for the size, type and date
+// of a file in their list.
+TEST_F(TextsFitTest, TheFileDialogsShowTheirColumnsWhole) {
+  WriteFile(Base() + "application-2026-12-16.log", std::string(143360, 'x'));
+  WriteFile(Base() + "a.log", "x");
+  WriteFile(Base() + "calibration with a long name.map", std::string(1200, 'x'));
+  const std::string kLogFilter = "K29 Log File (*.log)|*.log|All (*.*)|*.*";
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save);
+    const std::string png = (ShotFolder() / (save ? "file-dialog-save.png" : "file-dialog-open.png")).string();
+    const std::vector<std::string> cut =
+        plat::test::CutFileDialogColumns(save, "Load Log File", Base(), kLogFilter, png);
+    EXPECT_TRUE(cut.empty()) << Listed(cut);
+  }
+}
+
 // ---- The tuning window and the windows it opens -------------------------------------------------
 constexpr int kSizeItems[] = {0, kMenuSizeDefault, kMenuSizeExtended, kMenuSizeExtended2};
 int gSize = 0;
@@ -216,14 +234,14 @@ void RunTheChildWindows() {
       {"maf-calibration", MafCalibrationWindowNo, RunMafCalibrationWindow},
       {"adc", AdcSwitchWindowNo, RunAdcSwitchWindow},
       {"input-simulation", SimulateInputWindowNo, RunSimulateInputWindow},
-      {"statistic", StatisticWindowNo, RunStatisticWindow},
+      {"statistic", StatisticWindowNo, RunStatisticWindow, 4},
       {"terminal", TerminalWindowNo, RunTerminalWindow},
       {"error-list", ErrorListWindowNo, RunErrorListWindow},
   };
   for (const RunCase& c : kChildren) {
     SCOPED_TRACE(c.name);
     gRunning = &c;
-    plat::test::AtWait(0, LookAndClose);
+    plat::test::AtWait(c.waits, LookAndClose);
     c.run(TuningWindowNo);
     EXPECT_FALSE(plat::IsWindow(c.window));
   }
