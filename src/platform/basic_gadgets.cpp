@@ -43,6 +43,7 @@ bool Register(int number, QWidget* w, GadgetKind kind) {
   rec.kind = kind;
   rec.window = S().gadgetListWindow;
   w->setProperty("k29gadget", number);
+  w->setFont(DefaultGadgetFont());
   // A click belongs to the gadget it lands on, never also to the container or panel
   // around it.
   w->setAttribute(Qt::WA_NoMousePropagation);

@@ -16,6 +16,14 @@ using namespace detail;
 
 namespace detail {
 
+namespace {
+
+// Arial as wide as the original platform's default GUI font, for which the program's
+// gadgets without a font of their own were laid out.
+constexpr int kDefaultGadgetFontPixels = 10;
+
+}  // namespace
+
 void ApplyColour(int gadget) {
   GadgetRec* g = FindGadget(gadget);
   if (!g) return;
@@ -39,6 +47,12 @@ void ApplyColour(int gadget) {
     w->setAutoFillBackground(false);
   }
   w->setPalette(pal);
+}
+
+QFont DefaultGadgetFont() {
+  QFont f("Arial");
+  f.setPixelSize(kDefaultGadgetFontPixels);
+  return f;
 }
 
 QFont ScreenFont(const QFont& font) {

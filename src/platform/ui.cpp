@@ -215,8 +215,6 @@ namespace {
 
 QtMessageHandler g_previousHandler = nullptr;
 
-constexpr int kDefaultFontPixels = 10;
-
 // The headless platform plugin reports that it cannot raise windows on every
 // activation; that notice says nothing about the program.
 void FilterToolkitMessages(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
@@ -239,11 +237,9 @@ void InitToolkit(int& argc, char** argv) {
   pal.setColor(QPalette::Window, QColor(236, 233, 216));
   pal.setColor(QPalette::Button, QColor(236, 233, 216));
   QApplication::setPalette(pal);
-  // The default font of gadgets the program gives no font (and of drawings that choose
-  // none): Arial as wide as the original platform's default GUI font, so that the texts
-  // laid out for that font fit their gadgets.
-  QFont font("Arial");
-  font.setPixelSize(kDefaultFontPixels);
+  // Menus, status bars, boxes and drawings that choose no font; gadgets have their own
+  // default font (DefaultGadgetFont).
+  QFont font("Arial", 9);
   QApplication::setFont(font);
   app->setQuitOnLastWindowClosed(false);
   S().filter = new EventFilter;

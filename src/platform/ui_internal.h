@@ -156,6 +156,8 @@ void PurgeDeadGadgets();
 Qt::Alignment AlignmentOf(int flags);
 void ShowImageIn(GadgetRec& g);
 void LayoutWindow(WindowRec& win, int number);
+// The font of gadgets the program gives no font of their own.
+QFont DefaultGadgetFont();
 // A font in points as the display shows it: a whole number of pixels, the size in points
 // at the display's resolution rounded, as texts drawn on images have it.
 QFont ScreenFont(const QFont& font);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,6 +167,18 @@ void LookAndClose() {
   plat::test::PressCloseBox(gRunning->window);
 }
 
+// Runs each window from `caller`, looks at it once it waited as often as its case says,
+// and closes it with its close box.
+void RunEachAndLook(std::span<const RunCase> cases, int caller) {
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    gRunning = &c;
+    plat::test::AtWait(c.waits, LookAndClose);
+    c.run(caller);
+    EXPECT_FALSE(plat::IsWindow(c.window));
+  }
+}
+
 TEST_F(TextsFitTest, EveryWindowRunFromTheLauncherShowsItsTextsWhole) {
   static const RunCase kCases[] = {
       {"about", AboutWindowNo, RunAboutWindow},
@@ -179,13 +192,7 @@ TEST_F(TextsFitTest, EveryWindowRunFromTheLauncherShowsItsTextsWhole) {
   };
   ASSERT_TRUE(plat::IsWindow(LauncherWindowNo));
   Look(LauncherWindowNo, "launcher");
-  for (const RunCase& c : kCases) {
-    SCOPED_TRACE(c.name);
-    gRunning = &c;
-    plat::test::AtWait(c.waits, LookAndClose);
-    c.run(LauncherWindowNo);
-    EXPECT_FALSE(plat::IsWindow(c.window));
-  }
+  RunEachAndLook(kCases, LauncherWindowNo);
   // The two progress windows show while the program is busy and have no loop.
   const struct {
     const char* name;
@@ -238,13 +245,7 @@ void RunTheChildWindows() {
       {"terminal", TerminalWindowNo, RunTerminalWindow},
       {"error-list", ErrorListWindowNo, RunErrorListWindow},
   };
-  for (const RunCase& c : kChildren) {
-    SCOPED_TRACE(c.name);
-    gRunning = &c;
-    plat::test::AtWait(c.waits, LookAndClose);
-    c.run(TuningWindowNo);
-    EXPECT_FALSE(plat::IsWindow(c.window));
-  }
+  RunEachAndLook(kChildren, TuningWindowNo);
 }
 
 void TuningStep() {
