@@ -4,11 +4,11 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QScreen>
-#include <QTreeView>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStringList>
 #include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 #include <deque>
