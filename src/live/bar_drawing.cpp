@@ -1,6 +1,7 @@
 #include "live/bar_drawing.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "live/gauge_faces.h"
 #include "platform/ui.h"
@@ -13,6 +14,27 @@ constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kSafeGrey = 0xC7C0C4;
 constexpr uint32_t kLimitRed = 0x0000FF;
 constexpr int kSharedFont = 2710;   // Arial 10, loaded at start-up
+
+// A bar's label stands where it stands, in the shared font; a label wider than its image
+// in it takes the largest smaller size of Arial that fits (its place stays the same).
+struct LabelFont {
+  int font;
+  int points;
+};
+constexpr LabelFont kLabelFonts[] = {{kSharedFont, 10}, {2717, 9}, {2718, 8}, {2719, 7}};
+
+void LoadLabelFonts() {
+  for (const LabelFont& f : kLabelFonts) {
+    if (!plat::IsFont(f.font)) plat::LoadFont(f.font, "Arial", f.points);
+  }
+}
+
+int LabelFontFor(const std::string& label, int room, BarTextWidthFn textWidth) {
+  for (const LabelFont& f : kLabelFonts) {
+    if (textWidth(label, f.font) <= room) return f.font;
+  }
+  return std::end(kLabelFonts)[-1].font;
+}
 
 // The vertical bars' fixed zone colours, full and dimmed to 85 in each lit channel.
 constexpr uint32_t kGreen = 0x00FF00, kYellow = 0x00FFFF, kRed = 0x0000FF;
@@ -43,6 +65,7 @@ ImageSize VerticalImageSize(const BarRecord& r) {
 void LayoutAndPaint(int gadget, const BarRecord& record, ImageSize size,
                     BarLayout (*layoutFn)(const BarRecord&, BarTextWidthFn)) {
   if (!plat::CreateImage(record.image, size.w, size.h, static_cast<uint32_t>(record.backColour))) return;
+  LoadLabelFonts();
   if (plat::StartImageDrawing(record.image)) {
     const BarLayout layout = layoutFn(record, MeasureInFont);
     for (const BarBox& b : layout.boxes) plat::DrawBox(b.x, b.y, b.w, b.h, b.colour);
@@ -115,7 +138,7 @@ BarLayout LayoutHorizontalBar(const BarRecord& r, BarTextWidthFn textWidth) {
     const std::string number = FormatScaledValue(r.value, r.decimals == 0 ? 0 : 1);
     const int x = width - (textWidth(r.unit, 0) + 2) - textWidth(number, 0);
     out.texts.push_back({x, height + 2, number + r.unit, 0});
-    out.texts.push_back({2, height + 2, r.label, kSharedFont});
+    out.texts.push_back({2, height + 2, r.label, LabelFontFor(r.label, width - 2, textWidth)});
   }
   return out;
 }
@@ -173,7 +196,7 @@ BarLayout LayoutVerticalBar(const BarRecord& r, BarTextWidthFn textWidth) {
   if (captioned) {
     const std::string number = FormatScaledValue(r.value, r.decimals);
     out.texts.push_back({(width - textWidth(number, 0) + 30) / 2, 0, number, 0});
-    out.texts.push_back({0, bottom + 3, r.label, kSharedFont});
+    out.texts.push_back({0, bottom + 3, r.label, LabelFontFor(r.label, width + 30, textWidth)});
     // Scale numbers beside the bar; none when the record gives no usable scale.
     const int64_t divisions = r.divisions;
     if (divisions >= 1 && divisions <= height && r.maxValue != r.minValue) {

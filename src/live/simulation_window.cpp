@@ -92,7 +92,9 @@ GadgetRows SimulationRows() {
     value.fontSize = 9;
     value.back = kBackOrange;
     GadgetRow scale{plat::GadgetKind::Text, b.bar + 1, 85, y + 22, 220, 18, b.scale};
-    scale.fontSize = 7;
+    // The size at which the blanks of the scale texts set each number under the bar's
+    // position it names.
+    scale.fontSize = 8;
     rows.push_back(name);
     rows.push_back(bar);
     rows.push_back(value);

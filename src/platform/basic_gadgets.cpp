@@ -43,6 +43,7 @@ bool Register(int number, QWidget* w, GadgetKind kind) {
   rec.kind = kind;
   rec.window = S().gadgetListWindow;
   w->setProperty("k29gadget", number);
+  w->setFont(DefaultGadgetFont());
   // A click belongs to the gadget it lands on, never also to the container or panel
   // around it.
   w->setAttribute(Qt::WA_NoMousePropagation);
@@ -104,7 +105,8 @@ bool ButtonGadget(int number, int x, int y, int w, int h, const std::string& tex
     auto* label = new QLabel(QString::fromStdString(text), b);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
-    label->setGeometry(4, 2, w - 8, h - 4);
+    // The lines may use the whole face inside the button's border.
+    label->setGeometry(1, 1, w - 2, h - 2);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     b->setProperty("k29label", QVariant::fromValue<QObject*>(label));
     b->setFocusPolicy(Qt::NoFocus);
@@ -432,9 +434,10 @@ void SetGadgetFont(int number, int font) {
   GadgetRec* g = FindGadget(number);
   auto it = S().fonts.find(font);
   if (!g || it == S().fonts.end()) return;
-  g->widget->setFont(it->second);
+  const QFont shown = ScreenFont(it->second);
+  g->widget->setFont(shown);
   if (auto* label = qobject_cast<QLabel*>(g->widget->property("k29label").value<QObject*>()))
-    label->setFont(it->second);
+    label->setFont(shown);
 }
 
 void SetGadgetToolTip(int number, const std::string& text) {

@@ -2,11 +2,17 @@
 // timers keep ticking; tests script their answers.
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStringList>
 #include <QTimer>
+#include <QTreeView>
 
+#include <algorithm>
 #include <deque>
+#include <memory>
 
 #include "platform/dialogs_hooks.h"
 #include "platform/test_hooks.h"
@@ -21,6 +27,9 @@ DialogHooks& DHooks() {
 }
 
 namespace {
+
+constexpr int kFileDialogWidth = 820;
+constexpr int kFileDialogHeight = 500;
 
 int DefaultAnswer(int buttons) { return buttons == BoxYesNoCancel ? AnswerCancel : AnswerOk; }
 
@@ -106,25 +115,50 @@ std::string RunFileDialog(bool save, const std::string& title, const std::string
     h.askedDialogs.push_back(rec);
     return std::string();
   }
-  QString selected;
-  const QString f = QtFilter(filter, filterIndex, &selected);
-  QFileDialog::Options options = QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails;
+  std::unique_ptr<QFileDialog> dialog = detail::MakeFileDialog(save, title, startPath, filter, filterIndex);
   QString answer;
-  if (save) {
-    // The callers ask their own question about an existing file where they want one.
-    options |= QFileDialog::DontConfirmOverwrite;
-    answer = QFileDialog::getSaveFileName(nullptr, QString::fromStdString(title),
-                                          QString::fromStdString(startPath), f, &selected, options);
-  } else {
-    answer = QFileDialog::getOpenFileName(nullptr, QString::fromStdString(title),
-                                          QString::fromStdString(startPath), f, &selected, options);
-  }
+  if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+    answer = dialog->selectedFiles().constFirst();
   rec.answer = answer.toStdString();
   h.askedDialogs.push_back(rec);
   return rec.answer;
 }
 
 }  // namespace
+
+namespace detail {
+
+std::unique_ptr<QFileDialog> MakeFileDialog(bool save, const std::string& title, const std::string& startPath,
+                                            const std::string& filter, int filterIndex) {
+  QString selected;
+  const QString f = QtFilter(filter, filterIndex, &selected);
+  auto dialog = std::make_unique<QFileDialog>(nullptr, QString::fromStdString(title),
+                                              QString::fromStdString(startPath), f);
+  QFileDialog::Options options = QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails;
+  // The callers ask their own question about an existing file where they want one.
+  if (save) options |= QFileDialog::DontConfirmOverwrite;
+  dialog->setOptions(options);
+  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!selected.isEmpty()) dialog->selectNameFilter(selected);
+  dialog->setWindowModality(Qt::ApplicationModal);
+  // The list shows each file's size, type and date: the columns take the width of
+  // their texts and the name the rest of a dialog wide enough for all four.
+  dialog->setViewMode(QFileDialog::Detail);
+  if (auto* view = dialog->findChild<QTreeView*>("treeView")) {
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize room = screen ? screen->availableGeometry().size() * 9 / 10 : QSize(kFileDialogWidth, kFileDialogHeight);
+  dialog->resize(std::min(kFileDialogWidth, room.width()), std::min(kFileDialogHeight, room.height()));
+  return dialog;
+}
+
+}  // namespace detail
 
 int MessageBox(const std::string& title, const std::string& text, int buttons) {
   auto& h = DHooks();

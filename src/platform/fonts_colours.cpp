@@ -2,6 +2,10 @@
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
 
 #include "platform/ui.h"
 #include "platform/ui_internal.h"
@@ -11,6 +15,14 @@ namespace plat {
 using namespace detail;
 
 namespace detail {
+
+namespace {
+
+// Arial as wide as the original platform's default GUI font, for which the program's
+// gadgets without a font of their own were laid out.
+constexpr int kDefaultGadgetFontPixels = 10;
+
+}  // namespace
 
 void ApplyColour(int gadget) {
   GadgetRec* g = FindGadget(gadget);
@@ -35,6 +47,21 @@ void ApplyColour(int gadget) {
     w->setAutoFillBackground(false);
   }
   w->setPalette(pal);
+}
+
+QFont DefaultGadgetFont() {
+  QFont f("Arial");
+  f.setPixelSize(kDefaultGadgetFontPixels);
+  return f;
+}
+
+QFont ScreenFont(const QFont& font) {
+  if (font.pointSizeF() <= 0) return font;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+  QFont f = font;
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pointSizeF() * dpi / 72.0))));
+  return f;
 }
 
 }  // namespace detail

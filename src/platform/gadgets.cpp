@@ -160,12 +160,18 @@ class SpinWidget : public QWidget {
   QToolButton* down = nullptr;
 
  protected:
+  static constexpr int kArrowWidth = 13;
+
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
-    const int arrows = std::min(16, width() / 2);
-    edit->setGeometry(0, 0, width() - arrows, height());
+    // Narrow arrows standing over the field's right frame line, so that the digits get
+    // what the field has inside its frame.
+    const int arrows = std::min(kArrowWidth, width() / 2);
+    edit->setGeometry(0, 0, width() - arrows + 1, height());
     up->setGeometry(width() - arrows, 0, arrows, height() / 2);
     down->setGeometry(width() - arrows, height() / 2, arrows, height() - height() / 2);
+    up->raise();
+    down->raise();
   }
 };
 

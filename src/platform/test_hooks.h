@@ -114,6 +114,30 @@ void UsePdfPrinter(const std::string& path, int pageWidth, int pageHeight, int d
 void SetNoDefaultPrinter();
 const std::vector<PrintedJob>& PrintedJobs();
 
+// ---- Texts and the room their gadgets leave them --------------------------------------
+struct CutText {
+  int gadget = 0;
+  std::string text;
+  int width = 0;    // pixels the text needs in the gadget's font
+  int room = 0;     // pixels the gadget's kind leaves for it (what of it shows in the window)
+  int height = 0;   // the text's ink (or its lines) and the room's height
+  int roomHeight = 0;
+};
+// The texts that visible gadgets of `window` show and that do not fit the room their
+// gadget kind leaves for them, measured with the gadget font's metrics: buttons, texts,
+// string fields, spins, check boxes, options, frame captions, combo box items and the
+// tabs of panels. Gadgets that are hidden, stand on a page not shown or lie wholly
+// outside the client area show nothing and are not measured.
+std::vector<CutText> CutTexts(int window);
+// Track bars: the x (gadget coordinates) of the middle of the handle at position `value`.
+int TrackBarPositionX(int gadget, int value);
+// Shows the dialog that OpenFileDialog (save: SaveFileDialog) would show, without
+// waiting for an answer, lets it list its folder, saves its picture to `pngPath` (none
+// when empty) and closes it. Returns the columns of its list that are narrower than
+// what they show (empty: every column shows its texts whole).
+std::vector<std::string> CutFileDialogColumns(bool save, const std::string& title, const std::string& startPath,
+                                              const std::string& filter, const std::string& pngPath);
+
 // ---- Serial devices ------------------------------------------------------------------
 // Serial devices (pseudo-terminals among them) take bytes at `bytesPerSecond` once a
 // 4096-byte queue is full, as a real port at its line rate; 0 turns it off.

@@ -231,12 +231,14 @@ void InitToolkit(int& argc, char** argv) {
   // The toolkit has switched the process to the user's locale; numbers are printed
   // and read with a point in every locale (files, lines to the ECU, window texts).
   std::setlocale(LC_NUMERIC, "C");
-  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  QApplication::setStyle(NewGadgetStyle());
   // The original windows use the classic light button face.
   QPalette pal = QApplication::palette();
   pal.setColor(QPalette::Window, QColor(236, 233, 216));
   pal.setColor(QPalette::Button, QColor(236, 233, 216));
   QApplication::setPalette(pal);
+  // Menus, status bars, boxes and drawings that choose no font; gadgets have their own
+  // default font (DefaultGadgetFont).
   QFont font("Arial", 9);
   QApplication::setFont(font);
   app->setQuitOnLastWindowClosed(false);

@@ -17,11 +17,13 @@
 
 #include "platform/ui.h"
 
+class QFileDialog;
 class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPainter;
 class QStatusBar;
+class QStyle;
 class QTimer;
 
 namespace plat::detail {
@@ -154,6 +156,11 @@ void PurgeDeadGadgets();
 Qt::Alignment AlignmentOf(int flags);
 void ShowImageIn(GadgetRec& g);
 void LayoutWindow(WindowRec& win, int number);
+// The font of gadgets the program gives no font of their own.
+QFont DefaultGadgetFont();
+// A font in points as the display shows it: a whole number of pixels, the size in points
+// at the display's resolution rounded, as texts drawn on images have it.
+QFont ScreenFont(const QFont& font);
 // Paints a gadget in the colours registered for its number, if any.
 void ApplyColour(int gadget);
 // Gadget kinds of gadgets.cpp: their part of the generic gadget operations. Each
@@ -176,6 +183,11 @@ bool DrawingOnPrinter();
 // ends (ending it sends the job).
 void ParkPrinterPainter(std::unique_ptr<QPainter> painter);
 void ResetMenus();
+// The file dialog OpenFileDialog (save: SaveFileDialog) shows, built and not yet shown.
+std::unique_ptr<QFileDialog> MakeFileDialog(bool save, const std::string& title, const std::string& startPath,
+                                            const std::string& filter, int filterIndex);
+// The application's style: how the layer draws its gadget kinds (the application owns it).
+QStyle* NewGadgetStyle();
 void ResetPrinting();
 
 }  // namespace plat::detail

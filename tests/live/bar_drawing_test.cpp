@@ -207,6 +207,43 @@ TEST_F(BarDrawing, DrawnBarsShowZonesCaptionAndGadget) {
   EXPECT_EQ(plat::ImagePixel(4085, 47, 1), kGrey);
 }
 
+int MeasuredInFont(const std::string& text, int font) {
+  plat::SetDrawingFont(font);
+  return plat::TextWidth(text);
+}
+
+// Every label stands whole inside its image, at its place, in the real fonts: in the
+// shared font where it fits there, else in a smaller size of it.
+TEST_F(BarDrawing, EveryLabelStandsInsideItsImage) {
+  plat::LoadFont(2710, "Arial", 10);
+  int smaller = 0;
+  for (const BarRecord* b : AllBarRecords()) {
+    SCOPED_TRACE(std::string(BarRecordName(*b)));
+    const BarRecord shown = With(*b, b->minValue);
+    // Each bar in its own shape, as the windows draw it.
+    {
+      const bool vertical = b->width <= b->height;
+      // Drawing the bar loads its fonts and makes its image the surface to measure on.
+      if (vertical) DrawVerticalBar(0, shown); else DrawHorizontalBar(0, shown);
+      ASSERT_TRUE(plat::StartImageDrawing(b->image));
+      const BarLayout layout = vertical ? LayoutVerticalBar(shown, MeasuredInFont)
+                                        : LayoutHorizontalBar(shown, MeasuredInFont);
+      const BarText* label = FindText(layout, b->label);
+      if (b->captioned == 1 && !std::string(b->label).empty()) {
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->x, vertical ? 0 : 2);
+        EXPECT_LE(label->x + MeasuredInFont(b->label, label->font), layout.imageWidth) << b->label;
+        const bool fitsInShared = label->x + MeasuredInFont(b->label, 2710) <= layout.imageWidth;
+        EXPECT_EQ(label->font == 2710, fitsInShared) << b->label;
+        if (!fitsInShared) ++smaller;
+      }
+      plat::StopDrawing();
+    }
+  }
+  // "Bst-PWM" and "TPS-Acc" are wider than their 48-pixel images in Arial 10.
+  EXPECT_GE(smaller, 2);
+}
+
 // Whether the box from (x0, y0) to (x1, y1) of an image holds a dark (text) pixel.
 bool DarkInBox(int image, int x0, int y0, int x1, int y1) {
   for (int y = y0; y <= y1; ++y) {

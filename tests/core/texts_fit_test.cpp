@@ -1,0 +1,286 @@
+// Every window of the program, opened headless as the user opens it: every text a
+// visible gadget shows fits the room its gadget kind leaves for it, measured with the
+// metrics of the gadget's font. The tuning window is walked page by page in each of its
+// sizes (the opening one and the three of the "Window Size" menu). One PNG per window
+// (and per page and size of the tuning window) goes to window-shots/ beside the test
+// program, for looking at them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/about_window.h"
+#include "core/com_port_window.h"
+#include "core/map_catalogue.h"
+#include "core/program_state.h"
+#include "core/window_loop.h"
+#include "ecu_link/connection_supervisor.h"
+#include "ecu_link/upload.h"
+#include "live/adc_window.h"
+#include "live/gauge_window.h"
+#include "live/realtime_window.h"
+#include "live/simulation_window.h"
+#include "live/statistic_window.h"
+#include "live/terminal_windows.h"
+#include "logging/car_data_window.h"
+#include "logging/data_logging_window.h"
+#include "logging/logplay_window.h"
+#include "logging/power_window.h"
+#include "platform/test_hooks.h"
+#include "platform/ui.h"
+#include "support/started_program.h"
+#include "tuning/maf_window.h"
+#include "tuning/map_windows.h"
+#include "tuning/tuning_loop.h"
+#include "tuning/tuning_menu.h"
+#include "tuning/tuning_window.h"
+
+namespace k29::testing {
+namespace {
+
+// Texts wider than their gadget in the font the window gives them: no drawing of the
+// gadget kind can show them whole, and the gadget keeps its size.
+struct WiderThanItsGadget {
+  int window;
+  int gadget;
+};
+constexpr WiderThanItsGadget kWiderThanTheirGadgets[] = {
+    {LauncherWindowNo, 15},   // "Select COM Port", Arial 12: three lines in an 80 x 40 button
+    {TuningWindowNo, 1051},   // "Speed", Arial 10, in a 35-pixel text
+    {AdcSwitchWindowNo, 1901},  // "Close Window", Arial 10, in an 80-pixel button
+};
+
+bool IsWiderThanItsGadget(int window, int gadget) {
+  for (const auto& k : kWiderThanTheirGadgets) {
+    if (k.window == window && k.gadget == gadget) return true;
+  }
+  return false;
+}
+
+std::filesystem::path ShotFolder() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::filesystem::path dir = (ec ? std::filesystem::current_path() : exe.parent_path()) / "window-shots";
+  std::filesystem::create_directories(dir, ec);
+  return dir;
+}
+
+std::vector<std::string> gCut;
+std::vector<std::string> gLooked;
+
+// Measures what window `window` shows now and saves its picture as `name`.png.
+void Look(int window, const std::string& name) {
+  ASSERT_TRUE(plat::IsWindow(window)) << name;
+  gLooked.push_back(name);
+  for (const plat::test::CutText& c : plat::test::CutTexts(window)) {
+    if (IsWiderThanItsGadget(window, c.gadget)) continue;
+    std::ostringstream line;
+    line << name << ": gadget " << c.gadget << " \"" << c.text << "\" needs " << c.width << " x " << c.height
+         << ", has " << c.room << " x " << c.roomHeight;
+    gCut.push_back(line.str());
+  }
+  EXPECT_TRUE(plat::SaveWindowPng(window, (ShotFolder() / (name + ".png")).string())) << name;
+}
+
+std::string Listed(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  return all;
+}
+
+class TextsFitTest : public StartedProgramTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StartedProgramTest::SetUp());
+    gCut.clear();
+    gLooked.clear();
+    ScreenWidth = 1280;
+    ScreenHeight = 1024;
+  }
+};
+
+// ---- Windows with a loop of their own, run from the launcher -------------------------------------
+struct RunCase {
+  const char* name;
+  int window;
+  int (*run)(int);
+  int waits = 0;   // waits (timer ticks among them) before looking: the live windows draw on their ticks
+};
+
+const RunCase* gRunning = nullptr;
+
+// The input simulation window: each number of a bar's scale text stands under the bar's
+// position it names (its middle within a few pixels of the handle's middle there).
+void CheckSimulationScales() {
+  constexpr int kBars[] = {1947, 1951, 1955, 1983, 1959, 1963, 1967, 1971, 1987, 1975, 1979};
+  constexpr int kMaxima[] = {1000, 500, 500, 500, 500, 500, 500, 500, 500, 200, 60};
+  // The texts set their numbers with whole blanks (about 3 pixels each).
+  constexpr int kTolerance = 6;
+  constexpr int kMeasure = 4999;   // an image to measure texts on
+  ASSERT_TRUE(plat::CreateImage(kMeasure, 8, 8));
+  ASSERT_TRUE(plat::StartImageDrawing(kMeasure));
+  for (size_t i = 0; i < std::size(kBars); ++i) {
+    const int bar = kBars[i];
+    const int scale = bar + 1;
+    const std::string text = plat::GetGadgetText(scale);
+    SCOPED_TRACE(text);
+    // The gadget's font is loaded under its number.
+    ASSERT_TRUE(plat::IsFont(scale));
+    plat::SetDrawingFont(scale);
+    struct Number {
+      int value;
+      int middle;   // window x
+    };
+    std::vector<Number> numbers;
+    for (size_t at = 0; at < text.size();) {
+      if (text[at] == ' ') {
+        ++at;
+        continue;
+      }
+      size_t end = at;
+      while (end < text.size() && text[end] != ' ') ++end;
+      const std::string number = text.substr(at, end - at);
+      numbers.push_back({std::stoi(number), plat::GadgetX(scale) + plat::TextWidth(text.substr(0, at)) +
+                                                plat::TextWidth(number) / 2});
+      at = end;
+    }
+    ASSERT_GE(numbers.size(), 2u);
+    const int first = numbers.front().value, last = numbers.back().value;
+    for (const Number& n : numbers) {
+      const int position = (n.value - first) * kMaxima[i] / (last - first);
+      const int handle = plat::GadgetX(bar) + plat::test::TrackBarPositionX(bar, position);
+      EXPECT_NEAR(n.middle, handle, kTolerance) << n.value;
+    }
+  }
+  plat::StopDrawing();
+  plat::FreeImage(kMeasure);
+}
+
+void LookAndClose() {
+  Look(gRunning->window, gRunning->name);
+  if (gRunning->window == SimulateInputWindowNo) CheckSimulationScales();
+  plat::test::PressCloseBox(gRunning->window);
+}
+
+// Runs each window from `caller`, looks at it once it waited as often as its case says,
+// and closes it with its close box.
+void RunEachAndLook(std::span<const RunCase> cases, int caller) {
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    gRunning = &c;
+    plat::test::AtWait(c.waits, LookAndClose);
+    c.run(caller);
+    EXPECT_FALSE(plat::IsWindow(c.window));
+  }
+}
+
+TEST_F(TextsFitTest, EveryWindowRunFromTheLauncherShowsItsTextsWhole) {
+  static const RunCase kCases[] = {
+      {"about", AboutWindowNo, RunAboutWindow},
+      {"com-port", ComPortWindowNo, RunComPortWindow},
+      {"real-time", RealTimeTuningWindowNo, RunRealTimeTuningWindow, 4},
+      {"gauges", GaugeWindowNo, RunGaugeWindow, 4},
+      {"car-data", CarDataWindowNo, RunCarDataWindow},
+      {"data-logging", DataLoggingWindowNo, RunDataLoggingWindow},
+      {"log-play", LogPlayWindowNo, RunLogPlayWindow},
+      {"power-logging", PowerLoggingWindowNo, RunPowerLoggingWindow, 4},
+  };
+  ASSERT_TRUE(plat::IsWindow(LauncherWindowNo));
+  Look(LauncherWindowNo, "launcher");
+  RunEachAndLook(kCases, LauncherWindowNo);
+  // The two progress windows show while the program is busy and have no loop.
+  const struct {
+    const char* name;
+    int window;
+    intptr_t (*open)();
+  } kProgress[] = {{"ecu-load-progress", EcuLoadProgressWindowNo, OpenEcuLoadProgressWindow},
+                   {"ecu-send-progress", EcuSendProgressWindowNo, OpenEcuSendProgressWindow}};
+  for (const auto& p : kProgress) {
+    ASSERT_NE(p.open(), 0) << p.name;
+    Look(p.window, p.name);
+    plat::CloseWindow(p.window);
+  }
+  EXPECT_EQ(gLooked.size(), 11u);
+  EXPECT_TRUE(gCut.empty()) << Listed(gCut);
+}
+
+// ---- File dialogs ------------------------------------------------------------------------------
+// The dialogs for logs (and every other file) open wide enough for the size, type and date
+// of a file in their list.
+TEST_F(TextsFitTest, TheFileDialogsShowTheirColumnsWhole) {
+  WriteFile(Base() + "application-2026-12-16.log", std::string(143360, 'x'));
+  WriteFile(Base() + "a.log", "x");
+  WriteFile(Base() + "calibration with a long name.map", std::string(1200, 'x'));
+  const std::string kLogFilter = "K29 Log File (*.log)|*.log|All (*.*)|*.*";
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save);
+    const std::string png = (ShotFolder() / (save ? "file-dialog-save.png" : "file-dialog-open.png")).string();
+    const std::vector<std::string> cut =
+        plat::test::CutFileDialogColumns(save, "Load Log File", Base(), kLogFilter, png);
+    EXPECT_TRUE(cut.empty()) << Listed(cut);
+  }
+}
+
+// ---- The tuning window and the windows it opens -------------------------------------------------
+constexpr int kSizeItems[] = {0, kMenuSizeDefault, kMenuSizeExtended, kMenuSizeExtended2};
+int gSize = 0;
+int gTab = 0;
+
+int RunMap2dOnIdleRpm(int caller) { return RunMap2dWindow(caller, idleRpmCurve); }
+int RunMap3dOnInjection(int caller) { return RunMap3dWindow(caller, injectionMap); }
+
+void RunTheChildWindows() {
+  static const RunCase kChildren[] = {
+      {"map-2d", Map2dWindowNo, RunMap2dOnIdleRpm},
+      {"map-3d", Map3dWindowNo, RunMap3dOnInjection},
+      {"maf-calibration", MafCalibrationWindowNo, RunMafCalibrationWindow},
+      {"adc", AdcSwitchWindowNo, RunAdcSwitchWindow},
+      {"input-simulation", SimulateInputWindowNo, RunSimulateInputWindow},
+      {"statistic", StatisticWindowNo, RunStatisticWindow, 4},
+      {"terminal", TerminalWindowNo, RunTerminalWindow},
+      {"error-list", ErrorListWindowNo, RunErrorListWindow},
+  };
+  RunEachAndLook(kChildren, TuningWindowNo);
+}
+
+void TuningStep() {
+  std::ostringstream name;
+  name << "tuning-" << plat::WindowWidth(TuningWindowNo) << "x" << plat::WindowHeight(TuningWindowNo) << "-page"
+       << (gTab < 10 ? "0" : "") << gTab;
+  Look(TuningWindowNo, name.str());
+  if (++gTab == kShownTuningTabs) {
+    gTab = 0;
+    if (++gSize == static_cast<int>(std::size(kSizeItems))) {
+      RunTheChildWindows();
+      plat::test::QueueMenuEvent(kKeyQuitEscape);
+      return;
+    }
+    ApplyTuningWindowSize(kSizeItems[gSize]);
+  }
+  plat::test::ChangeGadgetState(kTuningPanel, gTab);
+  plat::test::AtWait(1, TuningStep);
+}
+
+TEST_F(TextsFitTest, EveryPageOfTheTuningWindowInEverySizeAndItsWindowsShowTheirTextsWhole) {
+  CurrentTab = 0;
+  gSize = 0;
+  gTab = 0;
+  plat::test::AtWait(0, [] {
+    // The opening size comes first; the page shown first is the first.
+    EXPECT_EQ(plat::WindowWidth(TuningWindowNo), kTuningClientWidth);
+    plat::test::ChangeGadgetState(kTuningPanel, 0);
+    plat::test::AtWait(1, TuningStep);
+  });
+  RunTuningWindow(LauncherWindowNo);
+  EXPECT_FALSE(plat::IsWindow(TuningWindowNo));
+  EXPECT_EQ(gLooked.size(), 4u * kShownTuningTabs + 8u);
+  EXPECT_TRUE(gCut.empty()) << Listed(gCut);
+}
+
+}  // namespace
+}  // namespace k29::testing
