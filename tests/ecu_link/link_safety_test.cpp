@@ -416,6 +416,9 @@ void ExpectTheWindowEndedByTheLostLink() {
   EXPECT_EQ(plat::ActiveWindow(), LauncherWindowNo);
   ASSERT_TRUE(PumpUntil(
       [] { return plat::GetStatusBarText(kLauncherStatusBar, 0) == " Status: ECU not connect"; }, 2000));
+  const std::filesystem::path shots = std::filesystem::temp_directory_path() / "k29-shots";
+  std::filesystem::create_directories(shots);
+  EXPECT_TRUE(plat::SaveWindowPng(LauncherWindowNo, (shots / "launcher_after_lost_read.png").string()));
 }
 
 TEST_F(LostMidReadTest, AnAdapterPulledMidReadEndsTheLoadWindowAndF3ReadsFromTheReplugged) {
