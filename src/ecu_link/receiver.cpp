@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "core/number_reader.h"
@@ -199,7 +200,8 @@ void ApplyLiveStreamRestart() {
 
 bool IsLiveLine(const LineHandler* handler) {
   const std::span<const LineHandler> live = LiveLineHandlers();
-  return handler != nullptr && handler >= live.data() && handler < live.data() + live.size();
+  const std::less<const LineHandler*> before;
+  return handler != nullptr && !before(handler, live.data()) && before(handler, live.data() + live.size());
 }
 
 // ---- The dispatch table ----------------------------------------------------------------------
