@@ -1,7 +1,9 @@
 // The link against an ECU that misbehaves or goes away: a full read that does not end
 // loses nothing, questions and load windows do not nest inside themselves, one receiver
-// call stays bounded, a lost device is closed and reconnects with F3, the port's lock
-// ends with the program, and a map-file name from the ECU never reaches another file.
+// call stays bounded, a lost device is closed and reconnects with F3, a link lost in the
+// middle of a read ends the load window (F3 or the ECU talking again reads anew), the
+// port's lock ends with the program, and a map-file name from the ECU never reaches
+// another file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

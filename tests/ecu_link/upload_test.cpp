@@ -1,6 +1,7 @@
 // The full upload: the exact sequence of lines the ECU receives, the calibration the
-// ECU holds afterwards, the send progress window, the refusal without a port, and a
-// measurement of the upload's duration at the real line rate.
+// ECU holds afterwards, the send progress window, the refusal without a port, the stop at
+// a line that takes no more bytes, and a measurement of the upload's duration at the real
+// line rate.
 #include "ecu_link/upload.h"
 
 #include <algorithm>
