@@ -210,8 +210,10 @@ void SendCarriageReturnRun() { WriteEcuBytes(CarriageReturnRun); }
 
 void SendLiveDataStart() {
   if (LineBlockedAfterSeries) {
+    // One write: a CR that ends whatever part of a line the blocked write left at the ECU,
+    // then the line without its run.
     LineBlockedAfterSeries = false;
-    WriteEcuBytes(FormatCommandLine(FindEcuCommand(EcuCommand::LiveDataStart).text));
+    WriteEcuBytes("\r" + FormatCommandLine(FindEcuCommand(EcuCommand::LiveDataStart).text));
   } else {
     SendEcuCommand(EcuCommand::LiveDataStart);
   }

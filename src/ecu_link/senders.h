@@ -122,8 +122,9 @@ void SendEcuCommand(EcuCommand command);
 void SendCarriageReturnRun();
 // "K29 connect": the ECU starts its live stream. Ends the silence asked for (the silence
 // time-out starts from 0) and arms the rule that marks the ECU connected at its first live
-// line. After a series broken by a line that took no bytes, the line goes out alone in
-// one write (without its run), so a line that still blocks costs one write time-out.
+// line. After a series broken by a line that took no bytes, the line goes out in one
+// write (a CR that ends a line cut by the blocked write, then the line without its run),
+// so a line that still blocks costs one write time-out.
 void SendLiveDataStart();
 // "K29 stop": the silence that follows is asked for, not a lost link; disarms the rule
 // above, so lines still on their way mark nothing.

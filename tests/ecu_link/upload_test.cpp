@@ -490,10 +490,10 @@ TEST_F(UploadIntoABlockedLineTest, TheUploadStopsAtItsFirstFailedWriteAndTheCall
   ASSERT_NE(failed, Writes.results.end());
   const std::size_t firstFailed = static_cast<std::size_t>(failed - Writes.results.begin());
   EXPECT_GE(firstFailed, Writes.blockAt);
-  // That write is the upload's last: the caller's "K29 connect" follows it at once,
-  // alone, as one write.
+  // That write is the upload's last: the caller's "K29 connect" follows it at once, as
+  // one write, behind a CR that ends whatever part of a line the ECU got.
   ASSERT_EQ(Writes.writes.size(), firstFailed + 2);
-  EXPECT_EQ(Writes.writes.back(), "K29 connect\n\r");
+  EXPECT_EQ(Writes.writes.back(), "\rK29 connect\n\r");
   for (const std::string& w : Writes.writes) EXPECT_EQ(w.find("Store Cal"), std::string::npos) << w;
 
   // The ECU got the first lines and nothing of the end.
