@@ -153,7 +153,8 @@ void OnConnectionTimer() {
   }
 
   NoAnswerTimer = AddSaturating(NoAnswerTimer, elapsed);
-  LinkSilenceTimer = AddSaturating(LinkSilenceTimer, elapsed);
+  // Silence the program asked for ("K29 stop") does not count towards a lost link.
+  if (LiveStreamStopped == 0) LinkSilenceTimer = AddSaturating(LinkSilenceTimer, elapsed);
 
   if (WaitingForEcu == 1) {
     if (EcuConnected == 0 && NoAnswerTimer > kNoAnswerLimitMs) NoEcuFallback();
@@ -265,6 +266,10 @@ void StartEcuSession(int returnWindow) {
   SendEcuCommand(EcuCommand::PowerMeterOff);
   SendEcuCommand(EcuCommand::K29Ready);
   ResetForFullRead();
+  // A new connection: no silence is asked for any more, and only its own answers mark
+  // the ECU connected.
+  LiveStreamStopped = 0;
+  LiveStreamRestartArmed = 0;
   RunEcuLoadProgressWindow(returnWindow);
 }
 

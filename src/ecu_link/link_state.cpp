@@ -14,6 +14,9 @@ int32_t FullReadComplete = 0;
 int32_t EcuLoadWindowOpen = 0;
 int32_t SerialNumberReceived = 0;
 
+int32_t LiveStreamStopped = 0;
+int32_t LiveStreamRestartArmed = 0;
+
 int32_t NoAnswerTimer = 0;
 int32_t LinkSilenceTimer = 0;
 int32_t ReceivedLineCount = 0;

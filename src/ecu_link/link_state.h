@@ -42,6 +42,18 @@ extern int32_t ReceivedLineCount;
 // live stream (shown as "COM-Error: ").
 extern int32_t TransferErrorCount;
 
+// ---- The live stream as the program asked for it ---------------------------------------
+// "K29 stop" is in force: the program asked the ECU to be silent (the error list, the input
+// simulation, an upload, a loaded or playing log). Silence asked for is no lost link: the
+// silence time-out does not count while this is 1. "K29 connect" and a new connection
+// attempt clear it, and "K29 connect" starts the time-out from 0.
+extern int32_t LiveStreamStopped;
+// "K29 connect" was sent and no live line has arrived since. While it is armed, the first
+// live line marks the ECU connected again (no full read, no sound) when the link was not
+// lost and no log is recorded, played or paused. "K29 stop", a new connection attempt and
+// that first line disarm it.
+extern int32_t LiveStreamRestartArmed;
+
 // A link silent for longer than this (milliseconds) is lost; exactly this is not yet.
 inline constexpr int32_t LinkLostTimeoutMs = 6000;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "core/number_reader.h"
@@ -15,6 +16,7 @@
 #include "ecu_link/serial_port.h"
 #include "ecu_link/statistics_lines.h"
 #include "live/live_state.h"
+#include "logging/logging_state.h"
 #include "platform/host.h"
 #include "platform/ui.h"
 #include "tuning/tuning_state.h"
@@ -177,7 +179,29 @@ void ApplyLinkLostRule() {
     plat::PlaySound(DingSound);
     // A read cut off by the lost link leaves the calibration as it was before it.
     AbandonFullRead();
+    // The load window of that read would wait for good, and its loop takes no key: it
+    // ends as its close box ends it, and the window it came from takes the keys again
+    // (F3 reconnects; an ECU that talks again gets a new read by the reconnect rule).
+    EcuLoadWindowOpen = 0;
   }
+}
+
+// After "K29 connect", the first live line of the restarted stream marks the ECU
+// connected again: the logging windows cleared EcuConnected for a loaded or played log,
+// and nothing else would set it while the link stays up. Only while nothing is recorded,
+// played or paused (a playback advances only while the ECU is not connected) and the
+// link was not lost (that one gets a new full read).
+void ApplyLiveStreamRestart() {
+  if (LiveStreamRestartArmed != 1 || EcuConnected != 0 || ReconnectPending != 0) return;
+  if (LoggingActive != 0 || PlaybackRunning != 0 || PlaybackPaused != 0) return;
+  EcuConnected = 1;
+  LiveStreamRestartArmed = 0;
+}
+
+bool IsLiveLine(const LineHandler* handler) {
+  const std::span<const LineHandler> live = LiveLineHandlers();
+  const std::less<const LineHandler*> before;
+  return handler != nullptr && !before(handler, live.data()) && before(handler, live.data() + live.size());
 }
 
 // ---- The dispatch table ----------------------------------------------------------------------
@@ -333,6 +357,7 @@ void DispatchEcuLine(std::string_view line) {
   const bool freeText = handler != nullptr && handler->freeText;
   if (!freeText && DispatchStatusReply(line)) return;
   if (ApplyReconnectRule()) return;
+  if (IsLiveLine(handler)) ApplyLiveStreamRestart();
   if (handler != nullptr) handler->handle(*handler, line);
 }
 

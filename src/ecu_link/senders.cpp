@@ -152,9 +152,45 @@ std::string FormatCommandLine(std::string_view text) {
 
 // ---- Writing -------------------------------------------------------------------------------
 
+namespace {
+
+int32_t PortWrite(std::string_view bytes) { return SerialWrite(EcuPortHandle, bytes); }
+
+struct WriteSeries {
+  bool open = false;
+  bool broken = false;
+};
+WriteSeries Series;
+
+// The last series broke on a line that took no bytes; the next "K29 connect" goes out as
+// one write.
+bool LineBlockedAfterSeries = false;
+
+}  // namespace
+
+EcuByteSink EcuOutput{PortWrite};
+
+void UseEcuPortOutput() { EcuOutput = EcuByteSink{PortWrite}; }
+
 void WriteEcuBytes(std::string_view bytes) {
-  // No sender looks at the result: a short write loses the rest of the line.
-  SerialWrite(EcuPortHandle, bytes);
+  if (Series.open && Series.broken) return;
+  const int32_t whole = EcuOutput.write != nullptr ? EcuOutput.write(bytes) : 0;
+  // Outside a series no sender looks at the result: a short write loses the rest of the
+  // line.
+  if (Series.open && whole == 0) Series.broken = true;
+  if (!Series.open && whole == 1) LineBlockedAfterSeries = false;
+}
+
+void BeginEcuWriteSeries() {
+  Series = WriteSeries{true, false};
+  LineBlockedAfterSeries = false;
+}
+
+bool EcuWriteSeriesBroken() { return Series.broken; }
+
+void EndEcuWriteSeries() {
+  LineBlockedAfterSeries = Series.open && Series.broken;
+  Series.open = false;
 }
 
 void SendLineWithRun(std::string_view line) {
@@ -172,9 +208,25 @@ void SendEcuCommand(EcuCommand command) {
 
 void SendCarriageReturnRun() { WriteEcuBytes(CarriageReturnRun); }
 
-void SendLiveDataStart() { SendEcuCommand(EcuCommand::LiveDataStart); }
+void SendLiveDataStart() {
+  if (LineBlockedAfterSeries) {
+    // One write: a CR that ends whatever part of a line the blocked write left at the ECU,
+    // then the line without its run.
+    LineBlockedAfterSeries = false;
+    WriteEcuBytes("\r" + FormatCommandLine(FindEcuCommand(EcuCommand::LiveDataStart).text));
+  } else {
+    SendEcuCommand(EcuCommand::LiveDataStart);
+  }
+  LiveStreamStopped = 0;
+  LinkSilenceTimer = 0;
+  LiveStreamRestartArmed = 1;
+}
 
-void SendLiveDataStop() { SendEcuCommand(EcuCommand::LiveDataStop); }
+void SendLiveDataStop() {
+  SendEcuCommand(EcuCommand::LiveDataStop);
+  LiveStreamStopped = 1;
+  LiveStreamRestartArmed = 0;
+}
 
 void SendResetTimer() {
   WriteEcuBytes(FormatCommandLine(FindEcuCommand(EcuCommand::ResetTimer).text));

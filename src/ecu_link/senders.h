@@ -90,8 +90,29 @@ std::vector<std::string> FormatTextParameterLines(std::string_view tag, std::str
 std::string FormatCommandLine(std::string_view text);
 
 // ---- Writing -------------------------------------------------------------------------------
+// Where the bytes go: by default the ECU port (SerialWrite on EcuPortHandle); tests put a
+// sink of their own in its place (to watch the writes, or to stand in for a line).
+struct EcuByteSink {
+  // Writes all the bytes within the line's time-out; 1 when all went out, else 0.
+  int32_t (*write)(std::string_view bytes) = nullptr;
+};
+extern EcuByteSink EcuOutput;
+// Puts the ECU port back as the sink.
+void UseEcuPortOutput();
+
 // Writes the bytes as they are to the ECU port (nothing when no port is open).
 void WriteEcuBytes(std::string_view bytes);
+
+// A series of writes that must arrive whole or stop: while a series is open, the first
+// write that does not go out whole (the line took no bytes within its time-out, or the
+// port went away) breaks it, and every later write of the series is left out. The full
+// upload sends in one series, so that the ECU never gets "Store Cal1" or "Store Cal2"
+// after a calibration that did not arrive whole, and a blocked line holds the program for
+// one write time-out instead of one per line.
+void BeginEcuWriteSeries();
+// True when a write of the open series failed (or of the last one, once it has ended).
+bool EcuWriteSeriesBroken();
+void EndEcuWriteSeries();
 // Writes a complete line, then the CarriageReturnRun as a second write.
 void SendLineWithRun(std::string_view line);
 // Writes the command's line, followed by the run where the command takes one.
@@ -99,8 +120,15 @@ void SendEcuCommand(EcuCommand command);
 
 // ---- The senders -----------------------------------------------------------------------------
 void SendCarriageReturnRun();
-void SendLiveDataStart();    // "K29 connect": the ECU starts its live stream
-void SendLiveDataStop();     // "K29 stop"
+// "K29 connect": the ECU starts its live stream. Ends the silence asked for (the silence
+// time-out starts from 0) and arms the rule that marks the ECU connected at its first live
+// line. After a series broken by a line that took no bytes, the line goes out in one
+// write (a CR that ends a line cut by the blocked write, then the line without its run),
+// so a line that still blocks costs one write time-out.
+void SendLiveDataStart();
+// "K29 stop": the silence that follows is asked for, not a lost link; disarms the rule
+// above, so lines still on their way mark nothing.
+void SendLiveDataStop();
 void SendResetTimer();       // "Reset Timer"; the ECU clock's live value becomes 0
 void SendPowerMeterOn();     // "PM on"; PowerMeterMode = 1
 void SendPowerMeterOff();    // "PM off"; PowerMeterMode = 0

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/calibration.h"
+#include "core/problem_report.h"
 #include "core/map_catalogue.h"
 #include "core/window_loop.h"
 #include "ecu_link/connection_supervisor.h"
@@ -122,9 +123,54 @@ void ShowSendProgress() {
 
 void SendValueItems(const std::vector<UploadValueItem>& items) {
   for (const UploadValueItem& item : items) {
+    if (EcuWriteSeriesBroken()) return;
     SendEcuValue(item.tag, item.index, item.signedForm, item.value);
     ShowSendProgress();
   }
+}
+
+// The upload's lines in their order, up to the first write that did not go out whole:
+// after it nothing more is sent, so neither "Store Cal1" nor "Store Cal2" reaches an ECU
+// that did not receive the whole calibration.
+void SendUploadLines() {
+  const auto stopped = [] { return EcuWriteSeriesBroken(); };
+  SendEcuCommand(EcuCommand::SendAll);
+  if (stopped()) return;
+  SendValueItems(UploadScalarItems(UploadScalarList::First, UploadTarget::Ecu));
+  if (stopped()) return;
+  SendValueItems(UploadCellItems());
+  if (stopped()) return;
+  SendSwitchWord1();
+  SendSwitchWord2();
+  SendSwitchWord3();
+  if (stopped()) return;
+  SendValueItems(UploadScalarItems(UploadScalarList::Second, UploadTarget::Ecu));
+  for (const UploadPairItem& pair : UploadSensorPairItems()) {
+    if (stopped()) return;
+    SendEcuValuePair(pair.tag, pair.first, pair.second);
+    ShowSendProgress();
+  }
+  if (stopped()) return;
+  SendEcuCommand(EcuCommand::StoreCal1);
+  SendEcuCommand(EcuCommand::StoreCal2);
+  SendEcuText("cad", carName);
+  SendEcuText("mad", mapFileName);
+  SendEcuText("mda", mapDate);
+  SendEcuText("mti", mapTime);
+}
+
+// The user is told that the calibration did not reach the ECU (the box the upload shows
+// without a port), and standard error names the port and the reason.
+void ReportUploadCutOff() {
+  std::string port = "COM" + std::to_string(ComPortNumber);
+  if (const std::string* mode = FindComPortString(ComPortNumber, EcuBaudRate)) {
+    const std::string path = SerialDevicePath(SerialModeDeviceName(*mode));
+    if (!path.empty()) port += " (" + path + ")";
+  }
+  ReportProblem("COM_Port Error", port,
+                EcuPortIsOpen() ? "upload stopped: the line took no bytes within the write time-out"
+                                : "upload stopped: the device went away");
+  plat::MessageBox("Error", "COM_Port Error", plat::BoxOk);
 }
 
 }  // namespace
@@ -200,25 +246,14 @@ void UploadAllToEcu(int window) {
   g_paintedPercent = -1;
   ShowSendProgress();
 
-  SendEcuCommand(EcuCommand::SendAll);
-  SendValueItems(UploadScalarItems(UploadScalarList::First, UploadTarget::Ecu));
-  SendValueItems(UploadCellItems());
-  SendSwitchWord1();
-  SendSwitchWord2();
-  SendSwitchWord3();
-  SendValueItems(UploadScalarItems(UploadScalarList::Second, UploadTarget::Ecu));
-  for (const UploadPairItem& pair : UploadSensorPairItems()) {
-    SendEcuValuePair(pair.tag, pair.first, pair.second);
-    ShowSendProgress();
-  }
-  SendEcuCommand(EcuCommand::StoreCal1);
-  SendEcuCommand(EcuCommand::StoreCal2);
-  SendEcuText("cad", carName);
-  SendEcuText("mad", mapFileName);
-  SendEcuText("mda", mapDate);
-  SendEcuText("mti", mapTime);
+  // One series: the first line that does not go out whole stops the upload there.
+  BeginEcuWriteSeries();
+  SendUploadLines();
+  const bool cutOff = EcuWriteSeriesBroken();
+  EndEcuWriteSeries();
 
   FullWriteDone = 1;
+  if (cutOff) ReportUploadCutOff();
 }
 
 }  // namespace k29

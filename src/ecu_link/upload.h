@@ -95,7 +95,10 @@ inline constexpr int32_t kUploadProgressLines = 28 + 1652 + 3 + 78 + 14 + 4;
 // Sends the whole calibration with the send progress window; `window` is the caller's
 // window, which becomes the CurrentWindow that the ConnectionTimer activates when it
 // closes the send window. Without an open port nothing is sent: "COM_Port Error" is
-// shown and no window opens.
+// shown and no window opens. A line that stops taking bytes stops the upload at the first
+// write that does not go out whole: nothing more of it is sent (no "Store Cal1" or
+// "Store Cal2"), the upload counts as done (the next tick closes the window), standard
+// error names the port and "COM_Port Error" is shown.
 void UploadAllToEcu(int window);
 
 }  // namespace k29

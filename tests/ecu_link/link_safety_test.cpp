@@ -1,7 +1,9 @@
 // The link against an ECU that misbehaves or goes away: a full read that does not end
 // loses nothing, questions and load windows do not nest inside themselves, one receiver
-// call stays bounded, a lost device is closed and reconnects with F3, the port's lock
-// ends with the program, and a map-file name from the ECU never reaches another file.
+// call stays bounded, a lost device is closed and reconnects with F3, a link lost in the
+// middle of a read ends the load window (F3 or the ECU talking again reads anew), the
+// port's lock ends with the program, and a map-file name from the ECU never reaches
+// another file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +26,7 @@
 #include "core/map_catalogue.h"
 #include "core/program_state.h"
 #include "core/startup.h"
+#include "core/status_bars.h"
 #include "core/window_loop.h"
 #include "ecu-sim/ecu_sim.h"
 #include "ecu_link/calibration_lines.h"
@@ -34,6 +38,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "receiver_test_support.h"
+#include "support/ecu_port_lines.h"
 #include "support/event_pumping.h"
 #include "support/program_fixture.h"
 
@@ -299,6 +304,170 @@ TEST_F(LinkSafetyTest, ALostDeviceIsClosedAndF3ReconnectsToTheReplacement) {
   EXPECT_EQ(FullReadComplete, 1);
   EXPECT_EQ(carName, "Replugged");
   EXPECT_FALSE(ComPortErrorShown());
+}
+
+// ---- A link lost while the load window waits for the rest of a read ---------------------
+
+// The ECU behind a device name of its own (a link in the test's folder), so that a
+// replugged adapter can come back under the same name; the simulator paced at the line
+// rate, so that a read takes long enough to be cut in the middle.
+class LostMidReadTest : public LinkSafetyTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    plat::test::EnableHeadlessDialogs(true);
+    device_ = Base() + "ttyECU";
+    ASSERT_TRUE(sim_.Start(PacedOptions()));
+    PointDeviceAt(sim_);
+    comEnv_ = std::make_unique<test::ScopedEnv>("K29_COM1", device_);
+  }
+  static ecusim::EcuSimOptions PacedOptions() { return ecusim::EcuSimOptions{}; }
+  void PointDeviceAt(const ecusim::EcuSim& sim) {
+    std::filesystem::remove(device_);
+    std::filesystem::create_symlink(sim.SlavePath(), device_);
+  }
+  std::string device_;
+};
+
+// What a read cut in the middle leaves behind, seen from inside the load window's loop.
+struct CutScript {
+  enum class Cut { PullAdapter, FallSilent };
+  Cut cut = Cut::PullAdapter;
+  ecusim::EcuSim* sim = nullptr;
+  int phase = 0;                  // 0 reading, 1 cut, 2 past six seconds, 3 window gone
+  CalibrationPicture before;
+  std::vector<int32_t> compareBefore;
+  long dingsBefore = 0;
+  bool pictureTaken = false;
+  test::QuietLineWatch quiet;
+  std::chrono::steady_clock::time_point deadline;
+};
+CutScript Cut;
+
+// A read the program waits for holds about 1,900 counted lines; the cut comes at half.
+constexpr int32_t kHalfARead = 950;
+
+void WatchCutRead() {
+  CutScript& c = Cut;
+  if (c.phase == 0) {
+    if (!c.pictureTaken && EcuLoadWindowOpen == 1 && ProgressCount == 0) {
+      c.before = TakePicture();
+      c.compareBefore.assign(std::begin(injectionMap.compareCopy), std::end(injectionMap.compareCopy));
+      const auto& sounds = plat::test::PlayedSounds();
+      c.dingsBefore = std::count(sounds.begin(), sounds.end(), DingSound);
+      c.pictureTaken = true;
+    }
+    if (EcuLoadWindowOpen == 1 && ProgressCount >= kHalfARead) {
+      if (c.cut == CutScript::Cut::PullAdapter) c.sim->Stop();
+      else c.sim->SetSilent(true);
+      c.phase = 1;
+    }
+  } else if (c.phase == 1) {
+    // Past six seconds of silence once the port is gone, or everything sent before the ECU
+    // fell silent has been taken in.
+    const bool quiet = c.cut == CutScript::Cut::PullAdapter ? !EcuPortIsOpen() : c.quiet(c.sim->OutputPending());
+    if (quiet) {
+      plat::test::AdvanceFakeClock(LinkLostTimeoutMs + 500);
+      c.phase = 2;
+    }
+  } else if (EcuLoadWindowOpen == 0) {
+    c.phase = 3;
+    return;
+  }
+  if (std::chrono::steady_clock::now() > c.deadline) {
+    // The window stayed: the user's close box gets out of it, and the test reports.
+    ADD_FAILURE() << "the load window was still open in phase " << c.phase;
+    plat::test::PressCloseBox(EcuLoadProgressWindowNo);
+    return;
+  }
+  plat::test::AtWait(0, WatchCutRead);
+}
+
+// F10 ends the launcher's loop once a new read has come in (or the time is up).
+void QuitOnceReadAgain() {
+  const bool read = FullReadComplete == 1 && EcuLoadWindowOpen == 0 && CurrentWindow == LauncherWindowNo;
+  if (read || std::chrono::steady_clock::now() > Cut.deadline) {
+    plat::test::PressKey(LauncherWindowNo, plat::KeyF1 + 9);
+    return;
+  }
+  plat::test::AtWait(0, QuitOnceReadAgain);
+}
+
+void CutTheReadAtHalf(ecusim::EcuSim& sim, CutScript::Cut how) {
+  Cut = CutScript{};
+  Cut.cut = how;
+  Cut.sim = &sim;
+  Cut.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  plat::test::AtWait(0, WatchCutRead);
+}
+
+// The load window ended by the lost link as its close box ends it: the calibration of
+// before the read, no CompareCopy, the ding, the link shown as lost, the launcher active.
+void ExpectTheWindowEndedByTheLostLink() {
+  EXPECT_EQ(Cut.phase, 3);
+  ASSERT_TRUE(Cut.pictureTaken);
+  EXPECT_FALSE(plat::IsWindow(EcuLoadProgressWindowNo));
+  EXPECT_EQ(EcuLoadWindowOpen, 0);
+  EXPECT_EQ(FullReadComplete, 0);
+  EXPECT_TRUE(TakePicture() == Cut.before);
+  EXPECT_TRUE(std::equal(Cut.compareBefore.begin(), Cut.compareBefore.end(), std::begin(injectionMap.compareCopy)));
+  const auto& sounds = plat::test::PlayedSounds();
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), DingSound), Cut.dingsBefore + 1);
+  EXPECT_EQ(EcuConnected, 0);
+  EXPECT_EQ(CurrentWindow, LauncherWindowNo);
+  EXPECT_EQ(plat::ActiveWindow(), LauncherWindowNo);
+  ASSERT_TRUE(PumpUntil(
+      [] { return plat::GetStatusBarText(kLauncherStatusBar, 0) == " Status: ECU not connect"; }, 2000));
+  const std::filesystem::path shots = std::filesystem::temp_directory_path() / "k29-shots";
+  std::filesystem::create_directories(shots);
+  EXPECT_TRUE(plat::SaveWindowPng(LauncherWindowNo, (shots / "launcher_after_lost_read.png").string()));
+}
+
+TEST_F(LostMidReadTest, AnAdapterPulledMidReadEndsTheLoadWindowAndF3ReadsFromTheReplugged) {
+  sim_.SetText("cad", "Pulled");
+  for (int i = 0; i < sim_.CellCount("inj"); ++i) sim_.SetCell("inj", i, 77);
+  CutTheReadAtHalf(sim_, CutScript::Cut::PullAdapter);
+  ASSERT_TRUE(StartUp());
+  ExpectTheWindowEndedByTheLostLink();
+  EXPECT_FALSE(EcuPortIsOpen());
+
+  // The adapter comes back under the same name; F3 on the launcher reopens it and reads.
+  ecusim::EcuSimOptions options;
+  options.paced = false;
+  options.streamLive = false;
+  ASSERT_TRUE(second_.Start(options));
+  second_.SetText("cad", "Replugged");
+  PointDeviceAt(second_);
+  plat::test::ClearAskedBoxes();
+  Cut.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  plat::test::PressKey(LauncherWindowNo, plat::KeyF1 + 2);   // F3
+  plat::test::AtWait(0, QuitOnceReadAgain);
+  RunMainLoop();
+  EXPECT_TRUE(EcuPortIsOpen());
+  EXPECT_TRUE(second_.WaitForLine("get data", 2000));
+  EXPECT_EQ(FullReadComplete, 1);
+  EXPECT_EQ(EcuConnected, 1);
+  EXPECT_EQ(carName, "Replugged");
+  EXPECT_EQ(injectionMap.values[0], second_.Cell("inj", 0));
+  EXPECT_FALSE(ComPortErrorShown());
+}
+
+TEST_F(LostMidReadTest, AnEcuSilentMidReadEndsTheLoadWindowAndReadsByItselfWhenItTalksAgain) {
+  sim_.SetText("cad", "Came back");
+  CutTheReadAtHalf(sim_, CutScript::Cut::FallSilent);
+  ASSERT_TRUE(StartUp());
+  ExpectTheWindowEndedByTheLostLink();
+  EXPECT_EQ(ReconnectPending, 1);
+
+  // It talks again: its first line asks for a new read, in a window of its own.
+  sim_.SetSilent(false);
+  sim_.SetStreaming(true);
+  ASSERT_TRUE(PumpUntil([this] { return sim_.FullReadCount() >= 2; }, 5000));
+  ASSERT_TRUE(PumpUntil([] { return FullReadComplete == 1 && EcuLoadWindowOpen == 0 && EcuConnected == 1; },
+                        15000));
+  EXPECT_FALSE(plat::IsWindow(EcuLoadProgressWindowNo));
+  EXPECT_EQ(carName, "Came back");
+  EXPECT_EQ(plat::ActiveWindow(), LauncherWindowNo);
 }
 
 TEST_F(LinkSafetyTest, TwoStartsInARowBothConnectAndTheLockEndsWithTheProgram) {

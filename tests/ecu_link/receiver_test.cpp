@@ -14,9 +14,11 @@
 
 #include "ecu_link/calibration_lines.h"
 #include "ecu_link/live_lines.h"
+#include "ecu_link/senders.h"
 #include "ecu_link/serial_port.h"
 #include "ecu_link/statistics_lines.h"
 #include "ecu_link/receiver_test_support.h"
+#include "logging/logging_state.h"
 #include "platform/ui.h"
 #include "support/ecu_port_lines.h"
 #include "support/pty_fixture.h"
@@ -390,6 +392,69 @@ TEST_F(ReceiverTest, FirstLineAfterALostLinkAsksForAFullRead) {
   EXPECT_EQ(ChimePlayed, 1);
   EXPECT_EQ(Sounds(), std::vector<int>{ChimeSound});
   FeedLine(kRpmLine);
+  EXPECT_EQ(Live.engineRpm, 3000);
+}
+
+TEST_F(ReceiverTest, ALinkLostWhileTheLoadWindowWaitsEndsTheWindow) {
+  EcuConnected = 1;
+  EcuLoadWindowOpen = 1;
+  FeedLine("send start");
+  FeedLine("cadHalf a read");
+  LinkSilenceTimer = LinkLostTimeoutMs + 1;
+  ReceiveEcuLines();
+  EXPECT_EQ(EcuLoadWindowOpen, 0);
+  EXPECT_EQ(FullReadComplete, 0);
+  EXPECT_EQ(carName, "");   // put back as it was before the read
+  EXPECT_EQ(ReconnectPending, 1);
+  EXPECT_EQ(Sounds(), (std::vector<int>{ChimeSound, DingSound}));   // "send start", then the loss
+}
+
+// After "K29 connect" the first live line marks the ECU connected again, only while the
+// link was not lost and no log is recorded, played or paused; the line is stored anyway.
+TEST_F(ReceiverTest, TheRestartedStreamsFirstLiveLineMarksTheEcuConnected) {
+  struct Case {
+    const char* what;
+    int32_t* flag;       // set to 1 before the line (nullptr: none)
+    std::string line;
+    int32_t connected;   // EcuConnected afterwards
+  };
+  const Case cases[] = {
+      {"a live line", nullptr, kRpmLine, 1},
+      {"not after the link was lost (a full read follows)", &ReconnectPending, kRpmLine, 1},
+      {"not while recording", &LoggingActive, kRpmLine, 0},
+      {"not while playing", &PlaybackRunning, kRpmLine, 0},
+      {"not while paused", &PlaybackPaused, kRpmLine, 0},
+      {"not by a calibration line", nullptr, "cwg1450", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    LoggingActive = PlaybackRunning = PlaybackPaused = 0;
+    EcuConnected = 0;
+    LiveStreamRestartArmed = 1;
+    if (c.flag != nullptr) *c.flag = 1;
+    FeedLine(c.line);
+    EXPECT_EQ(EcuConnected, c.connected);
+    EXPECT_EQ(Sounds().empty(), c.flag != &ReconnectPending);
+    if (c.line == kRpmLine && c.flag != &ReconnectPending) EXPECT_EQ(Live.engineRpm, 3000);
+    if (c.flag == nullptr && c.connected == 1) {
+      // Once: the flag is spent.
+      EXPECT_EQ(LiveStreamRestartArmed, 0);
+    }
+    LoggingActive = PlaybackRunning = PlaybackPaused = 0;
+  }
+}
+
+TEST_F(ReceiverTest, StopAndAStartedSessionDisarmTheRestartOfTheStream) {
+  SendLiveDataStart();
+  EXPECT_EQ(LiveStreamRestartArmed, 1);
+  EXPECT_EQ(LiveStreamStopped, 0);
+  SendLiveDataStop();
+  EXPECT_EQ(LiveStreamRestartArmed, 0);
+  EXPECT_EQ(LiveStreamStopped, 1);
+  // Lines still on their way after "K29 stop" mark nothing.
+  FeedLine(kRpmLine);
+  EXPECT_EQ(EcuConnected, 0);
   EXPECT_EQ(Live.engineRpm, 3000);
 }
 

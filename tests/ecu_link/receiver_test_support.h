@@ -69,6 +69,7 @@ inline void ResetLinkState() {
   WaitingForEcu = EcuHasClock = ReconnectPending = ChimePlayed = 0;
   FullReadComplete = EcuLoadWindowOpen = SerialNumberReceived = 0;
   NoAnswerTimer = LinkSilenceTimer = ReceivedLineCount = TransferErrorCount = 0;
+  LiveStreamStopped = LiveStreamRestartArmed = 0;
   SetupReloadRequest = SwitchFlagsRefresh = 0;
   TerminalEchoOn = ErrorListEchoOn = 0;
   TerminalRowText.clear();

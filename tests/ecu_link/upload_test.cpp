@@ -1,9 +1,11 @@
 // The full upload: the exact sequence of lines the ECU receives, the calibration the
-// ECU holds afterwards, the send progress window, the refusal without a port, and a
-// measurement of the upload's duration at the real line rate.
+// ECU holds afterwards, the send progress window, the refusal without a port, the stop at
+// a line that takes no more bytes, and a measurement of the upload's duration at the real
+// line rate.
 #include "ecu_link/upload.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -24,7 +26,10 @@
 #include "ecu_link/serial_port.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "core/launcher_window.h"
 #include "support/program_fixture.h"
+#include "support/pty_fixture.h"
+#include "support/sim_link.h"
 #include "tuning/tuning_window_timer.h"
 #include "expected_cell_groups.h"
 
@@ -424,6 +429,101 @@ TEST_F(UploadTest, WithoutAPortNothingStartsAndTheUserIsTold) {
   EXPECT_EQ(FullWriteDone, 0);
   EXPECT_EQ(ProgressCount, 7);
   EXPECT_FALSE(sim_.WaitForLineCount(1, 100));
+}
+
+// ---- A line that stops taking bytes --------------------------------------------------------
+
+// Every write the senders make, in order, with its result; at write number `blockAt` the
+// line stops taking bytes (the queue towards the far end is filled and nobody reads it),
+// so that write and every later one wait out their time-out on the real port.
+struct WriteLog {
+  std::vector<std::string> writes;
+  std::vector<int32_t> results;
+  std::size_t blockAt = 0;
+  test::PseudoTerminal* pty = nullptr;
+};
+WriteLog Writes;
+
+int32_t LoggedWrite(std::string_view bytes) {
+  if (Writes.writes.size() == Writes.blockAt) Writes.pty->FillProgramOutput();
+  const int32_t whole = SerialWrite(EcuPortHandle, bytes);
+  Writes.writes.emplace_back(bytes);
+  Writes.results.push_back(whole);
+  return whole;
+}
+
+class UploadIntoABlockedLineTest : public testing::ProgramTest {
+ protected:
+  void SetUp() override {
+    testing::ProgramTest::SetUp();
+    plat::test::EnableHeadlessDialogs(true);
+    ASSERT_TRUE(pty_.ok());
+    ASSERT_TRUE(test::OpenEcuPortOnPty(pty_));
+    ASSERT_NE(plat::OpenWindow(LauncherWindowNo, 0, 0, 300, 200, "launcher"), 0);
+    Writes = WriteLog{};
+    Writes.pty = &pty_;
+    EcuOutput = EcuByteSink{LoggedWrite};
+  }
+  void TearDown() override {
+    UseEcuPortOutput();
+    if (plat::IsWindow(EcuSendProgressWindowNo)) plat::CloseWindow(EcuSendProgressWindowNo);
+    testing::ProgramTest::TearDown();
+  }
+  test::PseudoTerminal pty_;
+};
+
+TEST_F(UploadIntoABlockedLineTest, TheUploadStopsAtItsFirstFailedWriteAndTheCallerGetsOneConnectWrite) {
+  FillKnownCalibration();
+  // F4 on the launcher: "K29 stop" (line and run), then the upload; the line blocks at
+  // the upload's 61st write, among the first scalars.
+  Writes.blockAt = 2 + 60;
+  plat::test::ClearAskedBoxes();
+  ::testing::internal::CaptureStderr();
+  RunLauncherAction(plat::MenuEvent, 2526);
+  const std::string stderrText = ::testing::internal::GetCapturedStderr();
+
+  ASSERT_GT(Writes.writes.size(), Writes.blockAt);
+  EXPECT_EQ(Writes.writes[0], "K29 stop\n\r");
+  EXPECT_EQ(Writes.writes[2], "send all\n\r");
+  // The queue takes a few more lines after it was filled; then a write times out.
+  const auto failed = std::find(Writes.results.begin(), Writes.results.end(), 0);
+  ASSERT_NE(failed, Writes.results.end());
+  const std::size_t firstFailed = static_cast<std::size_t>(failed - Writes.results.begin());
+  EXPECT_GE(firstFailed, Writes.blockAt);
+  // That write is the upload's last: the caller's "K29 connect" follows it at once, as
+  // one write, behind a CR that ends whatever part of a line the ECU got.
+  ASSERT_EQ(Writes.writes.size(), firstFailed + 2);
+  EXPECT_EQ(Writes.writes.back(), "\rK29 connect\n\r");
+  for (const std::string& w : Writes.writes) EXPECT_EQ(w.find("Store Cal"), std::string::npos) << w;
+
+  // The ECU got the first lines and nothing of the end.
+  const std::string atEcu = pty_.ReadFor(200);
+  EXPECT_EQ(atEcu.rfind("K29 stop\n\r", 0), 0u);
+  EXPECT_NE(atEcu.find("send all\n\r"), std::string::npos);
+  EXPECT_EQ(atEcu.find("Store Cal"), std::string::npos);
+
+  // Told once in a box, once on standard error.
+  ASSERT_EQ(plat::test::AskedBoxes().size(), 1u);
+  EXPECT_EQ(plat::test::AskedBoxes()[0].title, "Error");
+  EXPECT_EQ(plat::test::AskedBoxes()[0].text, "COM_Port Error");
+  EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << stderrText;
+  EXPECT_EQ(stderrText.rfind("k29: COM_Port Error: COM1 (" + pty_.slavePath() + "): upload stopped", 0), 0u)
+      << stderrText;
+
+  // The upload counts as done: the next tick closes the window and gives the launcher back.
+  EXPECT_EQ(FullWriteDone, 1);
+  plat::test::AdvanceFakeClock(90);
+  OnConnectionTimer();
+  EXPECT_FALSE(plat::IsWindow(EcuSendProgressWindowNo));
+  EXPECT_EQ(FullWriteRunning, 0);
+  EXPECT_EQ(CurrentWindow, LauncherWindowNo);
+
+  // A line that takes bytes again gets every line whole, with its run, as before.
+  pty_.Drain();
+  Writes.blockAt = SIZE_MAX;
+  SendLiveDataStart();
+  EXPECT_EQ(Writes.writes.back(), std::string(CarriageReturnRun));
+  EXPECT_EQ(Writes.writes[Writes.writes.size() - 2], "K29 connect\n\r");
 }
 
 // Not a timed assertion: prints how long the upload takes against an ECU at the real

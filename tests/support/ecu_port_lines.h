@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -53,5 +55,26 @@ inline bool ReceiveUntil(const std::function<bool()>& done, int timeoutMs = 2000
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
+
+// Everything the simulated ECU sent has arrived and been taken in: nothing left for it
+// to send, no byte waiting at the port and no byte taken by the receiver for longer than
+// a few ConnectionTimer ticks. Call it repeatedly while the program's timers run.
+struct QuietLineWatch {
+  uint64_t lastTaken = 0;
+  std::chrono::steady_clock::time_point stillSince{};
+  bool still = false;
+  bool operator()(std::size_t simOutputPending) {
+    const uint64_t taken = EcuBytesTaken();
+    const bool nowStill = simOutputPending == 0 && SerialInputCount(EcuPortHandle) <= 0 && taken == lastTaken;
+    lastTaken = taken;
+    if (!nowStill) {
+      still = false;
+      return false;
+    }
+    if (!still) stillSince = std::chrono::steady_clock::now();
+    still = true;
+    return std::chrono::steady_clock::now() - stillSince >= std::chrono::milliseconds(300);
+  }
+};
 
 }  // namespace k29::test

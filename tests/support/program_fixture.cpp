@@ -14,6 +14,7 @@
 #include "ecu_link/connection_supervisor.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/receiver.h"
+#include "ecu_link/senders.h"
 #include "ecu_link/serial_port.h"
 #include "live/live_state.h"
 #include "platform/test_hooks.h"
@@ -40,11 +41,14 @@ void ResetProgramState() {
   TransferErrorCount = 0;
   NoAnswerTimer = 0;
   LinkSilenceTimer = 0;
+  LiveStreamStopped = 0;
+  LiveStreamRestartArmed = 0;
   FullWriteRunning = 0;
   FullWriteDone = 0;
   SimulationActive = 0;
   PowerMeterMode = 0;
   ResetEcuReceiver();
+  UseEcuPortOutput();
   if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
   EcuPortHandle = 0;
   ComPortNumber = 1;

@@ -1,0 +1,317 @@
+// The live stream as the program stops and restarts it, against the simulated ECU: the
+// silence the program asks for ("K29 stop" from the error list, the input simulation, an
+// upload) is no lost link, and after a log was played the restarted stream marks the ECU
+// connected again, without a full read, while lines still on their way after "K29 stop"
+// leave a playback alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/calibration.h"
+#include "core/launcher_window.h"
+#include "core/map_catalogue.h"
+#include "core/startup.h"
+#include "core/status_bars.h"
+#include "core/window_loop.h"
+#include "ecu-sim/ecu_sim.h"
+#include "ecu_link/connection_supervisor.h"
+#include "ecu_link/link_state.h"
+#include "ecu_link/receiver.h"
+#include "ecu_link/serial_port.h"
+#include "live/live_state.h"
+#include "live/simulation_window.h"
+#include "live/terminal_windows.h"
+#include "logging/data_logging_window.h"
+#include "logging/log_test_support.h"
+#include "logging/logging_state.h"
+#include "logging/logplay_window.h"
+#include "logging/window_script.h"
+#include "platform/test_hooks.h"
+#include "platform/ui.h"
+#include "support/ecu_port_lines.h"
+#include "support/event_pumping.h"
+#include "support/sim_program_fixture.h"
+#include "tuning/tuning_loop.h"
+#include "tuning/tuning_state.h"
+
+namespace k29 {
+namespace {
+
+using testing::PumpUntil;
+
+constexpr int kErrorListExitButton = 2080;
+constexpr int kTuningRecPlayButton = 1224;
+
+int DingsPlayed() {
+  const auto& sounds = plat::test::PlayedSounds();
+  return static_cast<int>(std::count(sounds.begin(), sounds.end(), DingSound));
+}
+
+std::string LauncherStatus() { return plat::GetStatusBarText(kLauncherStatusBar, 0); }
+
+// Everything the ECU sent has arrived and been taken in.
+struct QuietWatch {
+  test::QuietLineWatch watch;
+  bool operator()(const ecusim::EcuSim& sim) { return watch(sim.OutputPending()); }
+};
+
+class LiveStreamTest : public testing::ProgramOnSimulatedEcuTest {
+ protected:
+  void SetUp() override {
+    ProgramOnSimulatedEcuTest::SetUp();
+    plat::test::EnableHeadlessDialogs(true);
+  }
+  void TearDown() override {
+    plat::test::OnWindowPainted(nullptr);
+    LogFile1.Close();
+    ProgramOnSimulatedEcuTest::TearDown();
+  }
+  int GetDataRequests() const {
+    const auto lines = sim_.ReceivedLines();
+    return static_cast<int>(std::count(lines.begin(), lines.end(), std::string("get data")));
+  }
+  // Waits until every byte the ECU sent so far has been received.
+  void WaitForQuiet() {
+    QuietWatch quiet;
+    ASSERT_TRUE(PumpUntil([&] { return quiet(sim_); }, 5000, 20));
+  }
+  // Waits until `count` more complete lines were received.
+  bool ReceiveMoreLines(int count) {
+    const uint64_t before = EcuBytesTaken();
+    return PumpUntil([&] { return EcuBytesTaken() >= before + 20u * static_cast<uint64_t>(count); }, 5000);
+  }
+};
+
+// ---- Silence asked for ------------------------------------------------------------------------
+
+// Inside a window the program keeps the ECU silent in: ten seconds pass on the program's
+// clock (its timers tick on), then the window is left.
+struct SilenceScript {
+  ecusim::EcuSim* sim = nullptr;
+  int phase = 0;
+  int waitsAfterAdvance = 0;
+  QuietWatch quiet;
+  void (*leave)() = nullptr;
+};
+SilenceScript Silence;
+
+void SitOutTenSeconds() {
+  SilenceScript& s = Silence;
+  if (s.phase == 0 && s.quiet(*s.sim)) {
+    plat::test::AdvanceFakeClock(10000);
+    s.phase = 1;
+  } else if (s.phase == 1 && ++s.waitsAfterAdvance >= 6) {
+    s.leave();
+    s.phase = 2;
+    return;
+  }
+  plat::test::AtWait(0, SitOutTenSeconds);
+}
+
+void AdvanceTenSecondsOnce(int) {
+  plat::test::AdvanceFakeClock(10000);
+  plat::test::OnWindowPainted(nullptr);
+}
+
+TEST_F(LiveStreamTest, SilenceTheProgramAskedForIsNoLostLinkAndReadsNothingAgain) {
+  struct Case {
+    const char* what;
+    void (*run)();
+  };
+  const Case cases[] = {
+      {"error list", [] {
+         Silence.leave = [] { plat::test::ClickGadget(kErrorListExitButton); };
+         plat::test::AtWait(0, SitOutTenSeconds);
+         RunErrorListWindow(LauncherWindowNo);
+       }},
+      {"input simulation", [] {
+         Silence.leave = [] { plat::test::PressKey(SimulateInputWindowNo, plat::KeyEscape); };
+         plat::test::AtWait(0, SitOutTenSeconds);
+         RunSimulateInputWindow(LauncherWindowNo);
+       }},
+      {"upload", [] {
+         // Ten seconds pass while the calibration goes out (from the first paint of the
+         // send window on); F4 is the launcher's "Save to ECU".
+         plat::test::OnWindowPainted(AdvanceTenSecondsOnce);
+         RunLauncherAction(plat::MenuEvent, 2526);
+         Silence.phase = 2;
+       }},
+  };
+  ASSERT_TRUE(StartUp());
+  ASSERT_EQ(EcuConnected, 1);
+  ASSERT_EQ(FullReadComplete, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A calibration loaded but not yet uploaded: a new full read would replace it.
+    carName = "Not uploaded";
+    injectionMap.values[17] = 4321;
+    const int readsBefore = sim_.FullReadCount();
+    const int getDataBefore = GetDataRequests();
+    const int dingsBefore = DingsPlayed();
+    // The stream is silent from before the window on, so no line still on its way can
+    // hide a link counted as lost after it.
+    sim_.SetSilent(true);
+    WaitForQuiet();
+
+    Silence = SilenceScript{};
+    Silence.sim = &sim_;
+    c.run();
+    EXPECT_EQ(Silence.phase, 2);
+    // The first ticks after it find no byte waiting yet.
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(EcuConnected, 1);
+    EXPECT_EQ(ReconnectPending, 0);
+    EXPECT_EQ(DingsPlayed(), dingsBefore);
+
+    // The stream comes back: lines are taken as live lines, nothing is read again.
+    sim_.SetSilent(false);
+    ASSERT_TRUE(ReceiveMoreLines(40));
+    EXPECT_EQ(EcuConnected, 1);
+    EXPECT_EQ(GetDataRequests(), getDataBefore);
+    EXPECT_EQ(sim_.FullReadCount(), readsBefore);
+    EXPECT_EQ(DingsPlayed(), dingsBefore);
+    EXPECT_EQ(FullReadComplete, 1);
+    EXPECT_FALSE(plat::IsWindow(EcuLoadProgressWindowNo));
+    if (std::string(c.what) != "upload") {
+      EXPECT_EQ(carName, "Not uploaded");
+      EXPECT_EQ(injectionMap.values[17], 4321);
+    }
+    ASSERT_TRUE(PumpUntil([] { return LauncherStatus() == " Status: ECU connect"; }, 2000));
+  }
+
+  // A silence the program did not ask for is still a lost link.
+  const int dingsBefore = DingsPlayed();
+  sim_.SetSilent(true);
+  WaitForQuiet();
+  plat::test::AdvanceFakeClock(LinkLostTimeoutMs + 500);
+  ASSERT_TRUE(PumpUntil([] { return EcuConnected == 0 && ReconnectPending == 1; }, 3000));
+  EXPECT_EQ(DingsPlayed(), dingsBefore + 1);
+}
+
+// ---- The stream restarted after a playback -------------------------------------------------------
+
+// A log of 300 records, 100 ms apart: about half a minute of playback.
+void WriteLongLog(const std::string& path) {
+  std::vector<int32_t> times;
+  for (int32_t i = 0; i < 300; ++i) times.push_back(100 * i);
+  test::WriteLogWithTimes(path, times);
+}
+
+// After the loss of an ECU that streamed again, the ding.
+void ExpectALaterLossIsHeard(ecusim::EcuSim& sim, int dingsBefore) {
+  sim.SetSilent(true);
+  QuietWatch quiet;
+  ASSERT_TRUE(PumpUntil([&] { return quiet(sim); }, 5000, 20));
+  plat::test::AdvanceFakeClock(LinkLostTimeoutMs + 500);
+  ASSERT_TRUE(PumpUntil([] { return EcuConnected == 0; }, 3000));
+  EXPECT_EQ(DingsPlayed(), dingsBefore + 1);
+  EXPECT_EQ(ReconnectPending, 1);
+}
+
+TEST_F(LiveStreamTest, AfterAPlaybackInTheDataLoggingWindowItsClosingBringsTheLinkBack) {
+  ASSERT_TRUE(StartUp());
+  ASSERT_EQ(EcuConnected, 1);
+  const std::string log = Base() + "replay.log";
+  WriteLongLog(log);
+  const int getDataBefore = GetDataRequests();
+  const int dingsBefore = DingsPlayed();
+
+  test::WindowScript script;
+  static QuietWatch quiet;
+  quiet = QuietWatch{};
+  script.DoWhen([] { return CurrentWindow == DataLoggingWindowNo; }, [log] {
+    plat::test::ScriptFileDialog(log);
+    plat::test::ClickGadget(kDlLoadData);
+  });
+  script.Do([] { plat::test::ClickGadget(kDlPlayData); });
+  // The lines the ECU sent before it took "K29 stop" arrive while the log plays.
+  script.DoWhen([this] { return PlaybackRunning == 1 && sim_.WaitForLine("K29 stop", 0) && quiet(sim_); }, [] {
+    EXPECT_EQ(PlaybackRunning, 1);
+    EXPECT_EQ(EcuConnected, 0);
+    plat::test::ClickGadget(kDlStop);
+  });
+  // Nothing restarts the stream while the window stays open.
+  script.DoWhen([] { return PlaybackRunning == 0 && LauncherStatus() == " Status: ECU not connect"; }, [] {
+    EXPECT_EQ(PlaybackRunning, 0);
+    EXPECT_EQ(EcuConnected, 0);
+    plat::test::ClickGadget(kDlExit);
+  });
+  script.Start();
+  RunDataLoggingWindow(LauncherWindowNo);
+  ASSERT_TRUE(script.Finished());
+
+  // Closing sent "K29 connect": the first live line marks the ECU connected.
+  ASSERT_TRUE(sim_.WaitForLine("K29 connect", 2000));
+  ASSERT_TRUE(PumpUntil([] { return LauncherStatus() == " Status: ECU connect"; }, 3000));
+  EXPECT_EQ(EcuConnected, 1);
+  EXPECT_EQ(GetDataRequests(), getDataBefore);
+  EXPECT_EQ(DingsPlayed(), dingsBefore);
+  EXPECT_FALSE(plat::IsWindow(EcuLoadProgressWindowNo));
+
+  ExpectALaterLossIsHeard(sim_, dingsBefore);
+}
+
+TEST_F(LiveStreamTest, AfterAPlaybackOnTheStripTheNextLiveLineBringsTheLinkBack) {
+  ASSERT_TRUE(StartUp());
+  ASSERT_EQ(EcuConnected, 1);
+  // A screen wide enough for the tuning window's "Rec/Play Data" button.
+  ScreenWidth = 1280;
+  ScreenHeight = 1024;
+  const std::string log = Base() + "strip.log";
+  WriteLongLog(log);
+  const int getDataBefore = GetDataRequests();
+  const int dingsBefore = DingsPlayed();
+  static QuietWatch quiet;
+  const auto tuningStatus = [] { return plat::GetStatusBarText(kTuningStatusBar, 0); };
+
+  test::WindowScript script;
+  script.DoWhen([] { return CurrentWindow == TuningWindowNo; },
+                [] { plat::test::ClickGadget(kTuningRecPlayButton); });
+  script.DoWhen([] { return CurrentWindow == LogPlayWindowNo; }, [log] {
+    plat::test::ScriptFileDialog(log);
+    plat::test::ClickGadget(kLogPlayLoadButton);
+  });
+  for (int round = 0; round < 2; ++round) {
+    script.Do([] {
+      quiet = QuietWatch{};
+      plat::test::ClickGadget(kLogPlayPlayButton);
+    });
+    // Lines still on their way after "K29 stop" do not end the playback.
+    script.DoWhen([this] { return PlaybackRunning == 1 && quiet(sim_); }, [] {
+      EXPECT_EQ(PlaybackRunning, 1);
+      EXPECT_EQ(EcuConnected, 0);
+      plat::test::ClickGadget(kLogPlayStopButton);
+    });
+    // "Stop" restarts the stream; its next live line marks the ECU connected, and the
+    // status bars say so once they are refreshed.
+    script.DoWhen([] { return EcuConnected == 1; }, [] {
+      EXPECT_EQ(EcuConnected, 1);
+      EXPECT_EQ(PlaybackRunning, 0);
+      plat::test::AdvanceFakeClock(1100);
+    });
+    script.DoWhen([tuningStatus] {
+      return tuningStatus() == " Status: ECU connect" && LauncherStatus() == " Status: ECU connect";
+    }, [tuningStatus] {
+      EXPECT_EQ(tuningStatus(), " Status: ECU connect");
+      EXPECT_EQ(LauncherStatus(), " Status: ECU connect");
+    });
+  }
+  script.Do([] { plat::test::PressKey(LogPlayWindowNo, plat::KeyEscape); });
+  script.DoWhen([] { return !plat::IsWindow(LogPlayWindowNo); },
+                [] { plat::test::PressCloseBox(TuningWindowNo); });
+  script.Start();
+  RunTuningWindow(LauncherWindowNo);
+  ASSERT_TRUE(script.Finished());
+
+  EXPECT_EQ(EcuConnected, 1);
+  EXPECT_EQ(GetDataRequests(), getDataBefore);
+  EXPECT_EQ(DingsPlayed(), dingsBefore);
+  ExpectALaterLossIsHeard(sim_, dingsBefore);
+}
+
+}  // namespace
+}  // namespace k29
+
+
