@@ -436,7 +436,9 @@ TEST_F(ReceiverTest, TheRestartedStreamsFirstLiveLineMarksTheEcuConnected) {
     FeedLine(c.line);
     EXPECT_EQ(EcuConnected, c.connected);
     EXPECT_EQ(Sounds().empty(), c.flag != &ReconnectPending);
-    if (c.line == kRpmLine && c.flag != &ReconnectPending) EXPECT_EQ(Live.engineRpm, 3000);
+    if (c.line == kRpmLine && c.flag != &ReconnectPending) {
+      EXPECT_EQ(Live.engineRpm, 3000);
+    }
     if (c.flag == nullptr && c.connected == 1) {
       // Once: the flag is spent.
       EXPECT_EQ(LiveStreamRestartArmed, 0);
