@@ -47,6 +47,7 @@ void ResetProgramState() {
   ResetEcuReceiver();
   if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
   EcuPortHandle = 0;
+  ForgetReportedEcuPortFailure();
   ComPortNumber = 1;
   TimerCorrection = 0;
 }
