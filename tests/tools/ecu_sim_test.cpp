@@ -1,5 +1,6 @@
 // The simulated ECU, driven through its pty the way the program drives a COM port.
 #include "ecu-sim/ecu_sim.h"
+#include "ecu-sim/usage.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -694,6 +695,12 @@ TEST(EcuSimLive, ValuesArePlausibleAlongTheRun) {
         EXPECT_LE(mv, 5000) << ad;
       }
     }
+    // The battery of a running engine: 13.8 V. The gauges show mV x 3060 / 100000 in
+    // tenths of a volt, cut toward zero; 138 tenths take 4510 mV (138.006) up to 4542 mV
+    // (138.99), 4509 mV would read 137 and 4543 mV 139.
+    const int32_t batteryMv = at("ad4", ms)[0];
+    EXPECT_GE(batteryMv, 4510) << ms;
+    EXPECT_LE(batteryMv, 4542) << ms;
     // Error counters and knocks only ever count up.
     const auto e01 = at("e01", ms);
     EXPECT_GE(e01[0], lastErrors[0]);
@@ -985,6 +992,17 @@ TEST_F(EcuSimTest, AnswersSendErrorAndClearError) {
 }
 
 // --- Power-meter mode -------------------------------------------------------------------------
+
+// The help tells what the ECU sends between "PM on" and "PM off", and that every "PM on"
+// starts the run again.
+TEST(EcuSimPower, HelpNamesThePowerLinesAndTheirRestart) {
+  const std::string help = UsageText("ecu-sim");
+  EXPECT_EQ(help.rfind("usage: ecu-sim ", 0), 0u) << help;
+  for (const char* words : {"Between \"PM on\" and \"PM off\"", "\"pm1\"", "\"pm2\"", "acceleration run",
+                            "Every \"PM on\" starts the run again"}) {
+    EXPECT_NE(help.find(words), std::string::npos) << words;
+  }
+}
 
 // The fields of a power-mode line by their character positions (1-based, tag included).
 std::vector<int32_t> PowerFields(const std::string& line, const std::vector<std::pair<int, int>>& spans) {
