@@ -66,6 +66,17 @@ class SendWindowOnSlowPortTest : public testing::ProgramTest {
     testing::ProgramTest::TearDown();
   }
 
+  // COM1 on the pseudo-terminal at 115200 baud, and the launcher as the caller's window.
+  void OpenThePortAndTheCaller() {
+    ASSERT_TRUE(pty_.ok());
+    pty_.PointComPortAt(1);
+    ComPortNumber = 1;
+    EcuBaudRate = 115200;
+    BuildComPortStringTable();
+    ASSERT_EQ(OpenEcuPort(), 1);
+    ASSERT_NE(plat::OpenWindow(LauncherWindowNo, 0, 0, 300, 200, "launcher"), 0);
+  }
+
   // The far end takes everything at once; the pace is the port's.
   void DrainTheFarEnd() {
     drain_ = std::thread([this] {
@@ -79,13 +90,7 @@ class SendWindowOnSlowPortTest : public testing::ProgramTest {
 };
 
 TEST_F(SendWindowOnSlowPortTest, WindowIsPaintedAndItsBarAdvancesWhileTheLinesGoOut) {
-  ASSERT_TRUE(pty_.ok());
-  pty_.PointComPortAt(1);
-  ComPortNumber = 1;
-  EcuBaudRate = 115200;
-  BuildComPortStringTable();
-  ASSERT_EQ(OpenEcuPort(), 1);
-  ASSERT_NE(plat::OpenWindow(LauncherWindowNo, 0, 0, 300, 200, "launcher"), 0);
+  ASSERT_NO_FATAL_FAILURE(OpenThePortAndTheCaller());
   // A window timer of the caller: its callback must not run inside the upload, which
   // runs only the callbacks the senders call themselves.
   plat::AddWindowTimer(LauncherWindowNo, 77, 10, CountTimerCallback);
@@ -143,13 +148,7 @@ TEST_F(SendWindowOnSlowPortTest, WindowIsPaintedAndItsBarAdvancesWhileTheLinesGo
 class SendWindowTest : public SendWindowOnSlowPortTest {};
 
 TEST_F(SendWindowTest, FirstTicksZeroPercentIsPaintedOverTheBuiltTextBesideTheEmptyBar) {
-  ASSERT_TRUE(pty_.ok());
-  pty_.PointComPortAt(1);
-  ComPortNumber = 1;
-  EcuBaudRate = 115200;
-  BuildComPortStringTable();
-  ASSERT_EQ(OpenEcuPort(), 1);
-  ASSERT_NE(plat::OpenWindow(LauncherWindowNo, 0, 0, 300, 200, "launcher"), 0);
+  ASSERT_NO_FATAL_FAILURE(OpenThePortAndTheCaller());
   g_paints.clear();
   g_shotPath.clear();
   plat::test::OnWindowPainted(RecordPaint);
