@@ -132,9 +132,9 @@ constexpr RecordDescriptor SensorRow(std::string_view id, MapTable* map,
   return d;
 }
 
-// A MeasuredMap: 10 x 16 cells, 350 x 320. The Part gives the bounds of the two
-// ignition MeasuredMaps (the ignition limits); the others take the range of the map they
-// measure. The names are the items of the MeasuredMap popup menu.
+// A MeasuredMap: 10 x 16 cells, 350 x 320. The two ignition MeasuredMaps are bounded by
+// the ignition limits; the others take the range of the map they measure. The names are
+// the items of the MeasuredMap popup menu.
 constexpr RecordDescriptor MeasuredRow(std::string_view id, MapTable* map, std::string_view name,
                                        int32_t min, int32_t max, ValueBounds bounds,
                                        int32_t decimals, int32_t image, int32_t popupItem) {

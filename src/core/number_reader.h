@@ -10,7 +10,7 @@
 // reading stops at the first character that cannot continue the number; no digits reads
 // 0. The point is always ".", whatever the process locale says.
 //
-// The float-to-integer conversions of the Parts go through SaturatingRound (nearest,
+// Every float-to-integer conversion of the program goes through SaturatingRound (nearest,
 // halves to even) or SaturatingTrunc (toward zero): NaN gives 0 and values beyond the
 // 32-bit range give the nearest limit, never undefined behaviour.
 #pragma once

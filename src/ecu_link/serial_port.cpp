@@ -218,6 +218,8 @@ namespace {
 // standard error.
 std::string g_openDevice;
 std::string g_openFailure;
+// The last failure of the ECU port written on standard error; empty once a port opened.
+std::string g_lastReportedFailure;
 }  // namespace
 
 int32_t SerialOpen(std::string_view mode, int32_t handshake, int32_t inputQueueSize,
@@ -359,10 +361,21 @@ bool OpenEcuPortDevice() {
   }
   if (EcuPortHandle == 0) {
     const std::string port = "COM" + std::to_string(ComPortNumber);
-    ReportProblem("COM_Port Error", g_openDevice.empty() ? port : port + " (" + g_openDevice + ")", g_openFailure);
+    const std::string subject = g_openDevice.empty() ? port : port + " (" + g_openDevice + ")";
+    // One start tries the port twice (start-up, then the session start): a failure is
+    // written once, until it changes or a port has opened in between.
+    const std::string failure = subject + ": " + g_openFailure;
+    if (failure != g_lastReportedFailure) {
+      ReportProblem("COM_Port Error", subject, g_openFailure);
+      g_lastReportedFailure = failure;
+    }
+  } else {
+    g_lastReportedFailure.clear();
   }
   return EcuPortHandle != 0;
 }
+
+void ForgetReportedEcuPortFailure() { g_lastReportedFailure.clear(); }
 
 int32_t OpenEcuPort() {
   if (!OpenEcuPortDevice()) {

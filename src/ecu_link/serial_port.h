@@ -100,12 +100,16 @@ int32_t SerialGetErrorFlags(int32_t handle);
 // Opens the port ComPortNumber at EcuBaudRate into EcuPortHandle. A port that is
 // still open under EcuPortHandle is closed first. 1 when a port is open afterwards;
 // otherwise EcuPortHandle is 0, "COM_Port Error" (titled "Error") is shown and the
-// result is 0. Every failure also names the device and the reason on standard error.
+// result is 0. A failure also names the device and the reason on standard error,
+// unless it is the one written last: a failure is written again only after a port has
+// opened in between.
 int32_t OpenEcuPort();
 // OpenEcuPort without the box: true when a port is open afterwards.
 bool OpenEcuPortDevice();
 // True while EcuPortHandle is an open port (the serial layer closes a port whose device
 // is gone: hang-up or I/O error).
 bool EcuPortIsOpen();
+// Forgets the failure written last, so that the next one is written whatever it is.
+void ForgetReportedEcuPortFailure();
 
 }  // namespace k29

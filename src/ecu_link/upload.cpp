@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "core/calibration.h"
 #include "core/problem_report.h"
@@ -110,14 +111,19 @@ const RecordDescriptor& RecordOf(std::string_view tag) {
 
 // The upload holds the program for seconds on a real port (each line waits for room
 // in the driver's queue), and no event is dispatched meanwhile: the send window is
-// painted whenever the ConnectionTimer callback has moved its bar, and once at the start.
+// painted once at the start and whenever the ConnectionTimer callback has changed the
+// percentage it shows or moved its bar. The first tick's "0%" replaces the built text
+// beside a bar that has not moved yet.
 int g_paintedPercent = -1;
+std::string g_paintedPercentText;
 
 void ShowSendProgress() {
   if (!plat::IsWindow(EcuSendProgressWindowNo)) return;
   const int percent = plat::GetGadgetState(kSendProgressBar);
-  if (percent == g_paintedPercent) return;
+  std::string text = plat::GetGadgetText(kSendProgressPercent);
+  if (percent == g_paintedPercent && text == g_paintedPercentText) return;
   g_paintedPercent = percent;
+  g_paintedPercentText = std::move(text);
   plat::PaintWindowNow(EcuSendProgressWindowNo);
 }
 
@@ -244,6 +250,7 @@ void UploadAllToEcu(int window) {
   plat::SetGadgetText(kSendProgressState, EcuConnected == 1 ? "ECU connect" : "ECU not connect");
   plat::SetGadgetText(kSendProgressTitle, "Send Data");
   g_paintedPercent = -1;
+  g_paintedPercentText.clear();
   ShowSendProgress();
 
   // One series: the first line that does not go out whole stops the upload there.

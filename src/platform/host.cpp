@@ -157,9 +157,26 @@ struct SoundLibrary {
   int (*play)(ca_context*, uint32_t, ...) = nullptr;
 };
 
+// The sound library's back end reports every device it cannot open on standard error
+// through the audio library's error handler (about ten lines per sound where a sound
+// server is configured but no card exists). Standard error is kept for the program's own
+// causes: the handler is replaced by one that drops the reports. The audio library is
+// shared with the back end that loads it later, and stays loaded for the whole run.
+using AudioErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+void DropAudioLibraryReport(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAudioLibraryReports() {
+  void* audio = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (audio == nullptr) return;
+  using SetHandler = int (*)(AudioErrorHandler);
+  const auto setHandler = reinterpret_cast<SetHandler>(dlsym(audio, "snd_lib_error_set_handler"));
+  if (setHandler != nullptr) setHandler(DropAudioLibraryReport);
+}
+
 const SoundLibrary& Canberra() {
   static const SoundLibrary library = [] {
     SoundLibrary l;
+    SilenceAudioLibraryReports();
     void* handle = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return l;
     l.create = reinterpret_cast<int (*)(ca_context**)>(dlsym(handle, "ca_context_create"));

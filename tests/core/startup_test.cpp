@@ -16,6 +16,7 @@
 #include "core/status_bars.h"
 #include "core/window_loop.h"
 #include "ecu_link/link_state.h"
+#include "ecu_link/serial_port.h"
 #include "logging/logging_state.h"
 #include "platform/host.h"
 #include "platform/test_hooks.h"
@@ -86,6 +87,22 @@ TEST_F(StartupTest, StartsWithoutEcuFallsBackAndEndsOnF10WritingTheSettings) {
   EXPECT_EQ(ini.rfind("; K29 Initialisierungs File\r\n", 0), 0u);
   EXPECT_NE(ini.find("Timer_Correction = 107\r\n"), std::string::npos);
   EXPECT_FALSE(plat::IsWindow(LauncherWindowNo));
+}
+
+// Start-up opens the port and the session start tries it again: the user reads the
+// port's failure once on standard error, not once per try.
+TEST_F(StartupTest, APortThatCannotBeOpenedIsNamedOnceOnStandardError) {
+  plat::test::AtWait(0, AdvancePastNoAnswer);
+  ::testing::internal::CaptureStderr();
+  const bool started = StartUp();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(started);
+  EXPECT_EQ(EcuPortHandle, 0);
+  const std::string line = "k29: COM_Port Error: COM1 (" + Base() + "no-such-port): No such file or directory\n";
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  int lines = 0;
+  for (size_t at = err.find("COM_Port Error"); at != std::string::npos; at = err.find("COM_Port Error", at + 1)) ++lines;
+  EXPECT_EQ(lines, 1) << err;
 }
 
 // Once the About window runs: its texts, then Esc; once the launcher runs again, its close.

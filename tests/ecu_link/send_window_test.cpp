@@ -1,6 +1,7 @@
 // The send window during a full upload on a port that takes bytes at the line rate
 // once its queue is full, as a real serial port does: the window is painted and its
-// bar advances while the lines go out, and nothing else runs meanwhile.
+// bar advances while the lines go out, and nothing else runs meanwhile; and the first
+// tick's percentage painted over the built text.
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -65,6 +66,17 @@ class SendWindowOnSlowPortTest : public testing::ProgramTest {
     testing::ProgramTest::TearDown();
   }
 
+  // COM1 on the pseudo-terminal at 115200 baud, and the launcher as the caller's window.
+  void OpenThePortAndTheCaller() {
+    ASSERT_TRUE(pty_.ok());
+    pty_.PointComPortAt(1);
+    ComPortNumber = 1;
+    EcuBaudRate = 115200;
+    BuildComPortStringTable();
+    ASSERT_EQ(OpenEcuPort(), 1);
+    ASSERT_NE(plat::OpenWindow(LauncherWindowNo, 0, 0, 300, 200, "launcher"), 0);
+  }
+
   // The far end takes everything at once; the pace is the port's.
   void DrainTheFarEnd() {
     drain_ = std::thread([this] {
@@ -78,13 +90,7 @@ class SendWindowOnSlowPortTest : public testing::ProgramTest {
 };
 
 TEST_F(SendWindowOnSlowPortTest, WindowIsPaintedAndItsBarAdvancesWhileTheLinesGoOut) {
-  ASSERT_TRUE(pty_.ok());
-  pty_.PointComPortAt(1);
-  ComPortNumber = 1;
-  EcuBaudRate = 115200;
-  BuildComPortStringTable();
-  ASSERT_EQ(OpenEcuPort(), 1);
-  ASSERT_NE(plat::OpenWindow(LauncherWindowNo, 0, 0, 300, 200, "launcher"), 0);
+  ASSERT_NO_FATAL_FAILURE(OpenThePortAndTheCaller());
   // A window timer of the caller: its callback must not run inside the upload, which
   // runs only the callbacks the senders call themselves.
   plat::AddWindowTimer(LauncherWindowNo, 77, 10, CountTimerCallback);
@@ -107,14 +113,21 @@ TEST_F(SendWindowOnSlowPortTest, WindowIsPaintedAndItsBarAdvancesWhileTheLinesGo
   plat::RemoveWindowTimer(LauncherWindowNo, 77);
 
   // The first paint shows the empty bar before any line went out; later ones show the
-  // bar the ConnectionTimer callback moved, each further than the one before.
+  // percentage the ConnectionTimer callback changed, each a new one, the bar never going
+  // back. Only the first tick can leave the bar where it was ("0%" replacing the built
+  // text); every later paint shows the bar further than the one before.
   ASSERT_FALSE(g_paints.empty());
   EXPECT_EQ(g_paints.front().percent, 0);
   int partWay = 0;
   for (size_t i = 0; i < g_paints.size(); ++i) {
     EXPECT_EQ(g_paints[i].window, EcuSendProgressWindowNo);
     if (i > 0) {
-      EXPECT_GT(g_paints[i].percent, g_paints[i - 1].percent) << i;
+      EXPECT_NE(g_paints[i].percentText, g_paints[i - 1].percentText) << i;
+      if (i == 1 && g_paints[i].percent == 0) {
+        EXPECT_EQ(g_paints[i].percentText, "0%");
+      } else {
+        EXPECT_GT(g_paints[i].percent, g_paints[i - 1].percent) << i;
+      }
     }
     if (g_paints[i].percent > 0 && g_paints[i].percent < 100) {
       ++partWay;
@@ -126,6 +139,39 @@ TEST_F(SendWindowOnSlowPortTest, WindowIsPaintedAndItsBarAdvancesWhileTheLinesGo
   EXPECT_EQ(g_timerCallbacks, 0);
   ASSERT_FALSE(g_shotPath.empty());
   EXPECT_NE(g_shotPath, "failed");
+  EXPECT_EQ(FullWriteDone, 1);
+}
+
+// The window is built with "100%" beside its empty bar. The first tick of the upload
+// shows "0%" while the bar stays empty: that text is painted too, so the user never
+// sees "100%" beside an upload that has only begun.
+class SendWindowTest : public SendWindowOnSlowPortTest {};
+
+TEST_F(SendWindowTest, FirstTicksZeroPercentIsPaintedOverTheBuiltTextBesideTheEmptyBar) {
+  ASSERT_NO_FATAL_FAILURE(OpenThePortAndTheCaller());
+  g_paints.clear();
+  g_shotPath.clear();
+  plat::test::OnWindowPainted(RecordPaint);
+  // 500 ms since the last send: the first value sent runs the ConnectionTimer callback
+  // (before any line is counted); the fake clock then stands still, so it runs once.
+  plat::test::SetFakeClock(500);
+  SendClockLast = 0;
+  ConnectionCatchUpTimer = 0;
+  ConnectionClockLast = 0;
+  TuningWindowOpen = 0;
+  EcuConnected = 0;
+  WaitingForEcu = 0;
+  DrainTheFarEnd();
+
+  UploadAllToEcu(LauncherWindowNo);
+
+  ASSERT_EQ(g_paints.size(), 2u);
+  EXPECT_EQ(g_paints[0].window, EcuSendProgressWindowNo);
+  EXPECT_EQ(g_paints[0].percent, 0);
+  EXPECT_EQ(g_paints[0].percentText, "100%");
+  EXPECT_EQ(g_paints[1].window, EcuSendProgressWindowNo);
+  EXPECT_EQ(g_paints[1].percent, 0);
+  EXPECT_EQ(g_paints[1].percentText, "0%");
   EXPECT_EQ(FullWriteDone, 1);
 }
 

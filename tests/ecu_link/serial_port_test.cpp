@@ -37,6 +37,7 @@ void ResetPortState() {
   SerialQueueSize = 4096;
   SerialHandshake = 0;
   BuildComPortStringTable();
+  ForgetReportedEcuPortFailure();
   plat::test::ClearAskedBoxes();
 }
 
@@ -427,6 +428,43 @@ TEST_F(SerialPortTest, OpenEcuPortFailureShowsTheErrorAndLeavesNoHandle) {
     EXPECT_EQ(box.text, "COM_Port Error");
     EXPECT_EQ(box.buttons, plat::BoxOk);
   }
+}
+
+// What standard error holds after `tries` opens of the ECU port.
+std::string StandardErrorOfOpens(int tries) {
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < tries; ++i) OpenEcuPortDevice();
+  return ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(SerialPortTest, APortFailureIsWrittenOnceUntilItChangesOrAPortOpens) {
+  const std::string com1Gone = "k29: COM_Port Error: COM1 (/nonexistent/k29/tty): No such file or directory\n";
+  const std::string com6 = "k29: COM_Port Error: COM6: no such port\n";
+  std::optional<ScopedEnv> missing;
+  missing.emplace("K29_COM1", "/nonexistent/k29/tty");
+  // The same failure twice in a row: one line.
+  EXPECT_EQ(StandardErrorOfOpens(2), com1Gone);
+  EXPECT_EQ(StandardErrorOfOpens(1), "");
+  // Another failure is written, and the first one again after it.
+  ComPortNumber = 6;
+  EXPECT_EQ(StandardErrorOfOpens(2), com6);
+  ComPortNumber = 1;
+  EXPECT_EQ(StandardErrorOfOpens(1), com1Gone);
+  // A port that opens writes nothing and forgets the failure: the same failure
+  // afterwards is written again.
+  missing.reset();
+  EXPECT_EQ(StandardErrorOfOpens(1), "");
+  EXPECT_NE(EcuPortHandle, 0);
+  missing.emplace("K29_COM1", "/nonexistent/k29/tty");
+  EXPECT_EQ(StandardErrorOfOpens(2), com1Gone);
+  EXPECT_EQ(EcuPortHandle, 0);
+  // The box of OpenEcuPort is shown at every failure all the same.
+  plat::test::ClearAskedBoxes();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(OpenEcuPort(), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(plat::test::AskedBoxes().size(), 1u);
+  EXPECT_EQ(plat::test::AskedBoxes()[0].text, "COM_Port Error");
 }
 
 TEST_F(SerialPortTest, ClosingTheEcuPortClearsItsHandle) {

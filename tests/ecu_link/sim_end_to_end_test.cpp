@@ -26,6 +26,7 @@
 #include "ecu_link/serial_port.h"
 #include "ecu_link/statistics_lines.h"
 #include "live/live_state.h"
+#include "live/live_window_steps.h"
 #include "platform/test_hooks.h"
 #include "support/ecu_port_lines.h"
 #include "support/program_fixture.h"
@@ -191,6 +192,8 @@ TEST_F(EcuSimEndToEnd, FullReadLiveStreamStatisticsAndErrorList) {
   }
   EXPECT_GE(later.engineRpm, 800);
   EXPECT_LE(later.engineRpm, 7000);
+  // A running engine's battery: the gauges and bars show 13.8 V.
+  for (const LiveValues& v : samples) EXPECT_EQ(BatteryVolts(v.batteryMv), 138) << v.batteryMv;
   EXPECT_GT(later.ecuTimeMs, first.ecuTimeMs);
   for (int32_t mv : {later.waterTempMv, later.airTempMv, later.loadMv, later.tpsMv, later.boostMv,
                      later.itcTempMv, later.exhaustTempMv, later.altitudeMv, later.mafMv}) {

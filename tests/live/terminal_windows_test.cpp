@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -155,6 +156,101 @@ TEST_F(ServiceWindowsTest, ErrorListAsksStopsTheStreamListsAndClears) {
   EXPECT_NE(link_.sim().ReceivedBytes().rfind("K29 connect\n\r"), std::string::npos);
 }
 
+
+// ---- The error list as the user sees it -----------------------------------------------------
+// The column titles are drawn in a proportional font, the rows in a typewriter font: the
+// check is on the window's pixels. A "word" is a run of ink columns with gaps of fewer
+// than 8 blank columns (the gaps inside a field or title are at most about 6).
+
+constexpr int kErrorListShot = 9702;
+
+struct InkSpan {
+  int left = 0;
+  int right = 0;
+};
+
+bool IsInk(uint32_t bgr) {
+  const int sum = static_cast<int>(bgr & 0xFF) + static_cast<int>((bgr >> 8) & 0xFF) + static_cast<int>((bgr >> 16) & 0xFF);
+  return sum < 3 * 110;
+}
+
+std::vector<InkSpan> InkWords(int x0, int x1, int y0, int y1) {
+  std::vector<InkSpan> words;
+  int lastInk = -100;
+  for (int x = x0; x < x1; ++x) {
+    bool ink = false;
+    for (int y = y0; y <= y1 && !ink; ++y) ink = IsInk(plat::ImagePixel(kErrorListShot, x, y));
+    if (!ink) continue;
+    if (words.empty() || x - lastInk > 8) words.push_back({x, x});
+    words.back().right = x;
+    lastInk = x;
+  }
+  return words;
+}
+
+// The text lines of a band: runs of pixel rows holding ink between x0 and x1.
+std::vector<std::pair<int, int>> InkLines(int x0, int x1, int y0, int y1) {
+  std::vector<std::pair<int, int>> lines;
+  bool inLine = false;
+  for (int y = y0; y <= y1; ++y) {
+    bool ink = false;
+    for (int x = x0; x < x1 && !ink; ++x) ink = IsInk(plat::ImagePixel(kErrorListShot, x, y));
+    if (ink && !inLine) lines.push_back({y, y});
+    if (ink) lines.back().second = y;
+    inLine = ink;
+  }
+  return lines;
+}
+
+int gListedErrors = 0;
+bool gErrorListGrabbed = false;
+
+TEST_F(ServiceWindowsTest, ErrorLinesLineUpUnderTheirColumnTitlesWithinTheEditor) {
+  link_.sim().AddError(1, 3120, 45);
+  link_.sim().AddError(3, 6480, 12);
+  gListedErrors = static_cast<int>(link_.sim().ErrorLines().size());
+  gErrorListGrabbed = false;
+  // The window is grabbed once its lines are listed and closed in any case; the pixels are
+  // checked afterwards.
+  plat::test::AtWait(0, [] {
+    const int n = gListedErrors;
+    if (ReceiveUntil([n] { return plat::CountGadgetItems(kErrorListEditorGadget) >= n; })) {
+      ReceiveFor(200);
+      SaveShot(ErrorListWindowNo, "error_list_columns.png");
+      gErrorListGrabbed = plat::GrabWindowImage(ErrorListWindowNo, kErrorListShot);
+    }
+    plat::test::PressCloseBox(ErrorListWindowNo);
+  });
+  EXPECT_EQ(RunErrorListWindow(TuningWindowNo), 0);
+  ASSERT_TRUE(gErrorListGrabbed);
+
+  // The titles: "ErrNr.", "ErrCode", "rpm", "rpm132", "time", "date" above the editor
+  // (text 2083 at y 5, 20 high; the editor at x 0..600 from y 30).
+  const std::vector<InkSpan> titles = InkWords(0, 600, 5, 25);
+  const std::vector<std::pair<int, int>> lines = InkLines(3, 597, 33, 480);
+  std::vector<std::vector<InkSpan>> rows;
+  for (const auto& [top, bottom] : lines) rows.push_back(InkWords(3, 597, top, bottom));
+  plat::FreeImage(kErrorListShot);
+
+  ASSERT_EQ(titles.size(), 6u);
+  ASSERT_EQ(static_cast<int>(rows.size()), gListedErrors);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const std::vector<InkSpan>& fields = rows[r];
+    ASSERT_EQ(fields.size(), titles.size()) << "row " << r;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      // Under its title, and ending nearer the end of its own title than of any other.
+      EXPECT_LE(fields[i].left, titles[i].right) << "row " << r << " field " << i;
+      EXPECT_GE(fields[i].right, titles[i].left) << "row " << r << " field " << i;
+      for (size_t j = 0; j < titles.size(); ++j) {
+        if (j == i) continue;
+        EXPECT_LT(std::abs(fields[i].right - titles[i].right), std::abs(fields[i].right - titles[j].right))
+            << "row " << r << " field " << i << " ends at " << fields[i].right;
+      }
+    }
+    // The date ends within the editor, clear of its frame.
+    EXPECT_LT(fields.back().right, 590) << "row " << r;
+  }
+}
 
 // ---- The ECU's bytes fed by hand ------------------------------------------------------------
 // The receiver takes its bytes from memory and lists what it inserts (oldest first), so

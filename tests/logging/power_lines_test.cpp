@@ -1,5 +1,5 @@
-// The power-mode receiver: the Part's example line, lengths, tags, fields, the clock,
-// line ends, the link-lost rule, its bounds, and a line split over two ticks on a
+// The power-mode receiver: a "pm1" line filling its members, lengths, tags, fields, the
+// clock, line ends, the link-lost rule, its bounds, and a line split over two ticks on a
 // pseudo-terminal.
 #include "logging/power_lines.h"
 

@@ -51,6 +51,7 @@ void ResetProgramState() {
   UseEcuPortOutput();
   if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
   EcuPortHandle = 0;
+  ForgetReportedEcuPortFailure();
   ComPortNumber = 1;
   TimerCorrection = 0;
 }

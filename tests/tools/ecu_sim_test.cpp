@@ -1,5 +1,6 @@
 // The simulated ECU, driven through its pty the way the program drives a COM port.
 #include "ecu-sim/ecu_sim.h"
+#include "ecu-sim/usage.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -694,6 +695,12 @@ TEST(EcuSimLive, ValuesArePlausibleAlongTheRun) {
         EXPECT_LE(mv, 5000) << ad;
       }
     }
+    // The battery of a running engine: 13.8 V. The gauges show mV x 3060 / 100000 in
+    // tenths of a volt, cut toward zero; 138 tenths take 4510 mV (138.006) up to 4542 mV
+    // (138.99), 4509 mV would read 137 and 4543 mV 139.
+    const int32_t batteryMv = at("ad4", ms)[0];
+    EXPECT_GE(batteryMv, 4510) << ms;
+    EXPECT_LE(batteryMv, 4542) << ms;
     // Error counters and knocks only ever count up.
     const auto e01 = at("e01", ms);
     EXPECT_GE(e01[0], lastErrors[0]);
@@ -926,6 +933,10 @@ TEST_F(EcuSimTest, AnswersSendStatisticAndResetStatistic) {
 
 // --- Error list -------------------------------------------------------------------------------
 
+// The program draws the column titles in a proportional font and the rows in a
+// typewriter font; the pixel check is with the error list window. Here: the fields end
+// after 3, 9, 14, 19, 28 and 37 characters, with a blank before each, also with the
+// widest values the ECU stores.
 TEST(EcuSimErrors, ErrorLinesLineUpUnderTheColumnHeader) {
   SimError e;
   e.code = 3;
@@ -937,18 +948,21 @@ TEST(EcuSimErrors, ErrorLinesLineUpUnderTheColumnHeader) {
   e.day = 12;
   e.month = 3;
   e.year = 24;
-  const std::string line = FormatErrorLine(2, e);
-  EXPECT_EQ(line, "err      2          3     6870     6852        14:02:41           12.03.24");
-  // Without its tag, each field ends where its column title ends.
-  const std::string header =
-      " ErrNr.    ErrCode      rpm   rpm132            time               date";
-  const std::string shown = line.substr(3);
-  ASSERT_EQ(shown.size(), header.size());
-  for (size_t i = 0; i < header.size(); ++i) {
-    const bool titleEnds = header[i] != ' ' && (i + 1 == header.size() || header[i + 1] == ' ');
-    if (titleEnds) {
-      EXPECT_NE(shown[i], ' ') << i;
-    }
+  EXPECT_EQ(FormatErrorLine(2, e), "err  2     3 6870 6852 14:02:41 12.03.24");
+  e.code = 8;
+  e.rpm = 7500;
+  e.rpm132 = 0;
+  e.hour = 23;
+  e.day = 31;
+  e.month = 12;
+  e.year = 99;
+  const std::string shown = FormatErrorLine(99, e).substr(3);
+  EXPECT_EQ(shown, " 99     8 7500    0 23:02:41 31.12.99");
+  for (size_t end : {3u, 9u, 14u, 19u, 28u, 37u}) {
+    EXPECT_NE(shown[end - 1], ' ') << end;
+  }
+  for (size_t blank : {0u, 3u, 9u, 14u, 19u, 28u}) {
+    EXPECT_EQ(shown[blank], ' ') << blank;
   }
 }
 
@@ -960,9 +974,9 @@ TEST_F(EcuSimTest, AnswersSendErrorAndClearError) {
   ASSERT_EQ(lines.size(), 3u);
   for (size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(lines[i].rfind("err", 0), 0u) << lines[i];
-    EXPECT_EQ(lines[i].size(), 74u) << lines[i];
-    EXPECT_EQ(ReadNumber(lines[i].substr(3, 7)), static_cast<int32_t>(i + 1));
-    const int32_t code = ReadNumber(lines[i].substr(10, 11));
+    EXPECT_EQ(lines[i].size(), 40u) << lines[i];
+    EXPECT_EQ(ReadNumber(lines[i].substr(3, 3)), static_cast<int32_t>(i + 1));
+    const int32_t code = ReadNumber(lines[i].substr(6, 6));
     EXPECT_GE(code, 1);
     EXPECT_LE(code, 8);
     // No status reply hides in it.
@@ -981,10 +995,21 @@ TEST_F(EcuSimTest, AnswersSendErrorAndClearError) {
   port_->SendLine("send ERROR");
   lines = CompleteLines(port_->ReadUntil("\r\n", 1000));
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].substr(0, 39), "err      1          8     2500     2510");
+  EXPECT_EQ(lines[0].substr(0, 22), "err  1     8 2500 2510");
 }
 
 // --- Power-meter mode -------------------------------------------------------------------------
+
+// The help tells what the ECU sends between "PM on" and "PM off", and that every "PM on"
+// starts the run again.
+TEST(EcuSimPower, HelpNamesThePowerLinesAndTheirRestart) {
+  const std::string help = UsageText("ecu-sim");
+  EXPECT_EQ(help.rfind("usage: ecu-sim ", 0), 0u) << help;
+  for (const char* words : {"Between \"PM on\" and \"PM off\"", "\"pm1\"", "\"pm2\"", "acceleration run",
+                            "Every \"PM on\" starts the run again"}) {
+    EXPECT_NE(help.find(words), std::string::npos) << words;
+  }
+}
 
 // The fields of a power-mode line by their character positions (1-based, tag included).
 std::vector<int32_t> PowerFields(const std::string& line, const std::vector<std::pair<int, int>>& spans) {

@@ -318,7 +318,9 @@ std::vector<int32_t> LiveModel::Fields(std::string_view tag, int64_t nowMs,
   if (tag == "ad0") return {SensorMv(cal, "wc", e.waterC), SensorMv(cal, "ac", e.airC)};
   if (tag == "ad1") return {Round(500 + e.loadPct * 40), tpsMv};
   if (tag == "ad3") return {boostMv, Round(e.knockMv)};
-  if (tag == "ad4") return {Round(1390 + 5 * std::sin(t)), SensorMv(cal, "it", e.itcC)};
+  // The battery of a running engine, 13.8 V charging, through the input divider of the
+  // ECU (about 327 mV per volt at the input): 4515 mV, rippling by 5 mV.
+  if (tag == "ad4") return {Round(4515 + 5 * std::sin(t)), SensorMv(cal, "it", e.itcC)};
   if (tag == "ad6") return {Round(e.lambdaMv), SensorMv(cal, "ec", e.exhaustC)};
   if (tag == "ad7") return {SensorMv(cal, "at", 100), Round(1000 + e.loadPct * 35)};
   if (tag == "e01") return {rpmErrors, ignErrors};

@@ -114,10 +114,9 @@ std::vector<std::string> SimStatistics::Lines() const {
 std::string FormatErrorLine(int number, const SimError& e) {
   const std::string time = TwoDigits(e.hour) + ":" + TwoDigits(e.minute) + ":" + TwoDigits(e.second);
   const std::string date = TwoDigits(e.day) + "." + TwoDigits(e.month) + "." + TwoDigits(e.year);
-  return "err" + RightAligned(std::to_string(number), 7) +
-         RightAligned(std::to_string(e.code), 11) + RightAligned(std::to_string(e.rpm), 9) +
-         RightAligned(std::to_string(e.rpm132), 9) + RightAligned(time, 16) +
-         RightAligned(date, 19);
+  return "err" + RightAligned(std::to_string(number), 3) + RightAligned(std::to_string(e.code), 6) +
+         RightAligned(std::to_string(e.rpm), 5) + RightAligned(std::to_string(e.rpm132), 5) +
+         RightAligned(time, 9) + RightAligned(date, 9);
 }
 
 std::vector<SimError> DefaultErrors(int64_t now) {

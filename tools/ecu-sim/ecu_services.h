@@ -70,9 +70,16 @@ struct SimError {
   int32_t day = 1, month = 1, year = 0;  // two-digit year
 };
 
-// An error line: "err", then the error's number and fields right-aligned under the error
-// list's column header (" ErrNr.    ErrCode      rpm   rpm132            time
-// date"): widths 7, 11, 9, 9, 16 ("hh:mm:ss") and 19 ("dd.mm.yy").
+// An error line: "err", then the error's number, code, rpm, rpm132, time ("hh:mm:ss") and
+// date ("dd.mm.yy"), right-aligned in widths 3, 6, 5, 5, 9 and 9 (37 characters).
+//
+// The program shows the line without "err" in a "Courier" 12 editor (9.6 px a character
+// from about x = 5) under the column titles in "Arial" 10 (" ErrNr.    ErrCode      rpm
+// rpm132            time               date"), whose titles end at about 35, 99, 142, 197,
+// 265 and 345 px. The fields end after 3, 9, 14, 19, 28 and 37 characters (about 34, 91,
+// 140, 188, 274 and 361 px): each as near the end of its title as a blank between it and
+// the field before allows, each under its title, and the date well within the 600-px
+// editor.
 std::string FormatErrorLine(int number, const SimError& error);
 
 // A few errors of a car's life, stamped before `now` (seconds since the epoch).

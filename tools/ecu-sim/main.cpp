@@ -4,6 +4,9 @@
 //   ecu-sim [--reply on|start|rtc-on|rtc-start|none] [--no-pacing] [--no-live]
 //           [--link PATH] [--verbose]
 //   ecu-sim --write-usb-log FILE [--records N]
+//
+// Between "PM on" and "PM off" it sends pm1/pm2 lines of a built-in acceleration run,
+// restarted by every "PM on" (see --help).
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,24 +18,13 @@
 #include <string>
 
 #include "ecu-sim/ecu_sim.h"
+#include "ecu-sim/usage.h"
 #include "ecu-sim/usb_logger.h"
 
 namespace {
 
-void Usage(const char* argv0) {
-  std::fprintf(stderr,
-               "usage: %s [--reply on|start|rtc-on|rtc-start|none] [--no-pacing] [--no-live]\n"
-               "          [--link PATH] [--verbose]\n"
-               "       %s --write-usb-log FILE [--records N]\n"
-               "  --reply      answer to \"K29 ready\" (default: on)\n"
-               "  --no-pacing  write as fast as the pty takes it instead of 11520 bytes/s\n"
-               "  --no-live    never stream live values\n"
-               "  --link PATH  make PATH a symbolic link to the slave side\n"
-               "  --verbose    print every line received from the program\n"
-               "  --write-usb-log FILE  write a log of the ECU's USB logger (N records, default\n"
-               "               600) from the engine model and exit\n",
-               argv0, argv0);
-}
+// The help on standard output when asked for, on standard error after a wrong argument.
+void Usage(const char* argv0, std::FILE* to = stderr) { std::fputs(ecusim::UsageText(argv0).c_str(), to); }
 
 bool ParseReply(const std::string& text, ecusim::Reply* reply) {
   using ecusim::Reply;
@@ -77,7 +69,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--verbose") {
       verbose = true;
     } else if (arg == "--help" || arg == "-h") {
-      Usage(argv[0]);
+      Usage(argv[0], stdout);
       return 0;
     } else {
       Usage(argv[0]);

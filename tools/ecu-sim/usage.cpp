@@ -1,0 +1,26 @@
+#include "ecu-sim/usage.h"
+
+namespace ecusim {
+
+std::string UsageText(std::string_view program) {
+  const std::string p(program);
+  return "usage: " + p +
+         " [--reply on|start|rtc-on|rtc-start|none] [--no-pacing] [--no-live]\n"
+         "          [--link PATH] [--verbose]\n"
+         "       " + p + " --write-usb-log FILE [--records N]\n"
+         "  --reply      answer to \"K29 ready\" (default: on)\n"
+         "  --no-pacing  write as fast as the pty takes it instead of 11520 bytes/s\n"
+         "  --no-live    never stream live values\n"
+         "  --link PATH  make PATH a symbolic link to the slave side\n"
+         "  --verbose    print every line received from the program\n"
+         "  --write-usb-log FILE  write a log of the ECU's USB logger (N records, default\n"
+         "               600) from the engine model and exit\n"
+         "\n"
+         "Between \"PM on\" and \"PM off\" the ECU sends, in place of the live stream, a \"pm1\"\n"
+         "and a \"pm2\" line every 25 ms from a built-in acceleration run in third gear: 1.5 s\n"
+         "cruising at part throttle, full throttle from 2000 to 6800 rpm over 8 s, then\n"
+         "coasting back to 1500 rpm, repeated every 15 s. Every \"PM on\" starts the run again\n"
+         "from its beginning.\n";
+}
+
+}  // namespace ecusim
