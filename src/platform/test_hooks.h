@@ -168,6 +168,11 @@ const std::vector<std::string>& SoundRequests();
 void PlaySoundsAloud(bool on);
 // The player's answer to the last sound it was given (0 when it started playing).
 int LastSoundResult();
+// The colour (as WindowPixelColour gives it) of a pixel of a window's client area as
+// the window system shows it: what the window's own paints put on the screen, nothing
+// rendered for the asking. False while the window shows nothing (not shown, or shown and
+// never painted).
+bool ShownPixelColour(int window, int x, int y, uint32_t* colour);
 // The next OpenWindow of window `number` fails (returns 0, creates nothing); later
 // openings succeed again.
 void FailNextWindowOpen(int number);

@@ -175,6 +175,74 @@ TEST_F(SupervisorTest, EndOfFullReadClosesTheLoadWindowAndTakesTheCompareCopy) {
   EXPECT_EQ(ignitionMap.compareCopy[5], 33);
 }
 
+// ---- The load window on the screen ------------------------------------------------
+//
+// The load window runs a wait of its own, opened from the program's start-up and from
+// inside a timer callback (the receiver's, when the ECU starts a read). Each time, its
+// bar and its orange texts must reach the screen while it waits, not only a picture
+// rendered on request.
+
+constexpr uint32_t kOrangeText = 0x000080FF;   // red 255, green 128, blue 0
+constexpr int kWatchTimer = 61;
+
+struct ShownLoadWindow {
+  bool openFromTick = false;   // the next tick opens the window from inside its callback
+  int ticksOpen = 0;
+  bool textsOrange = false;    // "Load Data" and "ECU not connect" showed their orange
+  bool faceAsDrawn = false;    // the window face and the bar show what the window draws
+};
+ShownLoadWindow g_shown;
+
+bool ShowsAsDrawn(int x, int y) {
+  uint32_t shown = 0;
+  return plat::test::ShownPixelColour(EcuLoadProgressWindowNo, x, y, &shown) &&
+         shown == plat::WindowPixelColour(EcuLoadProgressWindowNo, x, y);
+}
+
+void WatchTheLoadWindow() {
+  if (g_shown.openFromTick) {
+    g_shown.openFromTick = false;
+    RunEcuLoadProgressWindow(LauncherWindowNo);
+    return;
+  }
+  if (!plat::IsWindow(EcuLoadProgressWindowNo)) return;
+  ++g_shown.ticksOpen;
+  uint32_t action = 0;
+  uint32_t state = 0;
+  // Corners of the texts' boxes: their background, clear of the letters.
+  if (plat::test::ShownPixelColour(EcuLoadProgressWindowNo, 47, 52, &action) &&
+      plat::test::ShownPixelColour(EcuLoadProgressWindowNo, 47, 77, &state) && action == kOrangeText &&
+      state == kOrangeText) {
+    g_shown.textsOrange = true;
+    g_shown.faceAsDrawn = ShowsAsDrawn(5, 5) && ShowsAsDrawn(30, 30) && ShowsAsDrawn(215, 25);
+  }
+  // A generous limit in place of a timed expectation: the window closes once it showed
+  // its texts, or after about five seconds of ticks.
+  if (g_shown.textsOrange || g_shown.ticksOpen > 500) plat::test::QueueCloseEvent(EcuLoadProgressWindowNo);
+}
+
+TEST_F(SupervisorTest, LoadWindowWaitingShowsItsBarAndTextsOnTheScreen) {
+  EcuConnected = 0;
+  WaitingForEcu = 0;
+  FullReadComplete = 0;
+  for (const bool fromTick : {false, true}) {
+    SCOPED_TRACE(fromTick ? "opened inside a timer callback" : "opened by the program's flow");
+    g_shown = ShownLoadWindow{};
+    g_shown.openFromTick = fromTick;
+    plat::AddWindowTimer(LauncherWindowNo, kWatchTimer, 10, WatchTheLoadWindow);
+    if (fromTick) {
+      ASSERT_TRUE(PumpUntil([] { return !g_shown.openFromTick && !plat::IsWindow(EcuLoadProgressWindowNo); },
+                            20000));
+    } else {
+      RunEcuLoadProgressWindow(LauncherWindowNo);
+    }
+    plat::RemoveWindowTimer(LauncherWindowNo, kWatchTimer);
+    EXPECT_FALSE(plat::IsWindow(EcuLoadProgressWindowNo));
+    EXPECT_TRUE(g_shown.textsOrange) << g_shown.ticksOpen << " ticks";
+    EXPECT_TRUE(g_shown.faceAsDrawn);
+  }
+}
+
 TEST_F(SupervisorTest, SimulationEchoesTheInputsInsteadOfReceiving) {
   test::PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());

@@ -34,6 +34,7 @@ struct Paint {
   int window;
   int percent;
   std::string percentText;
+  bool actionShown;   // the orange box of "Send Data" was on the screen after the paint
 };
 std::vector<Paint> g_paints;
 std::string g_shotPath;
@@ -41,7 +42,9 @@ int g_timerCallbacks = 0;
 
 void RecordPaint(int window) {
   const int percent = plat::GetGadgetState(kSendProgressBar);
-  g_paints.push_back({window, percent, plat::GetGadgetText(kSendProgressPercent)});
+  uint32_t action = 0;
+  const bool shown = plat::test::ShownPixelColour(window, 47, 52, &action) && action == 0x000080FF;
+  g_paints.push_back({window, percent, plat::GetGadgetText(kSendProgressPercent), shown});
   // One picture part-way through, as the user sees the window then.
   if (g_shotPath.empty() && percent >= 40 && percent <= 70) {
     g_shotPath = (std::filesystem::temp_directory_path() / "k29-shots" / "send_window_midway.png").string();
@@ -121,6 +124,7 @@ TEST_F(SendWindowOnSlowPortTest, WindowIsPaintedAndItsBarAdvancesWhileTheLinesGo
   int partWay = 0;
   for (size_t i = 0; i < g_paints.size(); ++i) {
     EXPECT_EQ(g_paints[i].window, EcuSendProgressWindowNo);
+    EXPECT_TRUE(g_paints[i].actionShown) << i;
     if (i > 0) {
       EXPECT_NE(g_paints[i].percentText, g_paints[i - 1].percentText) << i;
       if (i == 1 && g_paints[i].percent == 0) {
