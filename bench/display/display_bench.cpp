@@ -13,7 +13,10 @@
 //   build/k29_display_bench [--passes N] [--ticks N] [--only TEXT] [--list]
 //
 // Without DISPLAY it starts its own Xvfb. Each row is the median of the passes (min and
-// max beside it); the target is printed beside each figure.
+// max beside it); the target is printed beside each figure. Under callgrind
+// (valgrind --tool=callgrind build/k29_display_bench --passes 1 --only ...) each measured
+// stretch is dumped as a profile of its own, named after its row, with the ticks it took
+// printed on standard error.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -31,6 +34,10 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
 
 #include "core/launcher_window.h"
 #include "core/program_state.h"
@@ -244,6 +251,7 @@ struct Runner {
   double cpuStart = 0, wallStart = 0;
   double result = -1;
   double deadline = 0;
+  double began = 0, opened = 0, measured = 0;
 };
 Runner g_run;
 
@@ -265,6 +273,7 @@ void RunStep() {
         if (s.open[r.step]()) ++r.step;
       } else {
         r.phase = Runner::WarmUp;
+        r.opened = MonotonicSeconds();
         r.tickStart = plat::test::TimerTicks(s.tickWindow);
       }
       break;
@@ -274,15 +283,23 @@ void RunStep() {
         r.tickStart = plat::test::TimerTicks(s.tickWindow);
         r.cpuStart = ProcessCpuSeconds();
         r.wallStart = MonotonicSeconds();
+#ifdef CALLGRIND_ZERO_STATS
+        CALLGRIND_ZERO_STATS;
+#endif
       }
       break;
     case Runner::Measuring: {
       const int64_t ticks = plat::test::TimerTicks(s.tickWindow) - r.tickStart;
       if (ticks >= g_ticks) {
+#ifdef CALLGRIND_DUMP_STATS_AT
+        CALLGRIND_DUMP_STATS_AT(s.name.c_str());
+        if (RUNNING_ON_VALGRIND) std::fprintf(stderr, "  %s: %lld ticks profiled\n", s.name.c_str(), static_cast<long long>(ticks));
+#endif
         const double cpu = ProcessCpuSeconds() - r.cpuStart;
         const double wall = MonotonicSeconds() - r.wallStart;
         r.result = (cpu - g_idleShare * wall) / static_cast<double>(ticks) * 1000.0;
         r.phase = Runner::Closing;
+        r.measured = MonotonicSeconds();
         r.step = 0;
       }
       break;
@@ -306,6 +323,7 @@ void Arm() { plat::test::AtWait(0, RunStep); }
 double RunScenario(const Scenario& s) {
   g_run = Runner{};
   g_run.scenario = &s;
+  g_run.began = MonotonicSeconds();
   g_run.deadline = MonotonicSeconds() + 60.0 + g_ticks * s.periodMs / 1000.0 * 4;
   Arm();
   // The main loop ends on the launcher's close event; the script sets LauncherQuit when done.
@@ -316,6 +334,10 @@ double RunScenario(const Scenario& s) {
     if (event == plat::GadgetEvent) RunLauncherAction(event, plat::EventGadget());
     else if (event == plat::MenuEvent) RunLauncherAction(event, plat::EventMenu());
   }
+  if (getenv("K29_BENCH_VERBOSE")) {
+    std::fprintf(stderr, "  %s: opened in %.2f s, measured after %.2f s, closed after %.2f s\n", s.name.c_str(),
+                 g_run.opened - g_run.began, g_run.measured - g_run.began, MonotonicSeconds() - g_run.began);
+  }
   return g_run.result;
 }
 
@@ -324,7 +346,20 @@ double MeasureIdle(double seconds) {
   const double end0 = MonotonicSeconds() + 1.0;
   while (MonotonicSeconds() < end0) plat::WaitEvent();
   const double cpu0 = ProcessCpuSeconds(), wall0 = MonotonicSeconds();
+#ifdef CALLGRIND_ZERO_STATS
+  CALLGRIND_ZERO_STATS;
+#endif
+  const int64_t ticks0 = plat::test::TimerTicks(LauncherWindowNo);
   while (MonotonicSeconds() < wall0 + seconds) plat::WaitEvent();
+#ifdef CALLGRIND_DUMP_STATS_AT
+  CALLGRIND_DUMP_STATS_AT("idle launcher");
+  if (RUNNING_ON_VALGRIND) {
+    std::fprintf(stderr, "  idle launcher: %lld ticks profiled\n",
+                 static_cast<long long>(plat::test::TimerTicks(LauncherWindowNo) - ticks0));
+  }
+#else
+  (void)ticks0;
+#endif
   return (ProcessCpuSeconds() - cpu0) / (MonotonicSeconds() - wall0);
 }
 

@@ -6,13 +6,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/ui.h"
 #include "platform/ui_internal.h"
@@ -65,16 +67,115 @@ Qt::Alignment AlignmentOf(int flags) {
   return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
+namespace {
+
+// The rectangle in which `now` differs from `before` (all of `now` when their sizes or
+// formats differ; empty when their pixels are the same).
+QRect ChangedRect(const QImage& before, const QImage& now) {
+  const QRect all(QPoint(0, 0), now.size());
+  if (before.size() != now.size() || before.format() != now.format() || before.depth() != 32 ||
+      now.depth() != 32)
+    return all;
+  const int w = now.width(), h = now.height();
+  const size_t rowBytes = static_cast<size_t>(w) * 4u;
+  auto sameRow = [&](int y) { return std::memcmp(before.constScanLine(y), now.constScanLine(y), rowBytes) == 0; };
+  int top = 0;
+  while (top < h && sameRow(top)) ++top;
+  if (top == h) return QRect();
+  int bottom = h - 1;
+  while (bottom > top && sameRow(bottom)) --bottom;
+  int left = w, right = -1;
+  for (int y = top; y <= bottom; ++y) {
+    const auto* a = reinterpret_cast<const uint32_t*>(before.constScanLine(y));
+    const auto* b = reinterpret_cast<const uint32_t*>(now.constScanLine(y));
+    for (int x = 0; x < left; ++x) {
+      if (a[x] != b[x]) {
+        left = x;
+        break;
+      }
+    }
+    for (int x = w - 1; x > right; --x) {
+      if (a[x] != b[x]) {
+        right = x;
+        break;
+      }
+    }
+  }
+  if (right < left) return QRect();
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
+
+// An image gadget: paints its image straight from the image's memory, so that a new
+// image is neither converted nor copied to be shown, and repaints only the rectangle in
+// which a new image differs from the one it shows (none when the image is the same).
+class ImageLabel : public QLabel {
+ public:
+  explicit ImageLabel(QWidget* parent) : QLabel(parent) {}
+
+  void ShowImage(const QImage& image) {
+    // The same pixels that are shown (shared, and written by nobody since): nothing to do.
+    if (showing_ && image.cacheKey() == shown_.cacheKey()) return;
+    const QRect changed = showing_ ? ChangedRect(shown_, image) : QRect(QPoint(0, 0), image.size());
+    const bool wasShowing = showing_;
+    const QSize before = shown_.size();
+    if (!text().isEmpty()) QLabel::clear();
+    shown_ = image;   // shared until either side writes to its pixels
+    showing_ = true;
+    UpdateOpaque();
+    if (!wasShowing || before != image.size()) update();
+    else if (!changed.isEmpty()) update(changed.translated(contentsRect().topLeft()));
+  }
+
+  void DropImage() {
+    if (!showing_) return;
+    showing_ = false;
+    shown_ = QImage();
+    UpdateOpaque();
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (!showing_) {
+      QLabel::paintEvent(event);
+      return;
+    }
+    QPainter p(this);
+    drawFrame(&p);
+    const QRect contents = contentsRect();
+    const QRect area = event->rect() & QRect(contents.topLeft(), shown_.size()) & contents;
+    if (!area.isEmpty()) p.drawImage(area.topLeft(), shown_, area.translated(-contents.topLeft()));
+  }
+
+ private:
+  // An image that covers the whole gadget paints every pixel of it: what lies below
+  // need not be painted first.
+  void UpdateOpaque() {
+    const bool covers = showing_ && frameWidth() == 0 && shown_.width() >= width() && shown_.height() >= height();
+    setAttribute(Qt::WA_OpaquePaintEvent, covers);
+  }
+
+  QImage shown_;
+  bool showing_ = false;
+};
+
+void ShowImageOnGadget(GadgetRec& g, const QImage& image) {
+  if (auto* label = dynamic_cast<ImageLabel*>(g.widget.data())) label->ShowImage(image);
+}
+
 void ShowImageIn(GadgetRec& g) {
-  auto* label = qobject_cast<QLabel*>(g.widget.data());
+  auto* label = dynamic_cast<ImageLabel*>(g.widget.data());
   if (!label) return;
   auto it = S().images.find(g.image);
   if (it == S().images.end()) {
+    label->DropImage();
     label->clear();
     return;
   }
   SettleImage(g.image);
-  label->setPixmap(QPixmap::fromImage(it->second));
+  label->ShowImage(it->second);
 }
 
 }  // namespace detail
@@ -162,7 +263,7 @@ bool FrameGadget(int number, int x, int y, int w, int h, const std::string& text
 }
 
 bool ImageGadget(int number, int x, int y, int w, int h, int image, int flags) {
-  auto* l = NewGadget<QLabel>(x, y, w, h);
+  auto* l = NewGadget<ImageLabel>(x, y, w, h);
   if (!l) return false;
   l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   if (flags & Border) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -290,8 +391,15 @@ void SetGadgetText(int number, const std::string& text) {
   const QString t = QString::fromStdString(text);
   if (SetExtraGadgetText(*g, t)) return;
   QWidget* w = g->widget;
-  if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
-  else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
+  if (auto* l = qobject_cast<QLabel*>(w)) {
+    if (auto* image = dynamic_cast<ImageLabel*>(l); image && !t.isEmpty()) image->DropImage();
+    l->setText(t);
+  } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    // Writing the text a field already shows would repaint it and put its cursor to the
+    // end: unless the user has moved the cursor or selected, it is left as it is.
+    if (e->text() == t && !e->isModified() && !e->hasSelectedText() && e->cursorPosition() == t.size()) return;
+    e->setText(t);
+  }
   else if (auto* gb = qobject_cast<QGroupBox*>(w)) gb->setTitle(t);
   else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
     if (auto* label = qobject_cast<QLabel*>(b->property("k29label").value<QObject*>())) label->setText(t);

@@ -7,7 +7,6 @@
 // pixel access. On the printer everything goes through the printer's painter.
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -356,11 +355,7 @@ void EndOutput() {
   }
   if (g_out.kind == OutputKind::Gadget) {
     // The gadget shows what was drawn over its image.
-    GadgetRec* g = FindGadget(g_out.number);
-    if (g) {
-      if (auto* label = qobject_cast<QLabel*>(g->widget.data()))
-        label->setPixmap(QPixmap::fromImage(g_out.canvas));
-    }
+    if (GadgetRec* g = FindGadget(g_out.number)) ShowImageOnGadget(*g, g_out.canvas);
   }
   g_out = Output{};
 }

@@ -153,6 +153,8 @@ bool Register(int number, QWidget* w, GadgetKind kind);
 void PurgeDeadGadgets();
 Qt::Alignment AlignmentOf(int flags);
 void ShowImageIn(GadgetRec& g);
+// Shows `image` on an image gadget in place of what it shows (repainting only what differs).
+void ShowImageOnGadget(GadgetRec& g, const QImage& image);
 void LayoutWindow(WindowRec& win, int number);
 // Paints a gadget in the colours registered for its number, if any.
 void ApplyColour(int gadget);
