@@ -10,11 +10,14 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/layer_hooks.h"
@@ -40,6 +43,7 @@ struct Output {
   // text for every cell.
   std::unique_ptr<QFont> cachedFont;
   std::unique_ptr<QFontMetrics> metrics;
+  struct TextLayouts* layouts = nullptr;   // of the drawing font, once asked for
 };
 
 Output g_out;
@@ -74,6 +78,33 @@ const QFont& DrawingFont() {
   if (!g_out.cachedFont) g_out.cachedFont = std::make_unique<QFont>(MakeDrawingFont());
   return *g_out.cachedFont;
 }
+
+// Text laid out once per drawing font and text: the graphs and gauges draw the same
+// numbers on every tick, and laying a text out (shaping it) costs far more than drawing
+// its glyphs. Screen drawing only; the printer measures with its own resolution.
+struct TextLayouts {
+  std::unordered_map<std::string, int> widths;
+  std::unordered_map<std::string, QStaticText> texts;
+};
+
+TextLayouts* Layouts() {
+  if (g_out.kind == OutputKind::Printer) return nullptr;
+  // A bound on what is kept: numbers that never repeat must not grow it for ever.
+  constexpr size_t kMostTexts = 4096;
+  if (!g_out.layouts) {
+    static std::unordered_map<std::string, TextLayouts> byFont;
+    const std::string key = DrawingFont().key().toStdString();
+    if (byFont.size() > 64 && !byFont.count(key)) byFont.clear();
+    g_out.layouts = &byFont[key];
+  }
+  TextLayouts* layouts = g_out.layouts;
+  if (layouts->widths.size() > kMostTexts) layouts->widths.clear();
+  if (layouts->texts.size() > kMostTexts) layouts->texts.clear();
+  return layouts;
+}
+
+// Texts a layout of its own would draw differently from one line of glyphs.
+bool OneLine(const std::string& text) { return text.find_first_of("\r\n\t") == std::string::npos; }
 
 const QFontMetrics& Metrics() {
   if (!g_out.metrics) {
@@ -203,14 +234,33 @@ void RasterLine(const Pixels& px, int64_t x1, int64_t y1, int64_t x2, int64_t y2
   } else if (kFrom > 0 || kTo < 0) {
     return;
   }
+  if (nFrom > nTo) return;
+  // k(n) for the first pixel by division, then step by step: the remainder of
+  // 2nm + M over 2M grows by 2m <= 2M a step, so k grows by at most one. Both
+  // coordinates of every visited pixel lie within the raster and the pen's margin.
+  const Wide twoMajor = 2 * major;
+  Wide k = 0, rem = 0;
+  if (major != 0) {
+    const Wide num = 2 * nFrom * minor + major;
+    k = FloorDiv(num, twoMajor);
+    rem = num - k * twoMajor;
+  }
+  int a = static_cast<int>(maj0 + smaj * nFrom);
+  int b = static_cast<int>(min0 + smin * k);
+  const Wide twoMinor = 2 * minor;
   for (Wide n = nFrom; n <= nTo; ++n) {
-    const Wide k = major == 0 ? 0 : FloorDiv(2 * n * minor + major, 2 * major);
-    const int a = static_cast<int>(maj0 + smaj * n);
-    const int b = static_cast<int>(min0 + smin * k);
     const int x = xMajor ? a : b;
     const int y = xMajor ? b : a;
     if (width <= 1) px.Plot(x, y, c);
     else Stamp(px, x, y, width, c);
+    a += smaj;
+    if (major != 0) {
+      rem += twoMinor;
+      if (rem >= twoMajor) {
+        rem -= twoMajor;
+        b += smin;
+      }
+    }
   }
 }
 
@@ -424,6 +474,7 @@ void SetDrawingFont(int font) {
   g_out.font = font;
   g_out.cachedFont.reset();
   g_out.metrics.reset();
+  g_out.layouts = nullptr;
   if (g_out.painter && g_out.painter->isActive()) g_out.painter->setFont(DrawingFont());
 }
 
@@ -533,11 +584,32 @@ void DrawText(int x, int y, const std::string& text, uint32_t colour, int32_t ba
   } else {
     p->setBackgroundMode(Qt::TransparentMode);
   }
-  p->drawText(QPoint(x, y + Metrics().ascent()), QString::fromStdString(text));
+  TextLayouts* layouts = backColour < 0 && OneLine(text) ? Layouts() : nullptr;
+  if (layouts) {
+    auto it = layouts->texts.find(text);
+    if (it == layouts->texts.end()) {
+      QStaticText laid(QString::fromStdString(text));
+      laid.setTextFormat(Qt::PlainText);
+      laid.setPerformanceHint(QStaticText::AggressiveCaching);
+      laid.prepare(QTransform(), DrawingFont());
+      it = layouts->texts.emplace(text, std::move(laid)).first;
+    }
+    // A laid-out text is placed by its top left: its baseline lies one ascent below.
+    p->drawStaticText(QPointF(x, y), it->second);
+  } else {
+    p->drawText(QPoint(x, y + Metrics().ascent()), QString::fromStdString(text));
+  }
   if (test::PrintedJob* job = RecordingJob()) job->texts.push_back(text);
 }
 
-int TextWidth(const std::string& text) { return Metrics().horizontalAdvance(QString::fromStdString(text)); }
+int TextWidth(const std::string& text) {
+  TextLayouts* layouts = Layouts();
+  if (!layouts) return Metrics().horizontalAdvance(QString::fromStdString(text));
+  auto it = layouts->widths.find(text);
+  if (it == layouts->widths.end())
+    it = layouts->widths.emplace(text, Metrics().horizontalAdvance(QString::fromStdString(text))).first;
+  return it->second;
+}
 
 int TextHeight() { return Metrics().height(); }
 
