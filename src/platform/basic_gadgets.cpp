@@ -70,7 +70,8 @@ Qt::Alignment AlignmentOf(int flags) {
 namespace {
 
 // The rectangle in which `now` differs from `before` (all of `now` when their sizes or
-// formats differ; empty when their pixels are the same).
+// formats differ; empty when their pixels are the same). Whole rows are compared first;
+// on the rows that differ, only the columns outside the bounds found so far.
 QRect ChangedRect(const QImage& before, const QImage& now) {
   const QRect all(QPoint(0, 0), now.size());
   if (before.size() != now.size() || before.format() != now.format() || before.depth() != 32 ||
@@ -88,17 +89,16 @@ QRect ChangedRect(const QImage& before, const QImage& now) {
   for (int y = top; y <= bottom; ++y) {
     const auto* a = reinterpret_cast<const uint32_t*>(before.constScanLine(y));
     const auto* b = reinterpret_cast<const uint32_t*>(now.constScanLine(y));
-    for (int x = 0; x < left; ++x) {
-      if (a[x] != b[x]) {
-        left = x;
-        break;
-      }
+    if (left > 0 && std::memcmp(a, b, static_cast<size_t>(left) * 4u) != 0) {
+      int x = 0;
+      while (a[x] == b[x]) ++x;
+      left = x;
     }
-    for (int x = w - 1; x > right; --x) {
-      if (a[x] != b[x]) {
-        right = x;
-        break;
-      }
+    const int from = std::max(right + 1, left);
+    if (from < w && std::memcmp(a + from, b + from, static_cast<size_t>(w - from) * 4u) != 0) {
+      int x = w - 1;
+      while (a[x] == b[x]) --x;
+      right = x;
     }
   }
   if (right < left) return QRect();
@@ -107,31 +107,39 @@ QRect ChangedRect(const QImage& before, const QImage& now) {
 
 }  // namespace
 
-// An image gadget: paints its image straight from the image's memory, so that a new
-// image is neither converted nor copied to be shown, and repaints only the rectangle in
-// which a new image differs from the one it shows (none when the image is the same).
+// An image gadget: keeps its own copy of the pixels it shows and paints from it, so that
+// showing an image neither converts it nor holds on to the program's image (which the
+// program then draws on without a copy being made). A new image repaints only the
+// rectangle in which it differs from what is shown, and only that is copied; the very
+// image shown last, not written to since, costs nothing.
 class ImageLabel : public QLabel {
  public:
   explicit ImageLabel(QWidget* parent) : QLabel(parent) {}
 
   void ShowImage(const QImage& image) {
-    // The same pixels that are shown (shared, and written by nobody since): nothing to do.
-    if (showing_ && image.cacheKey() == shown_.cacheKey()) return;
-    const QRect changed = showing_ ? ChangedRect(shown_, image) : QRect(QPoint(0, 0), image.size());
-    const bool wasShowing = showing_;
-    const QSize before = shown_.size();
+    if (showing_ && image.cacheKey() == sourceKey_) return;
     if (!text().isEmpty()) QLabel::clear();
-    shown_ = image;   // shared until either side writes to its pixels
+    const QRect contents = contentsRect();
+    if (!showing_ || shown_.size() != image.size() || shown_.format() != image.format()) {
+      shown_ = image.copy();
+      update();
+    } else if (const QRect changed = ChangedRect(shown_, image); !changed.isEmpty()) {
+      const size_t bytes = static_cast<size_t>(changed.width()) * 4u;
+      for (int y = changed.top(); y <= changed.bottom(); ++y) {
+        std::memcpy(shown_.scanLine(y) + changed.left() * 4, image.constScanLine(y) + changed.left() * 4, bytes);
+      }
+      update(changed.translated(contents.topLeft()));
+    }
+    sourceKey_ = image.cacheKey();
     showing_ = true;
     UpdateOpaque();
-    if (!wasShowing || before != image.size()) update();
-    else if (!changed.isEmpty()) update(changed.translated(contentsRect().topLeft()));
   }
 
   void DropImage() {
     if (!showing_) return;
     showing_ = false;
     shown_ = QImage();
+    sourceKey_ = 0;
     UpdateOpaque();
     update();
   }
@@ -154,10 +162,11 @@ class ImageLabel : public QLabel {
   // need not be painted first.
   void UpdateOpaque() {
     const bool covers = showing_ && frameWidth() == 0 && shown_.width() >= width() && shown_.height() >= height();
-    setAttribute(Qt::WA_OpaquePaintEvent, covers);
+    if (testAttribute(Qt::WA_OpaquePaintEvent) != covers) setAttribute(Qt::WA_OpaquePaintEvent, covers);
   }
 
-  QImage shown_;
+  QImage shown_;              // its own pixels, shared with nobody
+  qint64 sourceKey_ = 0;      // the image they were last brought up to date from
   bool showing_ = false;
 };
 

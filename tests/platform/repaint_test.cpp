@@ -31,7 +31,8 @@ class LayerRepaint : public k29::testing::FreshToolkitTest {
 TEST_F(LayerRepaint, GadgetsRepaintWhenWhatTheyShowChangesAndOnlyThen) {
   plat::OpenWindow(2, 0, 0, 400, 200, "live");
   plat::TextGadget(10, 10, 10, 120, 20, "1200 rpm");
-  plat::StringGadget(11, 10, 40, 120, 20, "12.5");
+  // Read-only, as the live values' fields: a focused editable field blinks its cursor.
+  plat::StringGadget(11, 10, 40, 120, 20, "12.5", plat::ReadOnly);
   plat::ButtonGadget(12, 10, 70, 120, 25, "Start");
   plat::ProgressBarGadget(13, 10, 100, 120, 20, 0, 100);
   plat::CheckBoxGadget(14, 10, 130, 120, 20, "Knock");
