@@ -74,30 +74,59 @@ QFont MakeDrawingFont() {
   return f;
 }
 
-const QFont& DrawingFont() {
-  if (!g_out.cachedFont) g_out.cachedFont = std::make_unique<QFont>(MakeDrawingFont());
-  return *g_out.cachedFont;
-}
-
 // Text laid out once per drawing font and text: the graphs and gauges draw the same
 // numbers on every tick, and laying a text out (shaping it) costs far more than drawing
 // its glyphs. Screen drawing only; the printer measures with its own resolution.
 struct TextLayouts {
   std::unordered_map<std::string, int> widths;
   std::unordered_map<std::string, QStaticText> texts;
+  int height = -1;
 };
+
+// The drawing fonts of the screen by font number, made once (the live windows change
+// fonts many times a tick), each with the texts laid out in it. A font number loaded
+// anew makes its drawing font anew.
+struct ScreenFont {
+  bool made = false;
+  QFont source;
+  QFont font;
+  TextLayouts layouts;
+};
+
+ScreenFont& ScreenFontOf(int number) {
+  static std::unordered_map<int, ScreenFont> fonts;
+  ScreenFont& f = fonts[number];
+  auto it = S().fonts.find(number);
+  const QFont source = it != S().fonts.end() ? it->second : QGuiApplication::font();
+  if (!f.made || !(f.source == source)) {
+    f.made = true;
+    f.source = source;
+    f.font = MakeDrawingFont();
+    f.layouts = TextLayouts{};
+  }
+  return f;
+}
+
+const QFont& DrawingFont() {
+  if (!g_out.cachedFont) {
+    if (g_out.kind == OutputKind::Printer) {
+      g_out.cachedFont = std::make_unique<QFont>(MakeDrawingFont());
+    } else {
+      ScreenFont& f = ScreenFontOf(g_out.font);
+      g_out.cachedFont = std::make_unique<QFont>(f.font);
+      g_out.layouts = &f.layouts;
+    }
+  }
+  return *g_out.cachedFont;
+}
 
 TextLayouts* Layouts() {
   if (g_out.kind == OutputKind::Printer) return nullptr;
-  // A bound on what is kept: numbers that never repeat must not grow it for ever.
-  constexpr size_t kMostTexts = 4096;
-  if (!g_out.layouts) {
-    static std::unordered_map<std::string, TextLayouts> byFont;
-    const std::string key = DrawingFont().key().toStdString();
-    if (byFont.size() > 64 && !byFont.count(key)) byFont.clear();
-    g_out.layouts = &byFont[key];
-  }
+  if (!g_out.layouts) DrawingFont();
   TextLayouts* layouts = g_out.layouts;
+  if (!layouts) return nullptr;
+  // A bound on what is kept: numbers that never repeat must not grow it for ever.
+  constexpr size_t kMostTexts = 1024;
   if (layouts->widths.size() > kMostTexts) layouts->widths.clear();
   if (layouts->texts.size() > kMostTexts) layouts->texts.clear();
   return layouts;
@@ -611,7 +640,12 @@ int TextWidth(const std::string& text) {
   return it->second;
 }
 
-int TextHeight() { return Metrics().height(); }
+int TextHeight() {
+  TextLayouts* layouts = Layouts();
+  if (!layouts) return Metrics().height();
+  if (layouts->height < 0) layouts->height = Metrics().height();
+  return layouts->height;
+}
 
 void FloodFill(int x, int y, uint32_t fillColour, uint32_t borderColour) {
   if (QImage* img = Raster()) BorderFill(*img, x, y, RgbOf(fillColour), RgbOf(borderColour));
