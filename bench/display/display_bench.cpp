@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +77,14 @@ double ProcessCpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// User and system CPU seconds of the whole process.
+void UserAndSystemSeconds(double* user, double* system) {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  *user = static_cast<double>(u.ru_utime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec) * 1e-6;
+  *system = static_cast<double>(u.ru_stime.tv_sec) + static_cast<double>(u.ru_stime.tv_usec) * 1e-6;
 }
 
 double Median(std::vector<double> v) {
@@ -341,11 +350,14 @@ double RunScenario(const Scenario& s) {
   return g_run.result;
 }
 
-// The idle launcher's CPU share over `seconds`.
+// The idle launcher's CPU share over `seconds`; its user and system parts besides.
+std::vector<double> g_idleUser, g_idleSystem;
 double MeasureIdle(double seconds) {
   const double end0 = MonotonicSeconds() + 1.0;
   while (MonotonicSeconds() < end0) plat::WaitEvent();
   const double cpu0 = ProcessCpuSeconds(), wall0 = MonotonicSeconds();
+  double user0 = 0, system0 = 0;
+  UserAndSystemSeconds(&user0, &system0);
 #ifdef CALLGRIND_ZERO_STATS
   CALLGRIND_ZERO_STATS;
 #endif
@@ -360,7 +372,12 @@ double MeasureIdle(double seconds) {
 #else
   (void)ticks0;
 #endif
-  return (ProcessCpuSeconds() - cpu0) / (MonotonicSeconds() - wall0);
+  double user1 = 0, system1 = 0;
+  UserAndSystemSeconds(&user1, &system1);
+  const double wall = MonotonicSeconds() - wall0;
+  g_idleUser.push_back((user1 - user0) / wall);
+  g_idleSystem.push_back((system1 - system0) / wall);
+  return (ProcessCpuSeconds() - cpu0) / wall;
 }
 
 std::vector<Scenario> MakeScenarios() {
@@ -589,6 +606,8 @@ int main(int argc, char** argv) {
   std::printf("\n");
   line("start-up to a painted launcher", startup, "s", 0.4, 1.0);
   line("idle launcher", idle, "% core", 0.3, 100.0);
+  std::printf("%-52s %8.3f %% user, %.3f %% system (medians)\n", "  of which", Median(g_idleUser) * 100.0,
+              Median(g_idleSystem) * 100.0);
   for (size_t i = 0; i < scenarios.size(); ++i) {
     const std::string unit = scenarios[i].periodMs == 15 ? "ms/15ms" : "ms/tick";
     line(scenarios[i].name, rows[i], unit.c_str(), scenarios[i].targetMs, 1.0);
