@@ -442,28 +442,23 @@ std::vector<Scenario> MakeScenarios() {
                tuningGone};
     list.push_back(s);
   }
-  {
+  // Windows that only show: opened by their launcher button, closed by their close box.
+  const struct {
+    const char* name;
+    int window;
+    int button;
+  } kShowing[] = {{"real-time tuning window", RealTimeTuningWindowNo, 6}, {"gauge window", GaugeWindowNo, 14}};
+  for (const auto& w : kShowing) {
     Scenario s;
-    s.name = "real-time tuning window";
-    s.tickWindow = RealTimeTuningWindowNo;
-    s.open = {[] { return LauncherButton(6); }, [] { return WindowUp(RealTimeTuningWindowNo); }};
-    s.close = {[] {
-                 plat::test::PressCloseBox(RealTimeTuningWindowNo);
+    s.name = w.name;
+    s.tickWindow = w.window;
+    const int window = w.window, button = w.button;
+    s.open = {[button] { return LauncherButton(button); }, [window] { return WindowUp(window); }};
+    s.close = {[window] {
+                 plat::test::PressCloseBox(window);
                  return true;
                },
-               [] { return WindowGone(RealTimeTuningWindowNo); }};
-    list.push_back(s);
-  }
-  {
-    Scenario s;
-    s.name = "gauge window";
-    s.tickWindow = GaugeWindowNo;
-    s.open = {[] { return LauncherButton(14); }, [] { return WindowUp(GaugeWindowNo); }};
-    s.close = {[] {
-                 plat::test::PressCloseBox(GaugeWindowNo);
-                 return true;
-               },
-               [] { return WindowGone(GaugeWindowNo); }};
+               [window] { return WindowGone(window); }};
     list.push_back(s);
   }
   {

@@ -26,6 +26,15 @@ class LayerRepaint : public k29::testing::FreshToolkitTest {
     }
   }
   static int Paints(int gadget) { return plat::test::GadgetPainted(gadget).count; }
+  // The last repaint of `gadget` covered exactly x, y, w, h.
+  static void ExpectRepainted(int gadget, int x, int y, int w, int h) {
+    const plat::test::GadgetPaints p = plat::test::GadgetPainted(gadget);
+    EXPECT_GE(p.count, 1);
+    EXPECT_EQ(p.x, x);
+    EXPECT_EQ(p.y, y);
+    EXPECT_EQ(p.w, w);
+    EXPECT_EQ(p.h, h);
+  }
 };
 
 TEST_F(LayerRepaint, GadgetsRepaintWhenWhatTheyShowChangesAndOnlyThen) {
@@ -88,12 +97,7 @@ TEST_F(LayerRepaint, ImageGadgetsRepaintTheRectangleThatChanged) {
   plat::StopDrawing();
   plat::RefreshImageGadget(20);
   Settle();
-  const plat::test::GadgetPaints box = plat::test::GadgetPainted(20);
-  EXPECT_GE(box.count, 1);
-  EXPECT_EQ(box.x, 30);
-  EXPECT_EQ(box.y, 40);
-  EXPECT_EQ(box.w, 5);
-  EXPECT_EQ(box.h, 6);
+  ExpectRepainted(20, 30, 40, 5, 6);
   EXPECT_EQ(plat::WindowPixelColour(4, 10 + 32, 20 + 43), kRed);
   EXPECT_EQ(plat::WindowPixelColour(4, 10 + 36, 20 + 43), kWhite);
 
@@ -110,12 +114,8 @@ TEST_F(LayerRepaint, ImageGadgetsRepaintTheRectangleThatChanged) {
   plat::DrawPixel(100, 90, kBlue);
   plat::StopDrawing();
   Settle();
-  const plat::test::GadgetPaints pixel = plat::test::GadgetPainted(20);
-  EXPECT_EQ(pixel.count, 1);
-  EXPECT_EQ(pixel.x, 100);
-  EXPECT_EQ(pixel.y, 90);
-  EXPECT_EQ(pixel.w, 1);
-  EXPECT_EQ(pixel.h, 1);
+  ExpectRepainted(20, 100, 90, 1, 1);
+  EXPECT_EQ(Paints(20), 1);
   EXPECT_EQ(plat::WindowPixelColour(4, 10 + 100, 20 + 90), kBlue);
 
   // An image of another size is repainted whole; no image leaves the gadget empty.
