@@ -45,4 +45,38 @@ TEST_F(LayerImageData, ImagesOfOnePictureAreCopiesOfTheirOwn) {
   EXPECT_FALSE(plat::IsImage(13));
 }
 
+// Making an image again, or copying onto one of the same size, reuses its memory where it
+// is the only holder: the images stay apart all the same.
+TEST_F(LayerImageData, ImagesMadeAgainStayApart) {
+  ASSERT_TRUE(plat::CreateImage(1, 6, 4, 0x0000FF));
+  ASSERT_TRUE(plat::CopyImage(1, 2));
+  ASSERT_TRUE(plat::StartImageDrawing(2));
+  plat::DrawPixel(1, 1, 0x00FF00);
+  plat::StopDrawing();
+  ASSERT_TRUE(plat::CopyImage(1, 2));   // onto an image of its size
+  EXPECT_EQ(plat::ImagePixel(2, 1, 1), 0x0000FFu);
+  ASSERT_TRUE(plat::StartImageDrawing(2));
+  plat::DrawPixel(2, 2, 0x00FF00);
+  plat::StopDrawing();
+  EXPECT_EQ(plat::ImagePixel(1, 2, 2), 0x0000FFu);
+  ASSERT_TRUE(plat::CreateImage(2, 6, 4, 0xFF0000));   // made again at its size
+  EXPECT_EQ(plat::ImagePixel(2, 2, 2), 0xFF0000u);
+  EXPECT_EQ(plat::ImagePixel(1, 2, 2), 0x0000FFu);
+
+  // Two images of one picture: copying onto one leaves the other as the picture.
+  ASSERT_TRUE(plat::SaveImagePng(1, (std::filesystem::temp_directory_path() / "k29_image_data_test2.png").string()));
+  std::ifstream in(std::filesystem::temp_directory_path() / "k29_image_data_test2.png", std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(png.data());
+  ASSERT_TRUE(plat::CatchImage(10, bytes, png.size()));
+  ASSERT_TRUE(plat::CatchImage(11, bytes, png.size()));
+  ASSERT_TRUE(plat::CopyImage(2, 10));
+  ASSERT_TRUE(plat::CreateImage(11, 6, 4, 0x00FF00));
+  EXPECT_EQ(plat::ImagePixel(10, 0, 0), 0xFF0000u);
+  EXPECT_EQ(plat::ImagePixel(11, 0, 0), 0x00FF00u);
+  ASSERT_TRUE(plat::CatchImage(12, bytes, png.size()));
+  EXPECT_EQ(plat::ImagePixel(12, 0, 0), 0x0000FFu);
+  std::filesystem::remove(std::filesystem::temp_directory_path() / "k29_image_data_test2.png");
+}
+
 }  // namespace
