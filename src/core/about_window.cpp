@@ -1,5 +1,7 @@
 #include "core/about_window.h"
 
+#include <future>
+
 #include "core/calibration.h"
 #include "core/program_state.h"
 #include "core/window_loop.h"
@@ -64,6 +66,21 @@ int32_t MeasureCpuClockMhz() {
   return plat::MeasureCpuMhz(150);
 }
 
+namespace {
+std::future<int32_t> g_cpuClockMeasurement;
+}  // namespace
+
+void StartCpuClockMeasurement() {
+  if (g_cpuClockMeasurement.valid()) return;
+  // Only the measurement runs there: a sleep between two reads of the time-stamp counter.
+  g_cpuClockMeasurement = std::async(std::launch::async, MeasureCpuClockMhz);
+}
+
+int32_t CpuClock() {
+  if (g_cpuClockMeasurement.valid()) CpuClockMhz = g_cpuClockMeasurement.get();
+  return CpuClockMhz;
+}
+
 std::string OsVersionText(int32_t code) {
   for (const OsName& os : kOsNames) {
     if (os.code == code) return os.text;
@@ -94,7 +111,7 @@ int RunAboutWindow(int caller) {
     plat::SetGadgetText(kOsGadget, OsVersionText(OsVersionCode));
     plat::SetGadgetText(kResolutionGadget,
                         " Res : " + std::to_string(ScreenWidth) + " x " + std::to_string(ScreenHeight));
-    plat::SetGadgetText(kCpuGadget, " CPU : " + std::to_string(CpuClockMhz) + " MHz ");
+    plat::SetGadgetText(kCpuGadget, " CPU : " + std::to_string(CpuClock()) + " MHz ");
     plat::SetGadgetText(kRamGadget, " RAM : " + std::to_string(TotalRamMb) + " MB ");
     plat::SetGadgetText(kTitleGadget, "ZARN Vuruvo ECU Control  " + ecuVersion);
     plat::AddKeyboardShortcut(AboutWindowNo, plat::KeyEscape, 2533);

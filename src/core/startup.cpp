@@ -199,7 +199,7 @@ bool StartUp() {
   OpenEcuPort();
   GetScreenResolution();
   TotalRamMb = GetTotalRamMb();
-  CpuClockMhz = MeasureCpuClockMhz();
+  StartCpuClockMeasurement();
   // 22-24.
   plat::LoadFont(kSharedDrawingFont, "Arial", 10);
   InitPrinterSettings();

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "core/about_window.h"
 #include "core/calibration.h"
 #include "core/program_state.h"
 #include "ecu_link/live_values.h"
@@ -108,7 +109,7 @@ const char* MapSetText(int32_t mapSetA) { return mapSetA == 1 ? "A" : "B"; }
 std::string DayDistanceText(int32_t tripDistance) { return FormatScaledValue(tripDistance, 2); }
 
 void DrawGaugeSlots(const GaugeSlotSet& slots, int gadgetBefore, int window) {
-  const bool onWindow = CpuClockMhz < kFastMachineMhz;
+  const bool onWindow = CpuClock() < kFastMachineMhz;
   for (int n = 1; n <= slots.count(); ++n) {
     if (onWindow) DrawDialGaugeOnWindow(gadgetBefore + n, window, slots[n]);
     else DrawDialGaugeOnImage(gadgetBefore + n, slots[n]);

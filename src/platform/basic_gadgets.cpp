@@ -6,13 +6,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/ui.h"
 #include "platform/ui_internal.h"
@@ -66,16 +68,124 @@ Qt::Alignment AlignmentOf(int flags) {
   return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
+namespace {
+
+// The rectangle in which `now` differs from `before` (all of `now` when their sizes or
+// formats differ; empty when their pixels are the same). Whole rows are compared first;
+// on the rows that differ, only the columns outside the bounds found so far.
+QRect ChangedRect(const QImage& before, const QImage& now) {
+  const QRect all(QPoint(0, 0), now.size());
+  if (before.size() != now.size() || before.format() != now.format() || before.depth() != 32 ||
+      now.depth() != 32)
+    return all;
+  const int w = now.width(), h = now.height();
+  const size_t rowBytes = static_cast<size_t>(w) * 4u;
+  auto sameRow = [&](int y) { return std::memcmp(before.constScanLine(y), now.constScanLine(y), rowBytes) == 0; };
+  int top = 0;
+  while (top < h && sameRow(top)) ++top;
+  if (top == h) return QRect();
+  int bottom = h - 1;
+  while (bottom > top && sameRow(bottom)) --bottom;
+  int left = w, right = -1;
+  for (int y = top; y <= bottom; ++y) {
+    const auto* a = reinterpret_cast<const uint32_t*>(before.constScanLine(y));
+    const auto* b = reinterpret_cast<const uint32_t*>(now.constScanLine(y));
+    if (left > 0 && std::memcmp(a, b, static_cast<size_t>(left) * 4u) != 0) {
+      int x = 0;
+      while (a[x] == b[x]) ++x;
+      left = x;
+    }
+    const int from = std::max(right + 1, left);
+    if (from < w && std::memcmp(a + from, b + from, static_cast<size_t>(w - from) * 4u) != 0) {
+      int x = w - 1;
+      while (a[x] == b[x]) --x;
+      right = x;
+    }
+  }
+  if (right < left) return QRect();
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
+
+// An image gadget: keeps its own copy of the pixels it shows and paints from it, so that
+// showing an image neither converts it nor holds on to the program's image (which the
+// program then draws on without a copy being made). A new image repaints only the
+// rectangle in which it differs from what is shown, and only that is copied; the very
+// image shown last, not written to since, costs nothing.
+class ImageLabel : public QLabel {
+ public:
+  explicit ImageLabel(QWidget* parent) : QLabel(parent) {}
+
+  void ShowImage(const QImage& image) {
+    if (showing_ && image.cacheKey() == sourceKey_) return;
+    if (!text().isEmpty()) QLabel::clear();
+    const QRect contents = contentsRect();
+    if (!showing_ || shown_.size() != image.size() || shown_.format() != image.format()) {
+      shown_ = image.copy();
+      update();
+    } else if (const QRect changed = ChangedRect(shown_, image); !changed.isEmpty()) {
+      const size_t bytes = static_cast<size_t>(changed.width()) * 4u;
+      for (int y = changed.top(); y <= changed.bottom(); ++y) {
+        std::memcpy(shown_.scanLine(y) + changed.left() * 4, image.constScanLine(y) + changed.left() * 4, bytes);
+      }
+      update(changed.translated(contents.topLeft()));
+    }
+    sourceKey_ = image.cacheKey();
+    showing_ = true;
+    UpdateOpaque();
+  }
+
+  void DropImage() {
+    if (!showing_) return;
+    showing_ = false;
+    shown_ = QImage();
+    sourceKey_ = 0;
+    UpdateOpaque();
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (!showing_) {
+      QLabel::paintEvent(event);
+      return;
+    }
+    QPainter p(this);
+    drawFrame(&p);
+    const QRect contents = contentsRect();
+    const QRect area = event->rect() & QRect(contents.topLeft(), shown_.size()) & contents;
+    if (!area.isEmpty()) p.drawImage(area.topLeft(), shown_, area.translated(-contents.topLeft()));
+  }
+
+ private:
+  // An image that covers the whole gadget paints every pixel of it: what lies below
+  // need not be painted first.
+  void UpdateOpaque() {
+    const bool covers = showing_ && frameWidth() == 0 && shown_.width() >= width() && shown_.height() >= height();
+    if (testAttribute(Qt::WA_OpaquePaintEvent) != covers) setAttribute(Qt::WA_OpaquePaintEvent, covers);
+  }
+
+  QImage shown_;              // its own pixels, shared with nobody
+  qint64 sourceKey_ = 0;      // the image they were last brought up to date from
+  bool showing_ = false;
+};
+
+void ShowImageOnGadget(GadgetRec& g, const QImage& image) {
+  if (auto* label = dynamic_cast<ImageLabel*>(g.widget.data())) label->ShowImage(image);
+}
+
 void ShowImageIn(GadgetRec& g) {
-  auto* label = qobject_cast<QLabel*>(g.widget.data());
+  auto* label = dynamic_cast<ImageLabel*>(g.widget.data());
   if (!label) return;
   auto it = S().images.find(g.image);
   if (it == S().images.end()) {
+    label->DropImage();
     label->clear();
     return;
   }
   SettleImage(g.image);
-  label->setPixmap(QPixmap::fromImage(it->second));
+  label->ShowImage(it->second);
 }
 
 }  // namespace detail
@@ -164,7 +274,7 @@ bool FrameGadget(int number, int x, int y, int w, int h, const std::string& text
 }
 
 bool ImageGadget(int number, int x, int y, int w, int h, int image, int flags) {
-  auto* l = NewGadget<QLabel>(x, y, w, h);
+  auto* l = NewGadget<ImageLabel>(x, y, w, h);
   if (!l) return false;
   l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   if (flags & Border) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -292,8 +402,15 @@ void SetGadgetText(int number, const std::string& text) {
   const QString t = QString::fromStdString(text);
   if (SetExtraGadgetText(*g, t)) return;
   QWidget* w = g->widget;
-  if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
-  else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
+  if (auto* l = qobject_cast<QLabel*>(w)) {
+    if (auto* image = dynamic_cast<ImageLabel*>(l); image && !t.isEmpty()) image->DropImage();
+    l->setText(t);
+  } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    // Writing the text a field already shows would repaint it and put its cursor to the
+    // end: unless the user has moved the cursor or selected, it is left as it is.
+    if (e->text() == t && !e->isModified() && !e->hasSelectedText() && e->cursorPosition() == t.size()) return;
+    e->setText(t);
+  }
   else if (auto* gb = qobject_cast<QGroupBox*>(w)) gb->setTitle(t);
   else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
     if (auto* label = qobject_cast<QLabel*>(b->property("k29label").value<QObject*>())) label->setText(t);

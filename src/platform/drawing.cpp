@@ -7,15 +7,17 @@
 // pixel access. On the printer everything goes through the printer's painter.
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/layer_hooks.h"
@@ -41,6 +43,7 @@ struct Output {
   // text for every cell.
   std::unique_ptr<QFont> cachedFont;
   std::unique_ptr<QFontMetrics> metrics;
+  struct TextLayouts* layouts = nullptr;   // of the drawing font, once asked for
 };
 
 Output g_out;
@@ -71,10 +74,66 @@ QFont MakeDrawingFont() {
   return f;
 }
 
+// Text laid out once per drawing font and text: the graphs and gauges draw the same
+// numbers on every tick, and laying a text out (shaping it) costs far more than drawing
+// its glyphs. Screen drawing only; the printer measures with its own resolution.
+struct TextLayouts {
+  std::unordered_map<std::string, int> widths;
+  std::unordered_map<std::string, QStaticText> texts;
+  int height = -1;
+};
+
+// The drawing fonts of the screen by font number, made once (the live windows change
+// fonts many times a tick), each with the texts laid out in it. A font number loaded
+// anew makes its drawing font anew.
+struct ScreenFont {
+  bool made = false;
+  QFont source;
+  QFont font;
+  TextLayouts layouts;
+};
+
+ScreenFont& ScreenFontOf(int number) {
+  static std::unordered_map<int, ScreenFont> fonts;
+  ScreenFont& f = fonts[number];
+  auto it = S().fonts.find(number);
+  const QFont source = it != S().fonts.end() ? it->second : QGuiApplication::font();
+  if (!f.made || !(f.source == source)) {
+    f.made = true;
+    f.source = source;
+    f.font = MakeDrawingFont();
+    f.layouts = TextLayouts{};
+  }
+  return f;
+}
+
 const QFont& DrawingFont() {
-  if (!g_out.cachedFont) g_out.cachedFont = std::make_unique<QFont>(MakeDrawingFont());
+  if (!g_out.cachedFont) {
+    if (g_out.kind == OutputKind::Printer) {
+      g_out.cachedFont = std::make_unique<QFont>(MakeDrawingFont());
+    } else {
+      ScreenFont& f = ScreenFontOf(g_out.font);
+      g_out.cachedFont = std::make_unique<QFont>(f.font);
+      g_out.layouts = &f.layouts;
+    }
+  }
   return *g_out.cachedFont;
 }
+
+TextLayouts* Layouts() {
+  if (g_out.kind == OutputKind::Printer) return nullptr;
+  if (!g_out.layouts) DrawingFont();
+  TextLayouts* layouts = g_out.layouts;
+  if (!layouts) return nullptr;
+  // A bound on what is kept: numbers that never repeat must not grow it for ever.
+  constexpr size_t kMostTexts = 1024;
+  if (layouts->widths.size() > kMostTexts) layouts->widths.clear();
+  if (layouts->texts.size() > kMostTexts) layouts->texts.clear();
+  return layouts;
+}
+
+// Texts a layout of its own would draw differently from one line of glyphs.
+bool OneLine(const std::string& text) { return text.find_first_of("\r\n\t") == std::string::npos; }
 
 const QFontMetrics& Metrics() {
   if (!g_out.metrics) {
@@ -204,14 +263,33 @@ void RasterLine(const Pixels& px, int64_t x1, int64_t y1, int64_t x2, int64_t y2
   } else if (kFrom > 0 || kTo < 0) {
     return;
   }
+  if (nFrom > nTo) return;
+  // k(n) for the first pixel by division, then step by step: the remainder of
+  // 2nm + M over 2M grows by 2m <= 2M a step, so k grows by at most one. Both
+  // coordinates of every visited pixel lie within the raster and the pen's margin.
+  const Wide twoMajor = 2 * major;
+  Wide k = 0, rem = 0;
+  if (major != 0) {
+    const Wide num = 2 * nFrom * minor + major;
+    k = FloorDiv(num, twoMajor);
+    rem = num - k * twoMajor;
+  }
+  int a = static_cast<int>(maj0 + smaj * nFrom);
+  int b = static_cast<int>(min0 + smin * k);
+  const Wide twoMinor = 2 * minor;
   for (Wide n = nFrom; n <= nTo; ++n) {
-    const Wide k = major == 0 ? 0 : FloorDiv(2 * n * minor + major, 2 * major);
-    const int a = static_cast<int>(maj0 + smaj * n);
-    const int b = static_cast<int>(min0 + smin * k);
     const int x = xMajor ? a : b;
     const int y = xMajor ? b : a;
     if (width <= 1) px.Plot(x, y, c);
     else Stamp(px, x, y, width, c);
+    a += smaj;
+    if (major != 0) {
+      rem += twoMinor;
+      if (rem >= twoMajor) {
+        rem -= twoMajor;
+        b += smin;
+      }
+    }
   }
 }
 
@@ -356,11 +434,7 @@ void EndOutput() {
   }
   if (g_out.kind == OutputKind::Gadget) {
     // The gadget shows what was drawn over its image.
-    GadgetRec* g = FindGadget(g_out.number);
-    if (g) {
-      if (auto* label = qobject_cast<QLabel*>(g->widget.data()))
-        label->setPixmap(QPixmap::fromImage(g_out.canvas));
-    }
+    if (GadgetRec* g = FindGadget(g_out.number)) ShowImageOnGadget(*g, g_out.canvas);
   }
   g_out = Output{};
 }
@@ -429,6 +503,7 @@ void SetDrawingFont(int font) {
   g_out.font = font;
   g_out.cachedFont.reset();
   g_out.metrics.reset();
+  g_out.layouts = nullptr;
   if (g_out.painter && g_out.painter->isActive()) g_out.painter->setFont(DrawingFont());
 }
 
@@ -538,13 +613,39 @@ void DrawText(int x, int y, const std::string& text, uint32_t colour, int32_t ba
   } else {
     p->setBackgroundMode(Qt::TransparentMode);
   }
-  p->drawText(QPoint(x, y + Metrics().ascent()), QString::fromStdString(text));
+  TextLayouts* layouts = backColour < 0 && OneLine(text) ? Layouts() : nullptr;
+  if (layouts) {
+    auto it = layouts->texts.find(text);
+    if (it == layouts->texts.end()) {
+      QStaticText laid(QString::fromStdString(text));
+      laid.setTextFormat(Qt::PlainText);
+      laid.setPerformanceHint(QStaticText::AggressiveCaching);
+      laid.prepare(QTransform(), DrawingFont());
+      it = layouts->texts.emplace(text, std::move(laid)).first;
+    }
+    // A laid-out text is placed by its top left: its baseline lies one ascent below.
+    p->drawStaticText(QPointF(x, y), it->second);
+  } else {
+    p->drawText(QPoint(x, y + Metrics().ascent()), QString::fromStdString(text));
+  }
   if (test::PrintedJob* job = RecordingJob()) job->texts.push_back(text);
 }
 
-int TextWidth(const std::string& text) { return Metrics().horizontalAdvance(QString::fromStdString(text)); }
+int TextWidth(const std::string& text) {
+  TextLayouts* layouts = Layouts();
+  if (!layouts) return Metrics().horizontalAdvance(QString::fromStdString(text));
+  auto it = layouts->widths.find(text);
+  if (it == layouts->widths.end())
+    it = layouts->widths.emplace(text, Metrics().horizontalAdvance(QString::fromStdString(text))).first;
+  return it->second;
+}
 
-int TextHeight() { return Metrics().height(); }
+int TextHeight() {
+  TextLayouts* layouts = Layouts();
+  if (!layouts) return Metrics().height();
+  if (layouts->height < 0) layouts->height = Metrics().height();
+  return layouts->height;
+}
 
 void FloodFill(int x, int y, uint32_t fillColour, uint32_t borderColour) {
   if (QImage* img = Raster()) BorderFill(*img, x, y, RgbOf(fillColour), RgbOf(borderColour));

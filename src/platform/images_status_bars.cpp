@@ -5,6 +5,7 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/ui.h"
 #include "platform/ui_internal.h"
@@ -15,8 +16,28 @@ using namespace detail;
 
 // ---- Images ---------------------------------------------------------------------
 
+namespace {
+
+// The image `number` when it can be written in place as an image of this size: one of
+// its own (sharing its pixels with no other), so that a window that makes the same
+// image on every tick does not allocate it anew each time.
+QImage* ReusableImage(int number, QSize size) {
+  auto it = S().images.find(number);
+  if (it == S().images.end()) return nullptr;
+  QImage& image = it->second;
+  if (image.size() != size || image.format() != QImage::Format_RGB32 || !image.isDetached()) return nullptr;
+  return &image;
+}
+
+}  // namespace
+
 bool CreateImage(int number, int w, int h, uint32_t fill) {
   if (number <= 0 || w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
+  if (QImage* reused = ReusableImage(number, QSize(w, h))) {
+    ReleaseDrawingOn(number);
+    reused->fill(ToQColor(fill));
+    return true;
+  }
   QImage image(w, h, QImage::Format_RGB32);
   if (image.isNull()) return false;
   image.fill(ToQColor(fill));
@@ -36,6 +57,15 @@ bool CopyImage(int source, int target) {
   auto it = S().images.find(source);
   if (it == S().images.end() || target <= 0) return false;
   SettleImage(source);
+  if (target != source && it->second.format() == QImage::Format_RGB32) {
+    if (QImage* reused = ReusableImage(target, it->second.size())) {
+      ReleaseDrawingOn(target);
+      const QImage& from = it->second;
+      const size_t rowBytes = static_cast<size_t>(from.width()) * 4u;
+      for (int y = 0; y < from.height(); ++y) std::memcpy(reused->scanLine(y), from.constScanLine(y), rowBytes);
+      return true;
+    }
+  }
   QImage copy = it->second.copy();
   ReleaseDrawingOn(target);
   S().images[target] = std::move(copy);

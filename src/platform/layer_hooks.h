@@ -1,7 +1,9 @@
 // What tests may script or record of menus and printing (layer-internal).
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,14 @@ struct LayerHooks {
   std::vector<test::PrintedJob> printedJobs;
   // Called after every PaintWindowNow with the window's number.
   void (*windowPainted)(int window) = nullptr;
+  // Called whenever the toolkit paints a window's frame widget (its first showing
+  // among them), with the window's number.
+  void (*windowPaint)(int window) = nullptr;
+  // Paints of gadgets, per gadget, while counted.
+  bool countGadgetPaints = false;
+  std::map<int, test::GadgetPaints> gadgetPaints;
+  // Timer ticks whose callback ran, per window.
+  std::map<int, int64_t> timerTicks;
 };
 
 LayerHooks& LHooks();

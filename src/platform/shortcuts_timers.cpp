@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/layer_hooks.h"
 #include "platform/ui.h"
 #include "platform/ui_internal.h"
 
@@ -90,6 +91,7 @@ void FireTimer(const std::shared_ptr<TimerRec>& t) {
   // would not have seen it either.
   if (S().paintingOnly > 0) return;
   t->callback();
+  ++LHooks().timerTicks[t->window];
   if (t->stopped) return;
   // One return of the active wait per tick, after the callback.
   for (const QueuedEvent& q : S().queue) {

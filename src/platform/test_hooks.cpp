@@ -274,6 +274,25 @@ void PaceSerialDevices(int bytesPerSecond) { Hooks().serialBytesPerSecond = byte
 
 void OnWindowPainted(void (*callback)(int window)) { LHooks().windowPainted = callback; }
 
+void OnWindowPaint(void (*callback)(int window)) { LHooks().windowPaint = callback; }
+
+void CountGadgetPaints() {
+  LHooks().countGadgetPaints = true;
+  LHooks().gadgetPaints.clear();
+}
+
+GadgetPaints GadgetPainted(int gadget) {
+  const auto& paints = LHooks().gadgetPaints;
+  const auto it = paints.find(gadget);
+  return it == paints.end() ? GadgetPaints{} : it->second;
+}
+
+int64_t TimerTicks(int window) {
+  const auto& ticks = LHooks().timerTicks;
+  const auto it = ticks.find(window);
+  return it == ticks.end() ? 0 : it->second;
+}
+
 const std::vector<int>& PlayedSounds() { return Hooks().playedSounds; }
 const std::vector<std::string>& SoundRequests() { return Hooks().soundRequests; }
 void PlaySoundsAloud(bool on) {

@@ -146,6 +146,20 @@ void PaceSerialDevices(int bytesPerSecond);
 // ---- Painting while busy --------------------------------------------------------------
 // `callback` runs after every PaintWindowNow, with the window's number (nullptr: none).
 void OnWindowPainted(void (*callback)(int window));
+// `callback` runs whenever the toolkit paints a window's own widget (as on its first
+// showing), with the window's number (nullptr: none).
+void OnWindowPaint(void (*callback)(int window));
+// What the toolkit repainted of a gadget: how often, and the last area it repainted
+// (gadget coordinates).
+struct GadgetPaints {
+  int count = 0;
+  int x = 0, y = 0, w = 0, h = 0;
+};
+// From now on counts the paints of every gadget (and forgets those counted so far).
+void CountGadgetPaints();
+GadgetPaints GadgetPainted(int gadget);
+// The ticks of `window`'s timers whose callback has run since the hooks were reset.
+int64_t TimerTicks(int window);
 
 // ---- Host answers -------------------------------------------------------------------
 // Replaces the millisecond clock with a value the test sets; off restores the real one.

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QWheelEvent>
@@ -17,6 +18,7 @@
 #include <clocale>
 #include <vector>
 
+#include "platform/layer_hooks.h"
 #include "platform/ui_internal.h"
 
 namespace plat {
@@ -134,6 +136,20 @@ class EventFilter : public QObject {
         e.y = static_cast<int>(we->position().y());
         e.wheel = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : -1);
         Queue(e);
+        break;
+      }
+      case QEvent::Paint: {
+        // Only while a test counts what is repainted.
+        if (!LHooks().countGadgetPaints) break;
+        const int gadget = GadgetOfWidget(obj);
+        if (gadget == 0) break;
+        const QRect r = static_cast<QPaintEvent*>(ev)->rect();
+        test::GadgetPaints& p = LHooks().gadgetPaints[gadget];
+        ++p.count;
+        p.x = r.x();
+        p.y = r.y();
+        p.w = r.width();
+        p.h = r.height();
         break;
       }
       case QEvent::FocusIn: {

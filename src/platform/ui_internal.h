@@ -155,6 +155,8 @@ bool Register(int number, QWidget* w, GadgetKind kind);
 void PurgeDeadGadgets();
 Qt::Alignment AlignmentOf(int flags);
 void ShowImageIn(GadgetRec& g);
+// Shows `image` on an image gadget in place of what it shows (repainting only what differs).
+void ShowImageOnGadget(GadgetRec& g, const QImage& image);
 void LayoutWindow(WindowRec& win, int number);
 // The font of gadgets the program gives no font of their own.
 QFont DefaultGadgetFont();

@@ -39,6 +39,10 @@ class WindowWidget : public QWidget {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) S().activeWindow = number_;
     QWidget::changeEvent(event);
   }
+  void paintEvent(QPaintEvent* event) override {
+    QWidget::paintEvent(event);
+    if (LHooks().windowPaint) LHooks().windowPaint(number_);
+  }
 
  private:
   int number_;

@@ -1,9 +1,13 @@
 #include "tuning/map3d.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "core/about_window.h"
 #include "core/gadget_rows.h"
 #include "core/map_catalogue.h"
 #include "core/program_state.h"
@@ -66,6 +70,48 @@ void Tilt(MapTable& map, int32_t direction, bool rows) {
   }
 }
 
+// Everything the surface's picture is drawn from. The picture of the last drawing stays
+// while none of it changes: the 3-D window's timer asks for it on every tick.
+struct DrawnFrom {
+  const MapTable* map = nullptr;
+  int loads = 0, rpms = 0;
+  std::vector<int32_t> cells;   // per cell: value, ground point, change colour, mark
+  int32_t valueMin = 0, valueMax = 0, viewHeight = 0;
+  int32_t digitalCursorOn = 0, liveCell = 0, following = 0;
+  bool whiteBackground = false;
+  std::array<int32_t, 21> loadAxis{}, rpmAxis{};
+  bool operator==(const DrawnFrom&) const = default;
+};
+
+DrawnFrom DrawnFromNow(const MapTable& map, const Grid& g) {
+  DrawnFrom d;
+  d.map = &map;
+  d.loads = g.loads;
+  d.rpms = g.rpms;
+  d.cells.reserve(static_cast<size_t>(g.cells) * 5);
+  for (int k = 0; k < g.cells; ++k) {
+    const size_t i = static_cast<size_t>(k);
+    d.cells.insert(d.cells.end(), {map.values[i], map.screenX[i], map.screenY[i],
+                                   static_cast<int32_t>(map.changeColour[i]), static_cast<int32_t>(map.markLayer[i])});
+  }
+  d.valueMin = map.valueMin;
+  d.valueMax = map.valueMax;
+  d.viewHeight = map.viewHeight;
+  d.digitalCursorOn = map.digitalCursorOn;
+  d.liveCell = map.liveCell;
+  d.following = FollowingCursor != 0 ? 1 : 0;
+  d.whiteBackground = CpuClock() >= kFillClockMhz;
+  d.loadAxis = LoadAxisBreakpoints;
+  d.rpmAxis = RpmAxisBreakpoints;
+  return d;
+}
+
+// What the picture in kMap3dImage was last drawn from; empty before the first drawing.
+DrawnFrom& LastDrawn() {
+  static DrawnFrom last;
+  return last;
+}
+
 std::string StatusValueText(const MapTable& map, int p) {
   return ScaledValueText(map.values[static_cast<size_t>(p)], map.valueDecimals) + " " + map.valueUnit;
 }
@@ -107,76 +153,93 @@ void TiltMap3dRows(MapTable& map, int32_t direction) { Tilt(map, direction, true
 void TiltMap3dColumns(MapTable& map, int32_t direction) { Tilt(map, direction, false); }
 int32_t IgnoreMap3dKey(MapTable&, int32_t) { return 0; }
 
+namespace {
+
+// The surface of `map` (a grid with cells) onto the image being drawn; sets the map's
+// frame bounds.
+void DrawSurface(MapTable& map, const Grid& g) {
+  const int L = g.loads, R = g.rpms, N = g.cells;
+  auto ground = [&map](int k) { return Point{map.screenX[static_cast<size_t>(k)], map.screenY[static_cast<size_t>(k)]}; };
+  auto surface = [&map, &ground](int k) {
+    const Point p = ground(k);
+    return Point{p.x, p.y - CellHeight(map, k)};
+  };
+  plat::SetDrawingFont(kSharedDrawingFont);
+  // The two ground axes: load at rpm index 0, then rpm at the last load index.
+  plat::DrawLine(ground(0).x, ground(0).y, ground(N - R).x, ground(N - R).y, kBlack);
+  plat::DrawLine(ground(N - R).x, ground(N - R).y, ground(N - 1).x, ground(N - 1).y, kBlack);
+  auto post = [&](int k) {
+    const Point p = ground(k);
+    plat::DrawCircle(p.x, p.y, 4, kBlack);
+    plat::DrawLine(p.x, p.y, p.x, p.y - CellHeight(map, k), kBlack);
+  };
+  for (int i = 0; i < L; ++i) post(i * R);
+  for (int j = 0; j < R; ++j) post(N - j - 1);
+
+  map.frameMinX = map.frameMinY = 10000;
+  map.frameMaxX = map.frameMaxY = 0;
+  for (int j = 0; j < R; ++j) {
+    for (int i = 0; i + 1 < L; ++i) {
+      const int k1 = i * R + j, k2 = k1 + R;
+      const Point a = surface(k1), b = surface(k2);
+      plat::DrawLine(a.x, a.y, b.x, b.y, kBlack);
+      map.frameMinX = std::min(map.frameMinX, map.screenX[static_cast<size_t>(k1)]);
+      map.frameMaxX = std::max(map.frameMaxX, map.screenX[static_cast<size_t>(k2)]);
+    }
+  }
+  for (int i = 0; i < L; ++i) {
+    for (int j = 0; j + 1 < R; ++j) {
+      const int k1 = i * R + j;
+      const Point a = surface(k1), b = surface(k1 + 1);
+      plat::DrawLine(a.x, a.y, b.x, b.y, kBlack);
+      map.frameMinY = std::min(map.frameMinY, a.y);
+      map.frameMaxY = std::max(map.frameMaxY, a.y);
+    }
+  }
+  if (CpuClock() >= kFillClockMhz) {
+    // Whiten the background outside the wire frame; its meshes keep the grey.
+    plat::DrawBoxOutline(0, 0, kMap3dImageWidth, kMap3dImageHeight, kBlack);
+    plat::FloodFill(5, 5, kWhite, kBlack);
+    plat::DrawBoxOutline(0, 0, kMap3dImageWidth, kMap3dImageHeight, kWhite);
+  }
+  if (map.digitalCursorOn == 1 && map.liveCell >= 0 && map.liveCell < N) {
+    const Point p = surface(map.liveCell);
+    plat::DrawCircle(p.x, p.y, 5, FollowingCursor != 0 ? kOrange : kGreen);
+  }
+  for (int k = 0; k < N; ++k) {
+    const Point p = surface(k);
+    if (map.changeColour[static_cast<size_t>(k)] == kYellow) plat::DrawCircle(p.x, p.y, 5, kYellow);
+    if (map.markLayer[static_cast<size_t>(k)] == kRed) plat::DrawCircle(p.x, p.y, 5, kRed);
+  }
+  for (int i = 0; i < L && i < static_cast<int>(LoadAxisBreakpoints.size()); ++i) {
+    const Point p = ground(i * R);
+    plat::DrawText(p.x - 10, p.y + 5, std::to_string(LoadAxisBreakpoints[static_cast<size_t>(i)]), kBlack);
+  }
+  for (int j = 0; j < R; j += 2) {
+    const int bp = R - 1 - j;
+    if (bp >= static_cast<int>(RpmAxisBreakpoints.size())) continue;
+    const Point p = ground(N - j - 1);
+    plat::DrawText(p.x + 7, p.y - 5, std::to_string(RpmAxisBreakpoints[static_cast<size_t>(bp)]), kBlack);
+  }
+}
+
+}  // namespace
+
 void DrawMap3d(int, MapTable& map) {
   const Grid g = GridOf(map);
-  if (!plat::CreateImage(kMap3dImage, kMap3dImageWidth, kMap3dImageHeight, kGrey)) return;
-  if (g.cells > 0 && plat::StartImageDrawing(kMap3dImage)) {
-    const int L = g.loads, R = g.rpms, N = g.cells;
-    auto ground = [&map](int k) { return Point{map.screenX[static_cast<size_t>(k)], map.screenY[static_cast<size_t>(k)]}; };
-    auto surface = [&map, &ground](int k) {
-      const Point p = ground(k);
-      return Point{p.x, p.y - CellHeight(map, k)};
-    };
-    plat::SetDrawingFont(kSharedDrawingFont);
-    // The two ground axes: load at rpm index 0, then rpm at the last load index.
-    plat::DrawLine(ground(0).x, ground(0).y, ground(N - R).x, ground(N - R).y, kBlack);
-    plat::DrawLine(ground(N - R).x, ground(N - R).y, ground(N - 1).x, ground(N - 1).y, kBlack);
-    auto post = [&](int k) {
-      const Point p = ground(k);
-      plat::DrawCircle(p.x, p.y, 4, kBlack);
-      plat::DrawLine(p.x, p.y, p.x, p.y - CellHeight(map, k), kBlack);
-    };
-    for (int i = 0; i < L; ++i) post(i * R);
-    for (int j = 0; j < R; ++j) post(N - j - 1);
-
-    map.frameMinX = map.frameMinY = 10000;
-    map.frameMaxX = map.frameMaxY = 0;
-    for (int j = 0; j < R; ++j) {
-      for (int i = 0; i + 1 < L; ++i) {
-        const int k1 = i * R + j, k2 = k1 + R;
-        const Point a = surface(k1), b = surface(k2);
-        plat::DrawLine(a.x, a.y, b.x, b.y, kBlack);
-        map.frameMinX = std::min(map.frameMinX, map.screenX[static_cast<size_t>(k1)]);
-        map.frameMaxX = std::max(map.frameMaxX, map.screenX[static_cast<size_t>(k2)]);
-      }
+  DrawnFrom now = DrawnFromNow(map, g);
+  if (!(now == LastDrawn() && plat::IsImage(kMap3dImage))) {
+    LastDrawn() = DrawnFrom{};
+    if (!plat::CreateImage(kMap3dImage, kMap3dImageWidth, kMap3dImageHeight, kGrey)) return;
+    if (g.cells > 0 && plat::StartImageDrawing(kMap3dImage)) {
+      DrawSurface(map, g);
+      plat::StopDrawing();
     }
-    for (int i = 0; i < L; ++i) {
-      for (int j = 0; j + 1 < R; ++j) {
-        const int k1 = i * R + j;
-        const Point a = surface(k1), b = surface(k1 + 1);
-        plat::DrawLine(a.x, a.y, b.x, b.y, kBlack);
-        map.frameMinY = std::min(map.frameMinY, a.y);
-        map.frameMaxY = std::max(map.frameMaxY, a.y);
-      }
-    }
-    if (CpuClockMhz >= kFillClockMhz) {
-      // Whiten the background outside the wire frame; its meshes keep the grey.
-      plat::DrawBoxOutline(0, 0, kMap3dImageWidth, kMap3dImageHeight, kBlack);
-      plat::FloodFill(5, 5, kWhite, kBlack);
-      plat::DrawBoxOutline(0, 0, kMap3dImageWidth, kMap3dImageHeight, kWhite);
-    }
-    if (map.digitalCursorOn == 1 && map.liveCell >= 0 && map.liveCell < N) {
-      const Point p = surface(map.liveCell);
-      plat::DrawCircle(p.x, p.y, 5, FollowingCursor != 0 ? kOrange : kGreen);
-    }
-    for (int k = 0; k < N; ++k) {
-      const Point p = surface(k);
-      if (map.changeColour[static_cast<size_t>(k)] == kYellow) plat::DrawCircle(p.x, p.y, 5, kYellow);
-      if (map.markLayer[static_cast<size_t>(k)] == kRed) plat::DrawCircle(p.x, p.y, 5, kRed);
-    }
-    for (int i = 0; i < L && i < static_cast<int>(LoadAxisBreakpoints.size()); ++i) {
-      const Point p = ground(i * R);
-      plat::DrawText(p.x - 10, p.y + 5, std::to_string(LoadAxisBreakpoints[static_cast<size_t>(i)]), kBlack);
-    }
-    for (int j = 0; j < R; j += 2) {
-      const int bp = R - 1 - j;
-      if (bp >= static_cast<int>(RpmAxisBreakpoints.size())) continue;
-      const Point p = ground(N - j - 1);
-      plat::DrawText(p.x + 7, p.y - 5, std::to_string(RpmAxisBreakpoints[static_cast<size_t>(bp)]), kBlack);
-    }
-    plat::StopDrawing();
-
+    LastDrawn() = std::move(now);
+  }
+  if (g.cells > 0) {
     // The cell the status line tells of.
+    const int N = g.cells, R = g.rpms;
     int p = FollowingCursor != 0 ? map.liveCell : (map.editable == 1 ? map.cursorCell : map.liveCell);
     p = std::clamp(p, 0, N - 1);
     const size_t loadIndex = std::min(static_cast<size_t>(p / R), LoadAxisBreakpoints.size() - 1);

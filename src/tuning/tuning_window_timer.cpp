@@ -4,6 +4,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "core/about_window.h"
 #include "core/calibration.h"
 #include "core/map_catalogue.h"
 #include "core/number_reader.h"
@@ -360,7 +361,7 @@ void DrawGauge(int gadget, GaugeRecord& record, bool onWindow) {
 
 void DrawGauges() {
   // Slow machines draw straight onto the window; Vista (70) always composes in an image.
-  const bool onWindow = CpuClockMhz < 1500 && OsVersionCode != 70;
+  const bool onWindow = CpuClock() < 1500 && OsVersionCode != 70;
   for (int slot = 1; slot <= 4; ++slot) DrawGauge(kGaugeSlotGadgets[slot - 1], TuningGaugeSlots[slot], onWindow);
   if (TuningWindowExtended == 1) {
     for (int slot = 5; slot <= 8; ++slot) {

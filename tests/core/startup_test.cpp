@@ -144,6 +144,18 @@ TEST_F(StartupTest, LauncherAndAboutWindowsLookFinished) {
   EXPECT_EQ(CurrentWindow, LauncherWindowNo);
 }
 
+// The processor clock is measured beside start-up, not in its way; whoever reads it first
+// gets the measurement, and every later reading the same.
+TEST_F(StartupTest, TheProcessorClockReachesItsFirstReader) {
+  plat::test::SetCpuMhz(2345);
+  plat::test::AtWait(0, AdvancePastNoAnswer);
+  ASSERT_TRUE(StartUp());
+  EXPECT_EQ(CpuClock(), 2345);
+  EXPECT_EQ(CpuClockMhz, 2345);
+  CpuClockMhz = 1200;   // a value set later stays: nothing is measured any more
+  EXPECT_EQ(CpuClock(), 1200);
+}
+
 // ---- Shut-down questions -----------------------------------------------------------
 
 struct ShutdownCase {

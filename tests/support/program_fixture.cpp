@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "core/about_window.h"
 #include "core/calibration.h"
 #include "core/map_catalogue.h"
 #include "core/program_state.h"
@@ -24,6 +25,8 @@
 namespace k29::testing {
 
 void ResetProgramState() {
+  // A measurement a start-up began ends here, not in the next test's reading.
+  CpuClock();
   plat::ShutdownToolkit();
   plat::test::ResetHooks();
   ClearCalibration();

@@ -162,5 +162,72 @@ TEST_F(Map3dDrawTest, StatusTextsFollowTheLiveCellWhileFollowing) {
   EXPECT_TRUE(plat::SaveWindowPng(Map3dWindowNo, (dir / "map3d_window.png").string()));
 }
 
+// The view is drawn again only when something it draws from changes; otherwise the
+// picture of the last drawing stays (a dot the drawing never makes shows which).
+TEST_F(Map3dDrawTest, RedrawnWhenWhatItDrawsFromChangesAndKeptOtherwise) {
+  CpuClockMhz = 2400;
+  map_.digitalCursorOn = 1;
+  map_.liveCell = 30;
+  map_.editable = 1;
+  DrawMap3d(kMap3dCanvasGadget, map_);
+  constexpr uint32_t kDot = 0x123456;
+  const auto dot = [] {
+    ASSERT_TRUE(plat::StartImageDrawing(kMap3dImage));
+    plat::DrawPixel(2, 2, kDot);
+    plat::StopDrawing();
+  };
+  // The canvas lies at (15, 30) in the window.
+  const auto shownDot = [] { return plat::WindowPixelColour(Map3dWindowNo, 15 + 2, 30 + 2) == kDot; };
+  const auto keptDot = [] { return plat::ImagePixel(kMap3dImage, 2, 2) == kDot; };
+
+  dot();
+  DrawMap3d(kMap3dCanvasGadget, map_);
+  EXPECT_TRUE(keptDot()) << "nothing changed: the picture stays";
+  EXPECT_TRUE(shownDot());
+  // The status texts still follow the cursor, which the picture does not show.
+  map_.cursorCell = 18;
+  DrawMap3d(kMap3dCanvasGadget, map_);
+  EXPECT_TRUE(keptDot());
+  EXPECT_EQ(plat::GetGadgetText(kMap3dLoadText), "20 %");
+
+  const struct {
+    const char* what;
+    void (*change)(MapTable&);
+  } kChanges[] = {
+      {"a cell's value", [](MapTable& m) { m.values[50] += 10; }},
+      {"a mark", [](MapTable& m) { m.markLayer[60] = 0x0000FF; }},
+      {"a changed cell", [](MapTable& m) { m.changeColour[70] = 0x00FFFF; }},
+      {"the live cell", [](MapTable& m) { m.liveCell = 31; }},
+      {"the digital cursor", [](MapTable& m) { m.digitalCursorOn = 0; }},
+      {"the following cursor's colour", [](MapTable& m) {
+         m.digitalCursorOn = 1;
+         FollowingCursor = 1;
+       }},
+      {"a tilt", [](MapTable& m) { TiltMap3dRows(m, 1); }},
+      {"the view's angle", [](MapTable& m) {
+         m.viewAngleRpm += 5;
+         ProjectMap3d(m);
+       }},
+      {"the value range", [](MapTable& m) { m.valueMax = 50; }},
+      {"an axis breakpoint", [](MapTable&) { LoadAxisBreakpoints[0] = 11; }},
+      {"the background colour", [](MapTable&) { CpuClockMhz = 1000; }},
+  };
+  for (const auto& c : kChanges) {
+    dot();
+    c.change(map_);
+    DrawMap3d(kMap3dCanvasGadget, map_);
+    EXPECT_FALSE(keptDot()) << c.what << " draws the view again";
+    EXPECT_FALSE(shownDot()) << c.what << " shows the new picture";
+    dot();
+    DrawMap3d(kMap3dCanvasGadget, map_);
+    EXPECT_TRUE(keptDot()) << "after " << c.what << " the picture stays";
+  }
+  // Another map is drawn, even with the same cells.
+  MapTable other = map_;
+  dot();
+  DrawMap3d(kMap3dCanvasGadget, other);
+  EXPECT_FALSE(keptDot());
+}
+
 }  // namespace
 }  // namespace k29

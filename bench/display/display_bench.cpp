@@ -1,0 +1,620 @@
+// The cost of the live windows in the real program on a display: the program starts as
+// it always does (its own start-up, its launcher, its main loop) against the simulated
+// ECU, which runs in a child process on a pseudo-terminal and streams its live values at
+// the line rate. Each window is opened from the launcher by the layer's test hooks (the
+// launcher's buttons, the window's own buttons and keys), left to tick, and closed again.
+// What is measured is the process's own CPU time (every thread of it, the toolkit's
+// painting and its traffic to the display server included; neither the simulator nor the
+// display server) per timer tick of the window, with the idle launcher's share (its
+// connection timer and the receiver, which run under every window) taken off. Start-up is
+// the time from starting the program to its launcher painted with its content, in a fresh
+// process each pass.
+//
+//   build/k29_display_bench [--passes N] [--ticks N] [--only TEXT] [--list]
+//
+// Without DISPLAY it starts its own Xvfb. Each row is the median of the passes (min and
+// max beside it); the target is printed beside each figure. Under callgrind
+// (valgrind --tool=callgrind build/k29_display_bench --passes 1 --only ...) each measured
+// stretch is dumped as a profile of its own, named after its row, with the ticks it took
+// printed on standard error.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
+
+#include "core/launcher_window.h"
+#include "core/program_state.h"
+#include "core/startup.h"
+#include "core/window_loop.h"
+#include "ecu-sim/ecu_sim.h"
+#include "ecu_link/link_state.h"
+#include "ecu_link/receiver.h"
+#include "ecu_link/serial_port.h"
+#include "logging/data_logging_window.h"
+#include "logging/logging_state.h"
+#include "logging/logplay_window.h"
+#include "platform/test_hooks.h"
+#include "platform/ui.h"
+#include "tuning/map_windows.h"
+#include "tuning/tuning_keys.h"
+#include "tuning/tuning_loop.h"
+#include "tuning/tuning_state.h"
+#include "tuning/tuning_window.h"
+#include "tuning/tuning_window_timer.h"
+
+namespace {
+
+using namespace k29;
+
+// ---- Clocks -----------------------------------------------------------------------------
+
+double MonotonicSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The whole process's CPU time, every thread.
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// User and system CPU seconds of the whole process.
+void UserAndSystemSeconds(double* user, double* system) {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  *user = static_cast<double>(u.ru_utime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec) * 1e-6;
+  *system = static_cast<double>(u.ru_stime.tv_sec) + static_cast<double>(u.ru_stime.tv_usec) * 1e-6;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+// ---- The display and the simulated ECU --------------------------------------------------
+
+pid_t g_xvfb = 0;
+
+// Starts Xvfb on a free display and sets DISPLAY; false when it does not come up.
+bool StartXvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  g_xvfb = fork();
+  if (g_xvfb < 0) return false;
+  if (g_xvfb == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    close(fds[0]);
+    const int devnull = open("/dev/null", O_WRONLY);
+    if (devnull >= 0) {
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+    }
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  char c = 0;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) return false;
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  return true;
+}
+
+// The simulator in a child process, so that its CPU time is not the program's: paced at
+// the line rate, answering "K29 on" with `reply` (then serving the full read and
+// streaming every live kind). Returns the slave path, empty on failure. The child ends
+// when this process does (its pipe closes).
+std::string StartSimulator(ecusim::Reply reply) {
+  int path[2], life[2];
+  if (pipe(path) != 0 || pipe(life) != 0) return {};
+  const pid_t sim = fork();
+  if (sim < 0) return {};
+  if (sim == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    close(path[0]);
+    close(life[1]);
+    ecusim::EcuSimOptions options;
+    options.reply = reply;
+    options.paced = true;
+    ecusim::EcuSim sim;
+    if (!sim.Start(options)) _exit(1);
+    const std::string slave = sim.SlavePath() + "\n";
+    if (write(path[1], slave.data(), slave.size()) < 0) _exit(1);
+    close(path[1]);
+    char c;
+    while (read(life[0], &c, 1) > 0) {
+    }
+    sim.Stop();
+    _exit(0);
+  }
+  close(path[1]);
+  close(life[0]);
+  fcntl(life[1], F_SETFD, FD_CLOEXEC);   // held by this process only, never by a probe
+  std::string slave;
+  char c = 0;
+  while (read(path[0], &c, 1) == 1 && c != '\n') slave += c;
+  close(path[0]);
+  return slave;
+}
+
+// ---- Start-up probe (a fresh process) ---------------------------------------------------
+
+// The probe ends at the launcher's first paint with its content: start-up gives the
+// launcher its content before it installs the load window's hook, and the launcher is
+// first painted in the wait for the ECU's answer at the latest.
+void OnLauncherPaint(int window) {
+  if (window != LauncherWindowNo || RunEcuLoadProgressWindowHook == nullptr) return;
+  std::printf("%.6f\n", MonotonicSeconds());
+  std::fflush(stdout);
+  // The port's lock goes with it.
+  if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
+  _exit(0);
+}
+
+int RunStartupProbe(int argc, char** argv) {
+  plat::InitToolkit(argc, argv);
+  plat::test::OnWindowPaint(OnLauncherPaint);
+  plat::test::EnableHeadlessDialogs(true);
+  StartUp();
+  // Painted in the main loop, if not before.
+  const double deadline = MonotonicSeconds() + 20.0;
+  while (MonotonicSeconds() < deadline) plat::PollEvent();
+  return 1;
+}
+
+// Seconds from starting a fresh program to its painted launcher; < 0 on failure.
+double MeasureStartup(const char* self) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  const double t0 = MonotonicSeconds();
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    execl(self, self, "--startup-probe", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[64];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  const double painted = std::atof(text.c_str());
+  return painted > 0 ? painted - t0 : -1;
+}
+
+// ---- Scenarios ----------------------------------------------------------------------------
+//
+// A scenario is a list of steps run on the main loop's waits (one step per wait, each
+// waiting for its condition): open the window, set it up, then the measured ticks, then
+// the steps that close it. The measurement counts the ticks of `tickWindow`'s timers.
+
+struct Scenario {
+  std::string name;
+  int tickWindow = 0;
+  double periodMs = 90;
+  double targetMs = 0.9;
+  std::vector<std::function<bool()>> open;    // each returns true when done
+  std::vector<std::function<bool()>> close;
+};
+
+struct Result {
+  std::vector<double> msPerTick;
+};
+
+int g_ticks = 60;
+constexpr int kWarmUpTicks = 12;
+double g_idleShare = 0.0;   // seconds of CPU per second of wall time on the idle launcher
+
+bool Click(int gadget) {
+  plat::test::ClickGadget(gadget);
+  return true;
+}
+bool LauncherButton(int gadget) {
+  if (CurrentWindow != LauncherWindowNo) return false;
+  plat::test::QueueGadgetEvent(gadget);
+  return true;
+}
+bool WindowUp(int window) { return plat::IsWindow(window); }
+bool WindowGone(int window) { return !plat::IsWindow(window); }
+
+// The script engine: runs on every wait of whatever loop is current.
+struct Runner {
+  const Scenario* scenario = nullptr;
+  size_t step = 0;
+  enum Phase { Opening, WarmUp, Measuring, Closing, Done } phase = Opening;
+  int64_t tickStart = 0;
+  double cpuStart = 0, wallStart = 0;
+  double result = -1;
+  double deadline = 0;
+  double began = 0, opened = 0, measured = 0;
+};
+Runner g_run;
+
+void Arm();
+
+void RunStep() {
+  Runner& r = g_run;
+  const Scenario& s = *r.scenario;
+  if (MonotonicSeconds() > r.deadline && r.phase != Runner::Done) {
+    std::fprintf(stderr, "  %s: timed out in phase %d, step %zu\n", s.name.c_str(), static_cast<int>(r.phase),
+                 r.step);
+    // A window that does not open or close as scripted leaves the run nowhere to go on.
+    if (g_xvfb > 0) kill(g_xvfb, SIGTERM);
+    std::_Exit(1);
+  }
+  switch (r.phase) {
+    case Runner::Opening:
+      if (r.step < s.open.size()) {
+        if (s.open[r.step]()) ++r.step;
+      } else {
+        r.phase = Runner::WarmUp;
+        r.opened = MonotonicSeconds();
+        r.tickStart = plat::test::TimerTicks(s.tickWindow);
+      }
+      break;
+    case Runner::WarmUp:
+      if (plat::test::TimerTicks(s.tickWindow) - r.tickStart >= kWarmUpTicks) {
+        r.phase = Runner::Measuring;
+        r.tickStart = plat::test::TimerTicks(s.tickWindow);
+        r.cpuStart = ProcessCpuSeconds();
+        r.wallStart = MonotonicSeconds();
+#ifdef CALLGRIND_ZERO_STATS
+        CALLGRIND_ZERO_STATS;
+#endif
+      }
+      break;
+    case Runner::Measuring: {
+      const int64_t ticks = plat::test::TimerTicks(s.tickWindow) - r.tickStart;
+      if (ticks >= g_ticks) {
+#ifdef CALLGRIND_DUMP_STATS_AT
+        CALLGRIND_DUMP_STATS_AT(s.name.c_str());
+        if (RUNNING_ON_VALGRIND) std::fprintf(stderr, "  %s: %lld ticks profiled\n", s.name.c_str(), static_cast<long long>(ticks));
+#endif
+        const double cpu = ProcessCpuSeconds() - r.cpuStart;
+        const double wall = MonotonicSeconds() - r.wallStart;
+        r.result = (cpu - g_idleShare * wall) / static_cast<double>(ticks) * 1000.0;
+        r.phase = Runner::Closing;
+        r.measured = MonotonicSeconds();
+        r.step = 0;
+      }
+      break;
+    }
+    case Runner::Closing:
+      if (r.step < s.close.size()) {
+        if (s.close[r.step]()) ++r.step;
+      } else {
+        r.phase = Runner::Done;
+      }
+      break;
+    case Runner::Done:
+      return;
+  }
+  Arm();
+}
+
+void Arm() { plat::test::AtWait(0, RunStep); }
+
+// Runs one scenario in the launcher's main loop; ms per tick, < 0 on failure.
+double RunScenario(const Scenario& s) {
+  g_run = Runner{};
+  g_run.scenario = &s;
+  g_run.began = MonotonicSeconds();
+  g_run.deadline = MonotonicSeconds() + 60.0 + g_ticks * s.periodMs / 1000.0 * 4;
+  Arm();
+  // The main loop ends on the launcher's close event; the script sets LauncherQuit when done.
+  LauncherQuit = 0;
+  while (g_run.phase != Runner::Done && LauncherQuit == 0) {
+    const int event = plat::WaitEvent();
+    LastEvent = event;
+    if (event == plat::GadgetEvent) RunLauncherAction(event, plat::EventGadget());
+    else if (event == plat::MenuEvent) RunLauncherAction(event, plat::EventMenu());
+  }
+  if (getenv("K29_BENCH_VERBOSE")) {
+    std::fprintf(stderr, "  %s: opened in %.2f s, measured after %.2f s, closed after %.2f s\n", s.name.c_str(),
+                 g_run.opened - g_run.began, g_run.measured - g_run.began, MonotonicSeconds() - g_run.began);
+  }
+  return g_run.result;
+}
+
+// The idle launcher's CPU share over `seconds`; its user and system parts besides.
+std::vector<double> g_idleUser, g_idleSystem;
+double MeasureIdle(double seconds) {
+  const double end0 = MonotonicSeconds() + 1.0;
+  while (MonotonicSeconds() < end0) plat::WaitEvent();
+  const double cpu0 = ProcessCpuSeconds(), wall0 = MonotonicSeconds();
+  double user0 = 0, system0 = 0;
+  UserAndSystemSeconds(&user0, &system0);
+#ifdef CALLGRIND_ZERO_STATS
+  CALLGRIND_ZERO_STATS;
+#endif
+  const int64_t ticks0 = plat::test::TimerTicks(LauncherWindowNo);
+  while (MonotonicSeconds() < wall0 + seconds) plat::WaitEvent();
+#ifdef CALLGRIND_DUMP_STATS_AT
+  CALLGRIND_DUMP_STATS_AT("idle launcher");
+  if (RUNNING_ON_VALGRIND) {
+    std::fprintf(stderr, "  idle launcher: %lld ticks profiled\n",
+                 static_cast<long long>(plat::test::TimerTicks(LauncherWindowNo) - ticks0));
+  }
+#else
+  (void)ticks0;
+#endif
+  double user1 = 0, system1 = 0;
+  UserAndSystemSeconds(&user1, &system1);
+  const double wall = MonotonicSeconds() - wall0;
+  g_idleUser.push_back((user1 - user0) / wall);
+  g_idleSystem.push_back((system1 - system0) / wall);
+  return (ProcessCpuSeconds() - cpu0) / wall;
+}
+
+std::vector<Scenario> MakeScenarios() {
+  std::vector<Scenario> list;
+  const auto openTuning = [] { return LauncherButton(5); };
+  const auto tuningUp = [] { return WindowUp(TuningWindowNo) && TuningWindowOpen == 1; };
+  const auto closeTuning = [] {
+    plat::test::PressCloseBox(TuningWindowNo);
+    return true;
+  };
+  const auto tuningGone = [] { return WindowGone(TuningWindowNo); };
+  for (int tab = 0; tab < 12; ++tab) {
+    Scenario s;
+    s.name = "tuning window, tab " + std::to_string(tab);
+    s.tickWindow = TuningWindowNo;
+    s.open = {openTuning, tuningUp, [tab] {
+                if (plat::CountGadgetItems(kTuningPanel) <= tab) return true;
+                plat::test::ChangeGadgetState(kTuningPanel, tab);
+                return true;
+              },
+              [tab] { return CurrentTab == tab || plat::CountGadgetItems(kTuningPanel) <= tab; }};
+    s.close = {closeTuning, tuningGone};
+    list.push_back(s);
+  }
+  {
+    Scenario s;
+    s.name = "tuning window with the 3-D view";
+    s.tickWindow = TuningWindowNo;
+    s.targetMs = 1.8;
+    s.open = {openTuning, tuningUp,
+              [] {
+                plat::test::ChangeGadgetState(kTuningPanel, 0);
+                return true;
+              },
+              [] { return CurrentTab == 0; },
+              [] {
+                plat::test::PressKey(TuningWindowNo, plat::ModShift | 'G');
+                return true;
+              },
+              [] { return Map3dWindowOpen == 1 && WindowUp(Map3dWindowNo); }};
+    s.close = {[] {
+                 plat::test::PressCloseBox(Map3dWindowNo);
+                 return true;
+               },
+               [] { return WindowGone(Map3dWindowNo); }, closeTuning, tuningGone};
+    list.push_back(s);
+  }
+  {
+    Scenario s;
+    s.name = "Log/Play strip recording over the tuning window";
+    s.tickWindow = TuningWindowNo;
+    s.open = {openTuning, tuningUp,
+              [] {
+                plat::test::ChangeGadgetState(kTuningPanel, 0);
+                return true;
+              },
+              [] { return CurrentTab == 0; }, [] { return Click(kRecPlayButton); },
+              [] { return WindowUp(LogPlayWindowNo); }, [] { return Click(kLogPlayStartLogButton); },
+              [] { return LoggingActive == 1; }};
+    s.close = {[] { return Click(kLogPlayStopLogButton); }, [] { return LoggingActive == 0; },
+               [] { return Click(kLogPlayCloseButton); }, [] { return WindowGone(LogPlayWindowNo); }, closeTuning,
+               tuningGone};
+    list.push_back(s);
+  }
+  // Windows that only show: opened by their launcher button, closed by their close box.
+  const struct {
+    const char* name;
+    int window;
+    int button;
+  } kShowing[] = {{"real-time tuning window", RealTimeTuningWindowNo, 6}, {"gauge window", GaugeWindowNo, 14}};
+  for (const auto& w : kShowing) {
+    Scenario s;
+    s.name = w.name;
+    s.tickWindow = w.window;
+    const int window = w.window, button = w.button;
+    s.open = {[button] { return LauncherButton(button); }, [window] { return WindowUp(window); }};
+    s.close = {[window] {
+                 plat::test::PressCloseBox(window);
+                 return true;
+               },
+               [window] { return WindowGone(window); }};
+    list.push_back(s);
+  }
+  {
+    Scenario s;
+    s.name = "data logging window, recording";
+    s.tickWindow = DataLoggingWindowNo;
+    s.targetMs = 1.8;
+    s.open = {[] { return LauncherButton(13); }, [] { return WindowUp(DataLoggingWindowNo); },
+              [] { return Click(kDlStartLog); }, [] { return LoggingActive == 1; }};
+    s.close = {[] { return Click(kDlStopLog); }, [] { return LoggingActive == 0; }, [] { return Click(kDlExit); },
+               [] { return WindowGone(DataLoggingWindowNo); }};
+    list.push_back(s);
+  }
+  {
+    Scenario s;
+    s.name = "power window, recording (15-ms timer)";
+    s.tickWindow = PowerLoggingWindowNo;
+    s.periodMs = 15;
+    s.targetMs = 0.5;
+    s.open = {[] {
+                PowerLogTriggerOn = 0;
+                return LauncherButton(7);
+              },
+              [] { return WindowUp(PowerLoggingWindowNo); }, [] { return Click(1749); },
+              [] { return LoggingActive == 1; }};
+    s.close = {[] { return Click(1750); }, [] { return LoggingActive == 0; }, [] { return Click(1748); },
+               [] { return WindowGone(PowerLoggingWindowNo); }};
+    list.push_back(s);
+  }
+  return list;
+}
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: k29_display_bench [--passes N] [--ticks N] [--only TEXT] [--list]\n"
+               "  --passes N   passes over every row (default 3); each row prints the median\n"
+               "  --ticks N    timer ticks measured per window and pass (default 60; the power\n"
+               "               window's 15-ms timer takes six times as many)\n"
+               "  --only TEXT  only the rows whose name contains TEXT (start-up and idle always run)\n"
+               "  --list       the rows, without running them\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--startup-probe") == 0) return RunStartupProbe(argc, argv);
+  int passes = 3;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--passes" && i + 1 < argc) passes = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--ticks" && i + 1 < argc) g_ticks = std::max(10, std::atoi(argv[++i]));
+    else if (a == "--only" && i + 1 < argc) only = argv[++i];
+    else if (a == "--list") {
+      for (const Scenario& s : MakeScenarios()) std::printf("%s\n", s.name.c_str());
+      return 0;
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+  signal(SIGPIPE, SIG_IGN);
+  if (!getenv("DISPLAY") || !*getenv("DISPLAY")) {
+    if (!StartXvfb()) {
+      std::fprintf(stderr, "no DISPLAY and Xvfb could not be started (scripts/setup.sh installs it)\n");
+      return 1;
+    }
+  }
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  char folder[] = "/tmp/k29_display_bench.XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  setenv("K29_BASE_FOLDER", (std::string(folder) + "/").c_str(), 1);
+  // One simulator for the start-up probes, which end before its answer, one for the program.
+  const std::string probeSlave = StartSimulator(ecusim::Reply::On);
+  const std::string slave = StartSimulator(ecusim::Reply::On);
+  if (slave.empty() || probeSlave.empty()) {
+    std::fprintf(stderr, "the simulated ECU could not be started\n");
+    return 1;
+  }
+
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  std::printf("k29_display_bench: DISPLAY=%s, %d passes, %d ticks per window, load %.2f %.2f %.2f, %ld cores\n",
+              getenv("DISPLAY"), passes, g_ticks, load[0], load[1], load[2], sysconf(_SC_NPROCESSORS_ONLN));
+  std::fflush(stdout);
+
+  // Start-up, each pass in a fresh process.
+  std::vector<double> startup;
+  char self[4096];
+  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+  setenv("K29_COM1", probeSlave.c_str(), 1);
+  if (len > 0) {
+    self[len] = 0;
+    for (int p = 0; p < passes; ++p) {
+      const double s = MeasureStartup(self);
+      if (s > 0) startup.push_back(s);
+    }
+  }
+
+  // The program itself, started once: it reads the calibration from the simulator first.
+  setenv("K29_COM1", slave.c_str(), 1);
+  plat::InitToolkit(argc, argv);
+  plat::test::EnableHeadlessDialogs(true);
+  if (!StartUp()) {
+    std::fprintf(stderr, "start-up failed\n");
+    return 1;
+  }
+  std::vector<Scenario> scenarios;
+  for (Scenario& s : MakeScenarios()) {
+    if (only.empty() || s.name.find(only) != std::string::npos) scenarios.push_back(s);
+  }
+  std::vector<double> idle;
+  std::vector<std::vector<double>> rows(scenarios.size());
+  const int baseTicks = g_ticks;
+  for (int p = 0; p < passes; ++p) {
+    g_idleShare = MeasureIdle(5.0);
+    idle.push_back(g_idleShare);
+    for (size_t i = 0; i < scenarios.size(); ++i) {
+      g_ticks = static_cast<int>(baseTicks * 90.0 / scenarios[i].periodMs);
+      const double ms = RunScenario(scenarios[i]);
+      if (ms >= 0) rows[i].push_back(ms);
+      std::fprintf(stderr, "  pass %d: %-52s %7.3f ms/tick\n", p + 1, scenarios[i].name.c_str(), ms);
+    }
+    g_ticks = baseTicks;
+  }
+  getloadavg(load, 3);
+
+  auto line = [](const std::string& name, const std::vector<double>& v, const char* unit, double target,
+                 double scale) {
+    if (v.empty()) {
+      std::printf("%-52s      failed        (target <= %.2f %s)\n", name.c_str(), target, unit);
+      return;
+    }
+    const double m = Median(v) * scale;
+    const double lo = *std::min_element(v.begin(), v.end()) * scale;
+    const double hi = *std::max_element(v.begin(), v.end()) * scale;
+    std::printf("%-52s %8.3f %-8s (min %.3f, max %.3f)  target <= %.2f %s  %s\n", name.c_str(), m, unit, lo, hi,
+                target, unit, m <= target ? "met" : "MISSED");
+  };
+  std::printf("\n");
+  line("start-up to a painted launcher", startup, "s", 0.4, 1.0);
+  line("idle launcher", idle, "% core", 0.3, 100.0);
+  std::printf("%-52s %8.3f %% user, %.3f %% system (medians)\n", "  of which", Median(g_idleUser) * 100.0,
+              Median(g_idleSystem) * 100.0);
+  for (size_t i = 0; i < scenarios.size(); ++i) {
+    const std::string unit = scenarios[i].periodMs == 15 ? "ms/15ms" : "ms/tick";
+    line(scenarios[i].name, rows[i], unit.c_str(), scenarios[i].targetMs, 1.0);
+  }
+  std::printf("load at the end %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  std::fflush(stdout);
+
+  LauncherQuit = 1;
+  MapChanged = 0;
+  ShutDown();
+  plat::ShutdownToolkit();
+  std::filesystem::remove_all(folder);
+  if (g_xvfb > 0) kill(g_xvfb, SIGTERM);
+  return 0;
+}
