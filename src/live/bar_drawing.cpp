@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <tuple>
 
 #include "live/gauge_faces.h"
 #include "platform/ui.h"
@@ -218,6 +219,34 @@ void DrawHorizontalBar(int gadget, const BarRecord& record) {
 
 void DrawVerticalBar(int gadget, const BarRecord& record) {
   LayoutAndPaint(gadget, record, VerticalImageSize(record), LayoutVerticalBar);
+}
+
+bool SameBarDrawing(const BarRecord& a, const BarRecord& b) {
+  auto key = [](const BarRecord& r) {
+    return std::tie(r.image, r.value, r.width, r.height, r.backColour, r.minValue, r.warnPercent,
+                    r.alarmPercent, r.maxValue, r.divisions, r.label, r.captioned, r.barStyle, r.unit,
+                    r.limitValue, r.decimals, r.normalColour, r.warnColour, r.alarmColour);
+  };
+  return key(a) == key(b);
+}
+
+bool DrawnBars::Unchanged(int gadget, const BarRecord& record, bool vertical) const {
+  const auto it = drawn_.find(gadget);
+  return it != drawn_.end() && it->second.record == &record && it->second.vertical == vertical &&
+         plat::GetGadgetState(gadget) == record.image && plat::IsImage(record.image) &&
+         SameBarDrawing(it->second.copy, record);
+}
+
+void DrawnBars::DrawHorizontal(int gadget, const BarRecord& record) {
+  if (Unchanged(gadget, record, false)) return;
+  DrawHorizontalBar(gadget, record);
+  drawn_[gadget] = Drawn{&record, false, record};
+}
+
+void DrawnBars::DrawVertical(int gadget, const BarRecord& record) {
+  if (Unchanged(gadget, record, true)) return;
+  DrawVerticalBar(gadget, record);
+  drawn_[gadget] = Drawn{&record, true, record};
 }
 
 }  // namespace k29

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "live/gauge_catalogue.h"
@@ -50,5 +51,29 @@ BarLayout LayoutVerticalBar(const BarRecord& record, BarTextWidthFn textWidth);
 // The record is not changed.
 void DrawHorizontalBar(int gadget, const BarRecord& record);
 void DrawVerticalBar(int gadget, const BarRecord& record);
+
+// True when the two records draw the same bar: every field the drawing reads is equal.
+bool SameBarDrawing(const BarRecord& a, const BarRecord& b);
+
+// The bars one window's timer keeps drawn. A bar is drawn again only when its gadget
+// now shows another record, anything the drawing reads changed since it was drawn there,
+// or the gadget no longer shows the bar's image (a reopened window, another drawing in
+// between); otherwise the gadget keeps the image it shows.
+class DrawnBars {
+ public:
+  void DrawHorizontal(int gadget, const BarRecord& record);
+  void DrawVertical(int gadget, const BarRecord& record);
+  // Forget every bar drawn, so the next call draws each one.
+  void Forget() { drawn_.clear(); }
+
+ private:
+  struct Drawn {
+    const BarRecord* record = nullptr;
+    bool vertical = false;
+    BarRecord copy;
+  };
+  bool Unchanged(int gadget, const BarRecord& record, bool vertical) const;
+  std::unordered_map<int, Drawn> drawn_;
+};
 
 }  // namespace k29

@@ -7,6 +7,7 @@
 #include "core/window_loop.h"
 #include "ecu_link/live_values.h"
 #include "live/display_slots.h"
+#include "live/realtime_window_timer.h"
 #include "live/live_window_steps.h"
 #include "live/simulation_window.h"
 #include "logging/logplay_window.h"
@@ -152,6 +153,7 @@ intptr_t OpenRealTimeTuningWindow() {
                                              plat::WindowCentred, rows);
   // The warning and sensor fields may still carry the red of an earlier opening.
   if (handle != 0) ResetFieldLooks(kLookFields);
+  ForgetRealTimeDrawings();   // its bar gadgets show no drawing of this window yet
   return handle;
 }
 

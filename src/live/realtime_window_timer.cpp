@@ -127,6 +127,9 @@ constexpr WarningRule kWarnings[] = {
     {ExhaustWarningRaised, "Exhaust", 0},
 };
 
+// A bar whose drawing would not change keeps the image its gadget shows.
+DrawnBars drawnBars;
+
 void ShowActiveMapSet() {
   const std::optional<ActiveMapTexts> texts = ActiveMapSetTexts(Live.activeMapSet);
   if (!texts) return;
@@ -143,6 +146,8 @@ void StartRealTimeTuningWindowTimer() {
 }
 
 void StopRealTimeTuningWindowTimer() { plat::RemoveWindowTimer(RealTimeTuningWindowNo, kTimerId); }
+
+void ForgetRealTimeDrawings() { drawnBars.Forget(); }
 
 int CopyLiveValuesToRealTimeDisplays() {
   CopyLiveGaugeValues(kCopiedGauges);
@@ -162,7 +167,9 @@ void SampleRealTimeTuningWindow() {
   ConvertLiveSample();
   CopyLiveValuesToRealTimeDisplays();
   DrawGaugeSlots(RealTimeGaugeSlots, kGaugeGadgetBefore, RealTimeTuningWindowNo);
-  for (int n = 1; n <= RealTimeBarSlots.count(); ++n) DrawVerticalBar(kBarGadgetBefore + n, RealTimeBarSlots[n]);
+  for (int n = 1; n <= RealTimeBarSlots.count(); ++n) {
+    drawnBars.DrawVertical(kBarGadgetBefore + n, RealTimeBarSlots[n]);
+  }
   for (const RealTimeText& t : kTexts) ShowText(t.gadget, t.text());
 }
 

@@ -19,6 +19,8 @@ extern int32_t RealTimeWarningHold;
 
 void StartRealTimeTuningWindowTimer();
 void StopRealTimeTuningWindowTimer();
+// The timer draws every bar again on its next tick (a window built anew shows none yet).
+void ForgetRealTimeDrawings();
 
 // The timer callback: the sample through the log session engine (which records or plays
 // one record after it), then the active map set, the sensor errors and the warnings.

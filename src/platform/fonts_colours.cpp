@@ -69,7 +69,12 @@ QFont ScreenFont(const QFont& font) {
 // ---- Control colours -------------------------------------------------------------
 
 void SetControlColour(int gadget, uint32_t textColour, int32_t backColour) {
-  S().colours[gadget] = ColourRec{textColour, backColour};
+  // A gadget takes its colours when it is made and on every change, so setting the colours it
+  // already has changes nothing and costs nothing (timers set their boxes' colours every tick).
+  const ColourRec wanted{textColour, backColour};
+  auto [it, added] = S().colours.try_emplace(gadget, wanted);
+  if (!added && it->second == wanted && FindGadget(gadget)) return;
+  it->second = wanted;
   ApplyColour(gadget);
 }
 

@@ -78,6 +78,7 @@ struct MenuRec {
 struct ColourRec {
   uint32_t text = 0;
   int32_t back = 0;
+  bool operator==(const ColourRec&) const = default;
 };
 
 struct StatusRec {

@@ -264,15 +264,6 @@ bool SameCurve(const CurveTable& a, const CurveTable& b) {
   return key(a) == key(b);
 }
 
-bool SameBar(const BarRecord& a, const BarRecord& b) {
-  auto key = [](const BarRecord& r) {
-    return std::tie(r.image, r.value, r.width, r.height, r.backColour, r.minValue, r.warnPercent,
-                    r.alarmPercent, r.maxValue, r.divisions, r.label, r.captioned, r.barStyle, r.unit,
-                    r.limitValue, r.decimals, r.normalColour, r.warnColour, r.alarmColour);
-  };
-  return key(a) == key(b);
-}
-
 struct DrawnMap {
   const MapTable* record = nullptr;
   int32_t followingCursor = 0;
@@ -283,13 +274,9 @@ struct DrawnCurve {
   int32_t followingCursor = 0;
   CurveTable copy;
 };
-struct DrawnBar {
-  const BarRecord* record = nullptr;
-  BarRecord copy;
-};
 std::unordered_map<int, DrawnMap> drawnMaps;
 std::unordered_map<int, DrawnCurve> drawnCurves;
-std::unordered_map<int, DrawnBar> drawnBars;
+DrawnBars drawnBars;
 
 bool GadgetShows(int gadget, int32_t image) {
   return plat::GetGadgetState(gadget) == image && plat::IsImage(image);
@@ -314,16 +301,6 @@ void DrawCurveIfChanged(int gadget, const CurveTable& curve, bool vertical) {
   if (vertical) DrawCurveGraphVertical(gadget, curve);
   else DrawCurveGraphHorizontal(gadget, curve);
   drawnCurves[gadget] = DrawnCurve{&curve, FollowingCursor, curve};
-}
-
-void DrawBarIfChanged(int gadget, const BarRecord& bar) {
-  auto it = drawnBars.find(gadget);
-  if (it != drawnBars.end() && it->second.record == &bar && GadgetShows(gadget, bar.image) &&
-      SameBar(it->second.copy, bar)) {
-    return;
-  }
-  DrawHorizontalBar(gadget, bar);
-  drawnBars[gadget] = DrawnBar{&bar, bar};
 }
 
 // ---- Gadget writes -----------------------------------------------------------------------------------
@@ -411,7 +388,7 @@ void ShowTab(int tab) {
   DrawTabGraphs(tab);
   for (const TuningBox& box : content.boxes) ShowBox(box.gadget, TuningBoxText(box, Live));
   for (const TabBar& bar : content.bars) {
-    if (plat::IsGadget(bar.gadget)) DrawBarIfChanged(bar.gadget, *bar.record);
+    if (plat::IsGadget(bar.gadget)) drawnBars.DrawHorizontal(bar.gadget, *bar.record);
   }
 }
 
@@ -612,7 +589,7 @@ WalkStep AllTabsWalkStep(int32_t countdown, int selectPhase, int actPhase, int32
 void ForgetTuningTimerDrawings() {
   drawnMaps.clear();
   drawnCurves.clear();
-  drawnBars.clear();
+  drawnBars.Forget();
 }
 
 void TuningSampleStep() {

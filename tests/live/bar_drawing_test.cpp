@@ -207,6 +207,87 @@ TEST_F(BarDrawing, DrawnBarsShowZonesCaptionAndGadget) {
   EXPECT_EQ(plat::ImagePixel(4085, 47, 1), kGrey);
 }
 
+// A window's timer draws a bar again only when what the drawing reads changed, or its gadget
+// shows something else; a stamp put into the image after a drawing tells whether it was.
+TEST_F(BarDrawing, DrawnBarsDrawAgainOnlyWhatChanged) {
+  plat::OpenWindow(2, 0, 0, 300, 260, "bars");
+  plat::ImageGadget(1430, 10, 0, 48, 240, 0);
+  constexpr uint32_t kStamp = 0xFF00FF;
+  BarRecord bar = With(rtDutyBar, 50);
+  DrawnBars drawn;
+  auto stamp = [&] {
+    ASSERT_TRUE(plat::StartImageDrawing(bar.image));
+    plat::DrawBox(0, 0, 1, 1, kStamp);
+    plat::StopDrawing();
+  };
+  auto drawnAgain = [&] { return plat::ImagePixel(bar.image, 0, 0) != kStamp; };
+
+  struct Change {
+    const char* what;
+    void (*change)(BarRecord&);
+  };
+  const Change kChanges[] = {
+      {"value", [](BarRecord& r) { r.value += 1; }},
+      {"limit", [](BarRecord& r) { r.limitValue -= 10; }},
+      {"normal colour", [](BarRecord& r) { r.normalColour = 0x123456; }},
+      {"warning colour", [](BarRecord& r) { r.warnColour = 0x123456; }},
+      {"alarm colour", [](BarRecord& r) { r.alarmColour = 0x123456; }},
+      {"background", [](BarRecord& r) { r.backColour = 0x654321; }},
+      {"scale start", [](BarRecord& r) { r.minValue -= 10; }},
+      {"scale end", [](BarRecord& r) { r.maxValue += 10; }},
+      {"warning zone", [](BarRecord& r) { r.warnPercent -= 5; }},
+      {"alarm zone", [](BarRecord& r) { r.alarmPercent -= 5; }},
+      {"divisions", [](BarRecord& r) { r.divisions += 1; }},
+      {"label", [](BarRecord& r) { r.label += "x"; }},
+      {"unit", [](BarRecord& r) { r.unit = "V"; }},
+      {"decimals", [](BarRecord& r) { r.decimals = r.decimals == 0 ? 1 : 0; }},
+      {"caption", [](BarRecord& r) { r.captioned = r.captioned == 1 ? 0 : 1; }},
+      {"style", [](BarRecord& r) { r.barStyle = r.barStyle == 11 ? 21 : 11; }},
+      {"width", [](BarRecord& r) { r.width -= 2; }},
+      {"height", [](BarRecord& r) { r.height -= 2; }},
+      {"image", [](BarRecord& r) { r.image += 1000; }},
+  };
+  for (const Change& c : kChanges) {
+    SCOPED_TRACE(c.what);
+    drawn.DrawVertical(1430, bar);
+    stamp();
+    drawn.DrawVertical(1430, bar);
+    EXPECT_FALSE(drawnAgain()) << "unchanged: the gadget keeps its image";
+    c.change(bar);
+    drawn.DrawVertical(1430, bar);
+    EXPECT_TRUE(drawnAgain());
+    EXPECT_EQ(plat::GetGadgetState(1430), bar.image);
+  }
+
+  // The popup's item number is not drawn.
+  stamp();
+  bar.menuId += 1;
+  drawn.DrawVertical(1430, bar);
+  EXPECT_FALSE(drawnAgain());
+
+  // Another record at the position (even one that draws the same), the other kind of bar,
+  // the gadget showing another image, and a forgotten drawing: each is drawn.
+  BarRecord twin = bar;
+  twin.image = bar.image;
+  drawn.DrawVertical(1430, twin);
+  EXPECT_TRUE(drawnAgain());
+  drawn.DrawVertical(1430, bar);
+  stamp();
+  drawn.DrawHorizontal(1430, bar);
+  EXPECT_TRUE(drawnAgain());
+  drawn.DrawVertical(1430, bar);
+  stamp();
+  ASSERT_TRUE(plat::CreateImage(4999, 10, 10, kBack));
+  plat::SetGadgetState(1430, 4999);
+  drawn.DrawVertical(1430, bar);
+  EXPECT_TRUE(drawnAgain());
+  EXPECT_EQ(plat::GetGadgetState(1430), bar.image);
+  stamp();
+  drawn.Forget();
+  drawn.DrawVertical(1430, bar);
+  EXPECT_TRUE(drawnAgain());
+}
+
 int MeasuredInFont(const std::string& text, int font) {
   plat::SetDrawingFont(font);
   return plat::TextWidth(text);

@@ -536,6 +536,67 @@ TEST_F(RealTimeWindowTickTest, BadIndexesShowADashAndTheDutyIsCapped) {
   EXPECT_EQ(Live.injDutyPercent, 100);
 }
 
+// A tick draws a bar again only when what it shows changed: a stamp put into each bar's
+// image after a tick stays through a tick with the same values and goes where a value, a
+// position's record or the window changed.
+TEST_F(RealTimeWindowTickTest, BarsAreDrawnAgainOnlyWhenWhatTheyShowChanged) {
+  constexpr uint32_t kStamp = 0xFF00FF;
+  constexpr int kFirstBarGadget = 1430;
+  const int bars = RealTimeBarSlots.count();
+  auto stampAll = [&] {
+    for (int n = 1; n <= bars; ++n) {
+      ASSERT_TRUE(plat::StartImageDrawing(RealTimeBarSlots[n].image));
+      plat::DrawBox(0, 0, 1, 1, kStamp);
+      plat::StopDrawing();
+    }
+  };
+  auto drawnAgain = [&](int n) { return plat::ImagePixel(RealTimeBarSlots[n].image, 0, 0) != kStamp; };
+  Live.batteryMv = 4000;
+  OnRealTimeTuningWindowTimer();
+  stampAll();
+  OnRealTimeTuningWindowTimer();
+  for (int n = 1; n <= bars; ++n) {
+    EXPECT_FALSE(drawnAgain(n)) << n;
+    EXPECT_EQ(plat::GetGadgetState(kFirstBarGadget - 1 + n), RealTimeBarSlots[n].image) << n;
+  }
+
+  // Position 1 is given the battery bar in its popup: the next tick draws it there.
+  ASSERT_NE(RealTimeBarSlots.At(1), &rtBatteryBar);
+  BarPopupSlotNumber = 1;
+  ASSERT_TRUE(HandleSlotMenuItem(RealTimeTuningWindowNo, rtBatteryBar.menuId));
+  stampAll();
+  OnRealTimeTuningWindowTimer();
+  EXPECT_TRUE(drawnAgain(1));
+  EXPECT_EQ(plat::GetGadgetState(kFirstBarGadget), rtBatteryBar.image);
+
+  // A changed value is drawn on the next tick; a bar whose value stayed is not.
+  std::vector<int32_t> before;
+  for (int n = 1; n <= bars; ++n) before.push_back(RealTimeBarSlots[n].value);
+  stampAll();
+  const int32_t volts = rtBatteryBar.value;
+  Live.batteryMv = 4500;
+  OnRealTimeTuningWindowTimer();
+  ASSERT_NE(rtBatteryBar.value, volts);
+  EXPECT_TRUE(drawnAgain(1));
+  for (int n = 2; n <= bars; ++n) {
+    if (RealTimeBarSlots.At(n) == &rtBatteryBar) {
+      EXPECT_TRUE(drawnAgain(n)) << n;
+    } else if (RealTimeBarSlots[n].value == before[static_cast<size_t>(n - 1)]) {
+      EXPECT_FALSE(drawnAgain(n)) << n;
+    }
+  }
+
+  // A window opened again draws every bar on its first tick.
+  stampAll();
+  plat::CloseWindow(RealTimeTuningWindowNo);
+  ASSERT_NE(OpenRealTimeTuningWindow(), 0);
+  OnRealTimeTuningWindowTimer();
+  for (int n = 1; n <= bars; ++n) {
+    EXPECT_TRUE(drawnAgain(n)) << n;
+    EXPECT_EQ(plat::GetGadgetState(kFirstBarGadget - 1 + n), RealTimeBarSlots[n].image) << n;
+  }
+}
+
 // A paused playback holds the log's values, and the window goes on drawing them: a bar
 // position given another record in its popup shows it on the next tick, with the held value,
 // and the gauges keep theirs.

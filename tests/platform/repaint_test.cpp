@@ -77,6 +77,43 @@ TEST_F(LayerRepaint, GadgetsRepaintWhenWhatTheyShowChangesAndOnlyThen) {
   EXPECT_EQ(plat::GetGadgetState(14), 1);
 }
 
+// Timers set their boxes' colours on every tick: the colours a gadget already has change
+// nothing and repaint nothing; other colours show at once; a gadget made again under the
+// same number shows the colours set for it.
+TEST_F(LayerRepaint, SettingTheColoursAGadgetHasChangesNothing) {
+  plat::OpenWindow(3, 0, 0, 300, 100, "boxes");
+  plat::TextGadget(30, 10, 10, 120, 20, "Knock");
+  plat::SetControlColour(30, 0x000000, kRed);
+  Settle();
+  EXPECT_EQ(plat::WindowPixelColour(3, 10 + 2, 10 + 2), kRed);
+
+  plat::test::CountGadgetPaints();
+  for (int tick = 0; tick < 3; ++tick) plat::SetControlColour(30, 0x000000, kRed);
+  Settle();
+  EXPECT_EQ(Paints(30), 0);
+  EXPECT_EQ(plat::WindowPixelColour(3, 10 + 2, 10 + 2), kRed);
+
+  plat::SetControlColour(30, 0x000000, kBlue);
+  Settle();
+  EXPECT_GE(Paints(30), 1);
+  EXPECT_EQ(plat::WindowPixelColour(3, 10 + 2, 10 + 2), kBlue);
+  plat::SetControlColour(30, 0x000000, kRed);
+  Settle();
+  EXPECT_EQ(plat::WindowPixelColour(3, 10 + 2, 10 + 2), kRed);
+
+  // Made again: the same colours set once more still reach the new gadget.
+  plat::FreeGadget(30);
+  plat::TextGadget(30, 10, 10, 120, 20, "Knock");
+  plat::SetControlColour(30, 0x000000, kRed);
+  Settle();
+  EXPECT_EQ(plat::WindowPixelColour(3, 10 + 2, 10 + 2), kRed);
+  // Colours set before the gadget exists are taken when it is made.
+  plat::SetControlColour(31, 0x000000, kBlue);
+  plat::TextGadget(31, 10, 40, 120, 20, "Water");
+  Settle();
+  EXPECT_EQ(plat::WindowPixelColour(3, 10 + 2, 40 + 2), kBlue);
+}
+
 TEST_F(LayerRepaint, ImageGadgetsRepaintTheRectangleThatChanged) {
   plat::OpenWindow(4, 0, 0, 300, 200, "gauges");
   ASSERT_TRUE(plat::CreateImage(4010, 120, 100, kWhite));
