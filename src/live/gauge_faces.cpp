@@ -163,7 +163,14 @@ std::vector<ScaleLabel> GaugeScaleLabels(const GaugeRecord& r, TextWidthFn textW
   return labels;
 }
 
+namespace {
+uint64_t faceDrawings = 0;
+}  // namespace
+
+uint64_t GaugeFaceDrawings() { return faceDrawings; }
+
 void DrawGaugeFace(const GaugeRecord& r) {
+  ++faceDrawings;
   const FaceGeometry g = GaugeFaceGeometry(r.size);
   const auto back = static_cast<uint32_t>(r.backColour);
   if (r.size <= 0 || !plat::CreateImage(r.faceImage, g.width, g.height, back)) return;

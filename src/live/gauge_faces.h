@@ -66,6 +66,9 @@ std::vector<ScaleLabel> GaugeScaleLabels(const GaugeRecord& record, TextWidthFn 
 // face from the record, which it does not change. When the image cannot be created
 // nothing is drawn and the old image stays.
 void DrawGaugeFace(const GaugeRecord& record);
+// Counts the faces drawn: a drawing over a face remembers the count, and a face drawn
+// anew since (the faces are shared images) makes it stale.
+uint64_t GaugeFaceDrawings();
 // Every catalogue face, at start-up.
 void DrawAllGaugeFaces();
 

@@ -116,6 +116,9 @@ constexpr int kDisabledGadgets[] = {1518, 1520, 1517, 1519, 1506, 1508, 1510, 15
 constexpr int kLookFields[] = {kShiftLightField, kFirstWarningField, kSecondWarningField};
 
 // ---- The copy ------------------------------------------------------------------------------------
+// A gauge whose picture would not change keeps the one its gadget shows.
+DrawnGauges drawnGauges;
+
 // In the order of the copy; the oil gauges have no live source and show 0.
 GaugeRecord* const kCopied[] = {
     &mediumAfrGauge,   &mediumBoostGauge,      &mediumTpsGauge,          &mediumAirGauge,
@@ -210,6 +213,7 @@ intptr_t OpenGaugeWindow() {
   }
   // The warning and shift fields may still carry the red of an earlier opening.
   ResetFieldLooks(kLookFields);
+  drawnGauges.Forget();   // its gauge gadgets show no drawing of this window yet
   plat::ShowWindow(GaugeWindowNo);
   return handle;
 }
@@ -245,7 +249,7 @@ std::vector<std::pair<int, std::string>> GaugeWindowTexts() {
 void SampleGaugeWindow() {
   ConvertLiveSample();
   CopyLiveValuesToGaugeWindowDisplays();
-  DrawGaugeSlots(GaugeWindowSlots, kGaugeGadgetBefore, GaugeWindowNo);
+  DrawGaugeSlots(GaugeWindowSlots, kGaugeGadgetBefore, GaugeWindowNo, drawnGauges);
   for (const GaugeWindowText& t : kTexts) ShowText(t.gadget, t.text());
 }
 

@@ -108,11 +108,11 @@ const char* MapSetText(int32_t mapSetA) { return mapSetA == 1 ? "A" : "B"; }
 
 std::string DayDistanceText(int32_t tripDistance) { return FormatScaledValue(tripDistance, 2); }
 
-void DrawGaugeSlots(const GaugeSlotSet& slots, int gadgetBefore, int window) {
+void DrawGaugeSlots(const GaugeSlotSet& slots, int gadgetBefore, int window, DrawnGauges& drawn) {
   const bool onWindow = CpuClock() < kFastMachineMhz;
   for (int n = 1; n <= slots.count(); ++n) {
-    if (onWindow) DrawDialGaugeOnWindow(gadgetBefore + n, window, slots[n]);
-    else DrawDialGaugeOnImage(gadgetBefore + n, slots[n]);
+    if (onWindow) drawn.DrawOnWindow(gadgetBefore + n, window, slots[n]);
+    else drawn.DrawOnImage(gadgetBefore + n, slots[n]);
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/gadget_rows.h"
 #include "live/display_slots.h"
+#include "tuning/dial_gauges.h"
 
 namespace k29 {
 
@@ -57,8 +58,10 @@ void CopyLiveGaugeValues(std::span<GaugeRecord* const> records);
 
 // ---- Needles ---------------------------------------------------------------------------------
 // Draws positions 1..count of `slots` into gadgets gadgetBefore + n of `window`: straight
-// over the gadget while CpuClockMhz is below 1500, else through the scratch image.
-void DrawGaugeSlots(const GaugeSlotSet& slots, int gadgetBefore, int window);
+// over the gadget while CpuClockMhz is below 1500, else through the scratch image. A gauge
+// whose picture would not change keeps it (`drawn` remembers the window's drawings); every
+// held peak advances.
+void DrawGaugeSlots(const GaugeSlotSet& slots, int gadgetBefore, int window, DrawnGauges& drawn);
 // "Reset max." and Ctrl+R: the peak of the record at each position of `slots` becomes that
 // record's scale start.
 void ResetSlotPeaks(const GaugeSlotSet& slots);

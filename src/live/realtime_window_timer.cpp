@@ -129,6 +129,7 @@ constexpr WarningRule kWarnings[] = {
 
 // A bar whose drawing would not change keeps the image its gadget shows.
 DrawnBars drawnBars;
+DrawnGauges drawnGauges;
 
 void ShowActiveMapSet() {
   const std::optional<ActiveMapTexts> texts = ActiveMapSetTexts(Live.activeMapSet);
@@ -147,7 +148,10 @@ void StartRealTimeTuningWindowTimer() {
 
 void StopRealTimeTuningWindowTimer() { plat::RemoveWindowTimer(RealTimeTuningWindowNo, kTimerId); }
 
-void ForgetRealTimeDrawings() { drawnBars.Forget(); }
+void ForgetRealTimeDrawings() {
+  drawnBars.Forget();
+  drawnGauges.Forget();
+}
 
 int CopyLiveValuesToRealTimeDisplays() {
   CopyLiveGaugeValues(kCopiedGauges);
@@ -166,7 +170,7 @@ std::vector<std::pair<int, std::string>> RealTimeWindowTexts() {
 void SampleRealTimeTuningWindow() {
   ConvertLiveSample();
   CopyLiveValuesToRealTimeDisplays();
-  DrawGaugeSlots(RealTimeGaugeSlots, kGaugeGadgetBefore, RealTimeTuningWindowNo);
+  DrawGaugeSlots(RealTimeGaugeSlots, kGaugeGadgetBefore, RealTimeTuningWindowNo, drawnGauges);
   for (int n = 1; n <= RealTimeBarSlots.count(); ++n) {
     drawnBars.DrawVertical(kBarGadgetBefore + n, RealTimeBarSlots[n]);
   }

@@ -1,10 +1,12 @@
 #include "tuning/dial_gauges.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/number_reader.h"
 #include "core/program_state.h"
 #include "live/gauge_catalogue.h"
+#include "live/gauge_faces.h"
 #include "platform/ui.h"
 #include "tuning/value_text.h"
 
@@ -98,26 +100,66 @@ GaugeNeedles NeedlesOf(GaugeRecord& r) {
   return n;
 }
 
-}  // namespace
-
-void DrawDialGaugeOnWindow(int gadget, int /*window*/, GaugeRecord& record) {
+// The two routes paint needles worked out beforehand; each returns whether it drew.
+bool PaintOnWindow(int gadget, const GaugeRecord& record, const GaugeNeedles& needles) {
   // Showing the face again wipes the needles of the last tick.
   plat::SetGadgetState(gadget, record.faceImage);
-  const bool drawing = plat::StartGadgetDrawing(gadget);
-  const GaugeNeedles needles = NeedlesOf(record);
-  if (!drawing) return;
+  if (!plat::StartGadgetDrawing(gadget)) return false;
   DrawGaugeNeedles(needles, record.size, record.size);
   plat::StopDrawing();
+  return true;
 }
 
-void DrawDialGaugeOnImage(int gadget, GaugeRecord& record) {
-  const bool drawing =
-      plat::CopyImage(record.faceImage, kGaugeScratchImage) && plat::StartImageDrawing(kGaugeScratchImage);
-  const GaugeNeedles needles = NeedlesOf(record);
-  if (!drawing) return;
+bool PaintOnImage(int gadget, const GaugeRecord& record, const GaugeNeedles& needles) {
+  if (!plat::CopyImage(record.faceImage, kGaugeScratchImage) || !plat::StartImageDrawing(kGaugeScratchImage)) {
+    return false;
+  }
   DrawGaugeNeedles(needles, record.size, record.size);
   plat::StopDrawing();
   plat::SetGadgetState(gadget, kGaugeScratchImage);
+  return true;
+}
+
+}  // namespace
+
+void DrawDialGaugeOnWindow(int gadget, int /*window*/, GaugeRecord& record) {
+  PaintOnWindow(gadget, record, NeedlesOf(record));
+}
+
+void DrawDialGaugeOnImage(int gadget, GaugeRecord& record) { PaintOnImage(gadget, record, NeedlesOf(record)); }
+
+bool DrawnGauges::Unchanged(int gadget, const GaugeRecord& record, bool onWindow,
+                            const GaugeNeedles& needles) const {
+  const auto it = drawn_.find(gadget);
+  if (it == drawn_.end()) return false;
+  const Drawn& d = it->second;
+  const int32_t shown = onWindow ? record.faceImage : kGaugeScratchImage;
+  return d.record == &record && d.onWindow == onWindow && d.faceImage == record.faceImage &&
+         d.faceDrawing == GaugeFaceDrawings() && plat::IsImage(record.faceImage) &&
+         plat::GetGadgetState(gadget) == shown && d.needles == needles;
+}
+
+void DrawnGauges::Remember(int gadget, const GaugeRecord& record, bool onWindow, bool drawn, GaugeNeedles needles) {
+  if (!drawn) {
+    drawn_.erase(gadget);
+    return;
+  }
+  drawn_[gadget] = Drawn{&record, onWindow, record.faceImage, GaugeFaceDrawings(), std::move(needles)};
+}
+
+void DrawnGauges::DrawOnWindow(int gadget, int /*window*/, GaugeRecord& record) {
+  // The held peak moves on every tick, drawn or not.
+  GaugeNeedles needles = NeedlesOf(record);
+  if (Unchanged(gadget, record, true, needles)) return;
+  const bool drawn = PaintOnWindow(gadget, record, needles);
+  Remember(gadget, record, true, drawn, std::move(needles));
+}
+
+void DrawnGauges::DrawOnImage(int gadget, GaugeRecord& record) {
+  GaugeNeedles needles = NeedlesOf(record);
+  if (Unchanged(gadget, record, false, needles)) return;
+  const bool drawn = PaintOnImage(gadget, record, needles);
+  Remember(gadget, record, false, drawn, std::move(needles));
 }
 
 }  // namespace k29

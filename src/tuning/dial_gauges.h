@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 namespace k29 {
 
@@ -61,9 +62,35 @@ struct GaugeNeedles {
   std::string valueText;   // "" for none
   bool textUp = false;     // the value text sits 13 pixels higher
   std::string extraText;   // the second line under it; "" for none
+  bool operator==(const GaugeNeedles&) const = default;
 };
 // Draws the texts, the needles and the centre dot around (cx, cy) on the current
 // drawing output, in the drawing order: texts, main, peak, second needle, centre dot.
 void DrawGaugeNeedles(const GaugeNeedles& needles, int cx, int cy);
+
+// The gauges one window's timer keeps drawn. Every call advances the record's held peak,
+// as a drawing does; the gauge is drawn again only when its gadget now shows another
+// record, the route changed, its face was drawn anew, anything the needles and texts show
+// changed since it was drawn there, or the gadget no longer shows that drawing's image;
+// otherwise the gadget keeps the picture it shows.
+class DrawnGauges {
+ public:
+  void DrawOnWindow(int gadget, int window, GaugeRecord& record);
+  void DrawOnImage(int gadget, GaugeRecord& record);
+  // Forget every gauge drawn, so the next call draws each one.
+  void Forget() { drawn_.clear(); }
+
+ private:
+  struct Drawn {
+    const GaugeRecord* record = nullptr;
+    bool onWindow = false;
+    int32_t faceImage = 0;
+    uint64_t faceDrawing = 0;
+    GaugeNeedles needles;
+  };
+  bool Unchanged(int gadget, const GaugeRecord& record, bool onWindow, const GaugeNeedles& needles) const;
+  void Remember(int gadget, const GaugeRecord& record, bool onWindow, bool drawn, GaugeNeedles needles);
+  std::unordered_map<int, Drawn> drawn_;
+};
 
 }  // namespace k29

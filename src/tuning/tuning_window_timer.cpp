@@ -277,6 +277,7 @@ struct DrawnCurve {
 std::unordered_map<int, DrawnMap> drawnMaps;
 std::unordered_map<int, DrawnCurve> drawnCurves;
 DrawnBars drawnBars;
+DrawnGauges drawnGauges;
 
 bool GadgetShows(int gadget, int32_t image) {
   return plat::GetGadgetState(gadget) == image && plat::IsImage(image);
@@ -332,8 +333,8 @@ void RefreshStatus() {
 
 void DrawGauge(int gadget, GaugeRecord& record, bool onWindow) {
   if (!plat::IsGadget(gadget)) return;
-  if (onWindow) DrawDialGaugeOnWindow(gadget, TuningWindowNo, record);
-  else DrawDialGaugeOnImage(gadget, record);
+  if (onWindow) drawnGauges.DrawOnWindow(gadget, TuningWindowNo, record);
+  else drawnGauges.DrawOnImage(gadget, record);
 }
 
 void DrawGauges() {
@@ -590,6 +591,7 @@ void ForgetTuningTimerDrawings() {
   drawnMaps.clear();
   drawnCurves.clear();
   drawnBars.Forget();
+  drawnGauges.Forget();
 }
 
 void TuningSampleStep() {

@@ -597,6 +597,57 @@ TEST_F(RealTimeWindowTickTest, BarsAreDrawnAgainOnlyWhenWhatTheyShowChanged) {
   }
 }
 
+// On this machine (2000 MHz) every gauge is drawn through the scratch image: a tick that
+// draws any gauge leaves a fresh copy of a face there.
+TEST_F(RealTimeWindowTickTest, GaugesAreDrawnAgainOnlyWhenWhatTheyShowChanged) {
+  constexpr uint32_t kStamp = 0xFF00FF;
+  auto stamp = [] {
+    ASSERT_TRUE(plat::StartImageDrawing(kGaugeScratchImage));
+    plat::DrawBox(0, 0, 1, 1, kStamp);
+    plat::StopDrawing();
+  };
+  auto anyDrawn = [] { return plat::ImagePixel(kGaugeScratchImage, 0, 0) != kStamp; };
+  bool shown = false;
+  for (int p = 1; p <= RealTimeGaugeSlots.count(); ++p) shown |= RealTimeGaugeSlots.At(p) == &largeRpmGauge;
+  ASSERT_TRUE(shown);
+  largeRpmGauge.peakEnabled = 1;
+  largeRpmGauge.peakShortHold = 0;
+  Live.engineRpm = 6000;
+  OnRealTimeTuningWindowTimer();
+  Live.engineRpm = 3000;
+  OnRealTimeTuningWindowTimer();
+  ASSERT_EQ(largeRpmGauge.peakValue, 6000);
+  stamp();
+  OnRealTimeTuningWindowTimer();
+  EXPECT_FALSE(anyDrawn()) << "an unchanged tick draws no gauge";
+
+  // A changed value is drawn on the next tick, and then kept.
+  Live.engineRpm = 3100;
+  OnRealTimeTuningWindowTimer();
+  EXPECT_TRUE(anyDrawn());
+  stamp();
+  OnRealTimeTuningWindowTimer();
+  EXPECT_FALSE(anyDrawn());
+
+  // Ctrl+R: the peak needle drops to the value on the next tick.
+  ResetRealTimeGaugePeaks();
+  OnRealTimeTuningWindowTimer();
+  EXPECT_TRUE(anyDrawn());
+  EXPECT_EQ(largeRpmGauge.peakValue, 3100);
+  stamp();
+  OnRealTimeTuningWindowTimer();
+  EXPECT_FALSE(anyDrawn());
+
+  // A window opened again draws its gauges on its first tick.
+  plat::CloseWindow(RealTimeTuningWindowNo);
+  ASSERT_NE(OpenRealTimeTuningWindow(), 0);
+  OnRealTimeTuningWindowTimer();
+  EXPECT_TRUE(anyDrawn());
+  for (int p = 1; p <= RealTimeGaugeSlots.count(); ++p) {
+    EXPECT_EQ(plat::GetGadgetState(1421 + p), kGaugeScratchImage) << p;
+  }
+}
+
 // A paused playback holds the log's values, and the window goes on drawing them: a bar
 // position given another record in its popup shows it on the next tick, with the held value,
 // and the gauges keep theirs.

@@ -367,6 +367,130 @@ TEST_F(GaugeRoutes, ScaleWithoutRangeAndMissingFaceDoNotFault) {
   EXPECT_EQ(lost.peakValue, 50);
 }
 
+// A remembered gauge is drawn again only when something it shows changed; the held peak
+// advances on every call, drawn or not.
+TEST_F(GaugeRoutes, DrawnGaugesDrawAgainOnlyWhatChanged) {
+  constexpr int kOtherFace = 4016;
+  ASSERT_TRUE(plat::CopyImage(kFaceImage, kOtherFace));
+  constexpr uint32_t kStamp = 0xFF00FF;
+  GaugeRecord r = SmallRpm();
+  r.peakEnabled = 1;
+  r.peakValue = 7000;
+  r.secondNeedle = 1;
+  r.secondValue = 2000;
+  r.textUp = 1;
+  r.extraValue = 456;
+  r.extraDecimals = 1;
+  DrawnGauges drawn;
+  // The image route copies the face into the scratch image: a stamp there survives only
+  // when nothing was drawn.
+  auto stamp = [] {
+    ASSERT_TRUE(plat::StartImageDrawing(kGaugeScratchImage));
+    plat::DrawBox(0, 0, 1, 1, kStamp);
+    plat::StopDrawing();
+  };
+  auto drawnAgain = [] { return plat::ImagePixel(kGaugeScratchImage, 0, 0) != kStamp; };
+
+  struct Change {
+    const char* what;
+    void (*change)(GaugeRecord&);
+  };
+  const Change kChanges[] = {
+      {"value, same needle angle", [](GaugeRecord& g) { g.value += 1; }},
+      {"value", [](GaugeRecord& g) { g.value += 500; }},
+      {"second value", [](GaugeRecord& g) { g.secondValue += 1000; }},
+      {"second needle off", [](GaugeRecord& g) { g.secondNeedle = 0; }},
+      {"second needle on", [](GaugeRecord& g) { g.secondNeedle = 1; }},
+      {"peak reset", [](GaugeRecord& g) { g.peakValue = g.minValue; }},
+      {"new peak", [](GaugeRecord& g) { g.value += 2000; }},
+      {"value below the held peak", [](GaugeRecord& g) { g.value -= 2000; }},
+      {"hold peak off", [](GaugeRecord& g) { g.peakEnabled = 0; }},
+      {"hold peak on", [](GaugeRecord& g) { g.peakEnabled = 1; }},
+      {"extra value", [](GaugeRecord& g) { g.extraValue += 1; }},
+      {"extra decimals", [](GaugeRecord& g) { g.extraDecimals = 2; }},
+      {"text up off", [](GaugeRecord& g) { g.textUp = 0; }},
+      {"decimals", [](GaugeRecord& g) { g.decimals = 1; }},
+      {"size", [](GaugeRecord& g) { g.size -= 1; }},
+      {"needle length", [](GaugeRecord& g) { g.needleLength -= 5; }},
+      {"scale start", [](GaugeRecord& g) { g.minValue -= 1000; }},
+      {"scale end", [](GaugeRecord& g) { g.maxValue += 1000; }},
+      {"face image", [](GaugeRecord& g) { g.faceImage = kOtherFace; }},
+      {"a face drawn anew", [](GaugeRecord&) {
+         GaugeRecord other;
+         other.faceImage = 4017;
+         other.size = 30;
+         DrawGaugeFace(other);
+       }},
+  };
+  for (const Change& c : kChanges) {
+    SCOPED_TRACE(c.what);
+    drawn.DrawOnImage(502, r);
+    stamp();
+    drawn.DrawOnImage(502, r);
+    EXPECT_FALSE(drawnAgain()) << "unchanged: the gadget keeps its picture";
+    c.change(r);
+    drawn.DrawOnImage(502, r);
+    EXPECT_TRUE(drawnAgain());
+    EXPECT_EQ(plat::GetGadgetState(502), kGaugeScratchImage);
+  }
+
+  // The popup's item number and the face's own fields are not drawn over the face.
+  stamp();
+  r.menuId += 1;
+  r.label = "other";
+  drawn.DrawOnImage(502, r);
+  EXPECT_FALSE(drawnAgain());
+
+  // Another record at the gadget (even one that draws the same), the other route, the
+  // gadget showing another image, and a forgotten drawing: each is drawn.
+  GaugeRecord twin = r;
+  drawn.DrawOnImage(502, twin);
+  EXPECT_TRUE(drawnAgain());
+  stamp();
+  drawn.DrawOnWindow(502, kWindow, twin);
+  drawn.DrawOnImage(502, twin);
+  EXPECT_TRUE(drawnAgain());
+  stamp();
+  plat::SetGadgetState(502, kFaceImage);
+  drawn.DrawOnImage(502, twin);
+  EXPECT_TRUE(drawnAgain());
+  stamp();
+  drawn.Forget();
+  drawn.DrawOnImage(502, twin);
+  EXPECT_TRUE(drawnAgain());
+
+  // The window route: an unchanged gauge keeps the needles the gadget shows.
+  GaugeRecord w = SmallRpm();
+  drawn.DrawOnWindow(501, kWindow, w);
+  ASSERT_TRUE(plat::StartGadgetDrawing(501));
+  plat::DrawBox(0, 0, 1, 1, kStamp);
+  plat::StopDrawing();
+  drawn.DrawOnWindow(501, kWindow, w);
+  GrabWindow();
+  EXPECT_EQ(Shown(0, 0), kStamp);
+  w.value += 100;
+  drawn.DrawOnWindow(501, kWindow, w);
+  GrabWindow();
+  EXPECT_EQ(Shown(0, 0), kFace);
+  EXPECT_EQ(plat::GetGadgetState(501), kFaceImage);
+
+  // The held peak decays on every call, each step drawn, exactly as when drawn each time.
+  GaugeRecord decaying = SmallRpm();
+  decaying.peakEnabled = 1;
+  decaying.peakShortHold = 1;
+  decaying.value = 1000;
+  drawn.DrawOnImage(502, decaying);
+  decaying.value = 0;
+  for (int call = 2; call <= 21; ++call) drawn.DrawOnImage(502, decaying);
+  EXPECT_EQ(decaying.peakValue, 920);
+  drawn.DrawOnImage(502, decaying);
+  stamp();
+  drawn.DrawOnImage(502, decaying);
+  EXPECT_EQ(decaying.peakValue, 778);
+  EXPECT_TRUE(drawnAgain());
+  EXPECT_GT(CountScratch(kRed), 20);
+}
+
 TEST_F(GaugeRoutes, CatalogueRpmFaceWithAllThreeNeedles) {
   ASSERT_TRUE(plat::LoadFont(2710, "Arial", 10));
   InitGaugeRecords();
