@@ -247,6 +247,19 @@ class GaugeRoutes : public testing::FreshToolkitTest {
     r.value = 4500;
     return r;
   }
+  // The small rpm gauge with every part shown: held peak, second needle, raised text and
+  // an extra value.
+  static GaugeRecord EveryPart() {
+    GaugeRecord r = SmallRpm();
+    r.peakEnabled = 1;
+    r.peakValue = 7000;
+    r.secondNeedle = 1;
+    r.secondValue = 2000;
+    r.textUp = 1;
+    r.extraValue = 456;
+    r.extraDecimals = 1;
+    return r;
+  }
   // What gadget 501 shows after the window route, as pixels of the gadget.
   static uint32_t Shown(int x, int y) { return plat::ImagePixel(kGrab, 10 + x, 10 + y); }
   static void GrabWindow() { ASSERT_TRUE(plat::GrabWindowImage(kWindow, kGrab)); }
@@ -259,14 +272,7 @@ class GaugeRoutes : public testing::FreshToolkitTest {
 };
 
 TEST_F(GaugeRoutes, BothRoutesDrawTheSamePixelsAndLeaveTheFace) {
-  GaugeRecord onWindow = SmallRpm();
-  onWindow.peakEnabled = 1;
-  onWindow.peakValue = 7000;
-  onWindow.secondNeedle = 1;
-  onWindow.secondValue = 2000;
-  onWindow.textUp = 1;
-  onWindow.extraValue = 456;
-  onWindow.extraDecimals = 1;
+  GaugeRecord onWindow = EveryPart();
   GaugeRecord onImage = onWindow;
   DrawDialGaugeOnWindow(501, kWindow, onWindow);
   DrawDialGaugeOnImage(502, onImage);
@@ -373,14 +379,7 @@ TEST_F(GaugeRoutes, DrawnGaugesDrawAgainOnlyWhatChanged) {
   constexpr int kOtherFace = 4016;
   ASSERT_TRUE(plat::CopyImage(kFaceImage, kOtherFace));
   constexpr uint32_t kStamp = 0xFF00FF;
-  GaugeRecord r = SmallRpm();
-  r.peakEnabled = 1;
-  r.peakValue = 7000;
-  r.secondNeedle = 1;
-  r.secondValue = 2000;
-  r.textUp = 1;
-  r.extraValue = 456;
-  r.extraDecimals = 1;
+  GaugeRecord r = EveryPart();
   DrawnGauges drawn;
   // The image route copies the face into the scratch image: a stamp there survives only
   // when nothing was drawn.
