@@ -191,7 +191,7 @@ inline constexpr std::string_view kProgramVersion = "V3.0";
 enum class MemberKind : uint8_t { Int32, Float, Flag, Text };
 
 // Form of the value on the ECU line: signed "+005", unsigned "0005", or
-// plain decimal (the SwitchWords). None where no Part gives one.
+// plain decimal (the SwitchWords). None for members that are never sent on their own.
 enum class SendForm : uint8_t { None, Signed, Unsigned, Plain };
 
 enum class MemberGroup : uint8_t {

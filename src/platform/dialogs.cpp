@@ -77,7 +77,7 @@ int ShowBox(const std::string& title, const std::string& text, int buttons, int 
 }
 
 // "desc|pattern|desc|pattern" -> Qt's "desc (p1 p2);;desc (p)". Patterns are matched
-// case-insensitively, as on the original platform.
+// case-insensitively, so "*.map" also lists "CAR.MAP".
 QString QtFilter(const std::string& filter, int index, QString* selected) {
   QStringList parts = QString::fromStdString(filter).split('|');
   QStringList entries;

@@ -18,8 +18,8 @@ namespace detail {
 
 namespace {
 
-// Arial as wide as the original platform's default GUI font, for which the program's
-// gadgets without a font of their own were laid out.
+// The font of gadgets without a font of their own: Arial at 10 pixels, the size their
+// widths and heights were laid out for.
 constexpr int kDefaultGadgetFontPixels = 10;
 
 }  // namespace

@@ -33,16 +33,15 @@ using namespace detail;
 
 namespace {
 
-// The pages of a panel lie 2 pixels in from its left edge and 22 below its top, as
-// the original platform's tab control places its display area; the program's page
-// layouts and its hit tests count on those offsets.
+// The pages of a panel lie 2 pixels in from its left edge and 22 below its top, under
+// the tab bar; the program's page layouts and its hit tests count on those offsets.
 constexpr int kPageLeft = 2;
 constexpr int kPageTop = 22;
 constexpr int kTabBarHeight = 22;
 
 // A tab bar over a frame, with one page widget per tab; only the current page shows.
-// Tabs as narrow as the original platform draws them (the text and a small margin), so
-// that a panel's tabs fit its width as they did there.
+// Tabs as narrow as their text and a small margin, so that all of a panel's tabs fit
+// its width in one row.
 class CompactTabStyle : public QProxyStyle {
  public:
   CompactTabStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
@@ -349,7 +348,8 @@ bool ComboBoxGadget(int number, int x, int y, int w, int h, int flags) {
   (void)flags;
   auto* c = NewChild<QComboBox>(x, y, w, h);
   if (!c) return false;
-  // The height given on the original platform includes the drop-down list.
+  // The height a combo box is given includes its drop-down list; the box itself is
+  // one line high and the list shows as many items as the rest of that height holds.
   const int natural = c->sizeHint().height();
   if (h > natural + natural / 2) {
     c->resize(w, natural);
@@ -607,7 +607,7 @@ bool GetExtraGadgetText(const GadgetRec& g, std::string* text) {
 void UserClickSpinArrow(int number, bool up) {
   GadgetRec* g = FindGadget(number);
   if (!g || g->kind != GadgetKind::Spin || !g->widget->isEnabled()) return;
-  // A step from outside the range lands in it, as the original arrows did.
+  // A step from a value outside the range lands in the range.
   const int next = std::clamp(g->state + (up ? 1 : -1), g->minimum, g->maximum);
   if (next == g->state) return;
   g->state = next;

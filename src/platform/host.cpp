@@ -57,7 +57,7 @@ int32_t ClockRead() {
   if (Hooks().fakeClock) return Hooks().fakeClockMs;
   const int64_t ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_clockStart).count();
-  // The original clock is a 32-bit millisecond counter that wraps.
+  // The clock is a 32-bit millisecond counter that wraps; callers take differences.
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ms)));
 }
 

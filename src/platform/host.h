@@ -8,9 +8,9 @@
 
 namespace plat {
 
-// Millisecond clock in place of the original clock library: ClockInit starts it,
-// ClockRead returns the milliseconds since then as a 32-bit value (it wraps like the
-// original). ClockLibraryLoaded tells whether the clock library could be loaded.
+// Millisecond clock: ClockInit starts it, ClockRead returns the milliseconds since
+// then as a 32-bit value that wraps after about 49 days. ClockLibraryLoaded tells
+// whether the clock is available (a test hook can take it away).
 bool ClockLibraryLoaded();
 void ClockInit();
 int32_t ClockRead();
@@ -31,7 +31,8 @@ uint64_t TotalMemoryBytes();
 // Processor clock in MHz, measured over about `sampleMs` milliseconds without
 // raising the process priority.
 int MeasureCpuMhz(int sampleMs);
-// The original system's version code; this platform reports 70.
+// The operating system's version code that start-up checks; always 70, a supported
+// system.
 int OsVersionCode();
 
 // Sounds by number. `name` is an event of the desktop's sound theme (such as
@@ -55,8 +56,8 @@ bool FileExists(const std::string& path);
 // The device that port "COMn" opens: $K29_COM<n> when set, else /dev/ttyUSB<n-1>.
 std::string ComDevicePath(int n);
 
-// Path helpers in the manner of the original toolkit: the folder part keeps its
-// trailing separator, the extension part has no point.
+// Path helpers: the folder part keeps its trailing separator, the extension part has
+// no point.
 std::string GetPathPart(const std::string& path);
 std::string GetFilePart(const std::string& path);
 std::string GetExtensionPart(const std::string& path);

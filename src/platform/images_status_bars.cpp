@@ -110,7 +110,7 @@ bool SaveImageBmp(int number, const std::string& path) {
   auto it = S().images.find(number);
   if (it == S().images.end()) return false;
   SettleImage(number);
-  // 24 bits per pixel, as the original screen bitmaps.
+  // Saved with 24 bits per pixel: the colours the program draws, no alpha channel.
   return it->second.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(path), "BMP");
 }
 

@@ -3,8 +3,8 @@
 // The program waits for its events itself (WaitEvent), one at a time, from one queue
 // that every window feeds. Qt's own event loop only runs inside that wait (and inside
 // message boxes and file dialogs), so the program's code never runs inside a Qt
-// handler except for timer callbacks, which the original platform also ran from
-// inside whatever wait was active.
+// handler except for timer callbacks, which run inside whatever wait is active, so
+// a tick can come while a box or a nested window loop waits.
 #include "platform/ui.h"
 
 #include <QApplication>
@@ -248,7 +248,7 @@ void InitToolkit(int& argc, char** argv) {
   // and read with a point in every locale (files, lines to the ECU, window texts).
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setStyle(NewGadgetStyle());
-  // The original windows use the classic light button face.
+  // A light beige button face and window background for every window.
   QPalette pal = QApplication::palette();
   pal.setColor(QPalette::Window, QColor(236, 233, 216));
   pal.setColor(QPalette::Button, QColor(236, 233, 216));

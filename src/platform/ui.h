@@ -367,7 +367,8 @@ std::string GetStatusBarText(int number, int field);
 int StatusBarHeight(int number);
 
 // ---- Keyboard shortcuts -------------------------------------------------------------
-// Key codes follow the original platform's virtual key codes; modifiers are added.
+// Key codes: the letter or digit's upper-case character code, function keys from 0x70
+// (F1), arrows from 0x25 (left); a modifier is added to the code.
 constexpr int ModShift = 0x10000;
 constexpr int ModCtrl = 0x20000;
 constexpr int ModAlt = 0x40000;
