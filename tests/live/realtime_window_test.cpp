@@ -611,8 +611,10 @@ TEST_F(RealTimeWindowTickTest, GaugesAreDrawnAgainOnlyWhenWhatTheyShowChanged) {
   bool shown = false;
   for (int p = 1; p <= RealTimeGaugeSlots.count(); ++p) shown |= RealTimeGaugeSlots.At(p) == &largeRpmGauge;
   ASSERT_TRUE(shown);
+  // The peak starts at the scale start: an earlier test may have left a higher one.
   largeRpmGauge.peakEnabled = 1;
   largeRpmGauge.peakShortHold = 0;
+  largeRpmGauge.peakValue = largeRpmGauge.minValue;
   Live.engineRpm = 6000;
   OnRealTimeTuningWindowTimer();
   Live.engineRpm = 3000;
