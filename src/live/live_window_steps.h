@@ -60,7 +60,7 @@ void CopyLiveGaugeValues(std::span<GaugeRecord* const> records);
 // Draws positions 1..count of `slots` into gadgets gadgetBefore + n of `window`: straight
 // over the gadget while CpuClockMhz is below 1500, else through the scratch image. A gauge
 // whose picture would not change keeps it (`drawn` remembers the window's drawings); every
-// held peak advances.
+// held peak advances as in a drawing.
 void DrawGaugeSlots(const GaugeSlotSet& slots, int gadgetBefore, int window, DrawnGauges& drawn);
 // "Reset max." and Ctrl+R: the peak of the record at each position of `slots` becomes that
 // record's scale start.

@@ -22,6 +22,7 @@
 #include "logging/logging_state.h"
 #include "logging/usb_log.h"
 #include "platform/host.h"
+#include "tuning/dial_gauges.h"
 #include "tuning/tuning_state.h"
 
 namespace k29 {
@@ -220,17 +221,22 @@ int LogSessionTick(LogHost host, void (*onSample)()) {
   // changes and view turns still show); the data logging window draws only what it reads.
   const bool held = PlaybackRunning == 1 && PlaybackPaused == 1 && PlaybackStepCount <= 0;
   const bool sample = !held || p.drawWhilePaused;
-  auto runSample = [&] {
+  // While paused, a drawing moves the gauges' peaks only when it shows a record a single
+  // step has just played: one step, one advance, as a played tick; the other drawings show
+  // the values standing still and hold the peaks.
+  auto runSample = [&](bool showsSteppedRecord) {
     if (sample && onSample != nullptr) {
+      const HeldGaugePeaks peaks(PlaybackRunning == 1 && PlaybackPaused == 1 && !showsSteppedRecord);
       onSample();
       result |= kLogTickSampled;
     }
   };
   const bool playing = PlaybackRunning == 1;
-  if (!p.sampleAfterRead || !playing) runSample();
+  // Drawn before the read, a stepped record shows on the tick after the one that read it.
+  if (!p.sampleAfterRead || !playing) runSample(stepShownPending);
   if (LoggingActive == 1) RecordingStep(p, result);
   PlaybackStep(p, result);
-  if (p.sampleAfterRead && playing) runSample();
+  if (p.sampleAfterRead && playing) runSample((result & kLogTickRead) != 0);
   return result;
 }
 

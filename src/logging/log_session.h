@@ -48,7 +48,8 @@ struct LogHostPreset {
   bool sampleAfterRead;      // the host's conversions run after the read (else first)
   bool drawWhilePaused;      // a paused playback still runs onSample every tick: the
                              // conversions keep the held values by their own pause rule and
-                             // the host draws them (else onSample waits for a step)
+                             // the host draws them, its gauges' peaks held (else onSample
+                             // waits for a step)
 };
 
 const LogHostPreset& LogHostPresetOf(LogHost host);

@@ -46,12 +46,16 @@ std::string GaugeValueText(int32_t value, int32_t decimals) {
   return ScaledValueText(value, decimals);
 }
 
-int32_t AdvancePeak(int32_t value, int32_t shortHold, int32_t& peakValue, int32_t& peakHoldCounter) {
+int32_t HoldPeak(int32_t value, int32_t& peakValue, int32_t& peakHoldCounter) {
   if (peakValue < value) {
     peakValue = value;
     peakHoldCounter = kPeakHoldTicks;
   }
-  const int32_t shown = peakValue;
+  return peakValue;
+}
+
+int32_t AdvancePeak(int32_t value, int32_t shortHold, int32_t& peakValue, int32_t& peakHoldCounter) {
+  const int32_t shown = HoldPeak(value, peakValue, peakHoldCounter);
   if (shortHold == 1) {
     if (peakHoldCounter > 0) --peakHoldCounter;
     else peakValue = static_cast<int32_t>(static_cast<int64_t>(peakValue) * 92 / 100);
@@ -75,11 +79,23 @@ void DrawGaugeNeedles(const GaugeNeedles& n, int cx, int cy) {
   plat::DrawPixel(cx, cy, kCentreColour);
 }
 
+// ---- Peaks held while the values stand still -------------------------------------------------
+
+namespace {
+bool peaksHeld = false;
+}  // namespace
+
+HeldGaugePeaks::HeldGaugePeaks(bool hold) : outer_(peaksHeld) { peaksHeld = hold; }
+
+HeldGaugePeaks::~HeldGaugePeaks() { peaksHeld = outer_; }
+
+bool HeldGaugePeaks::Active() { return peaksHeld; }
+
 // ---- The two routes over a GaugeRecord ------------------------------------------------------
 
 namespace {
 
-// Steps 2 to 6 of a drawing: the angles (advancing the held peak) and the texts.
+// Steps 2 to 6 of a drawing: the angles (advancing the held peak, or holding it) and the texts.
 GaugeNeedles NeedlesOf(GaugeRecord& r) {
   GaugeNeedles n;
   n.size = r.size;
@@ -87,7 +103,9 @@ GaugeNeedles NeedlesOf(GaugeRecord& r) {
   n.mainAngle = GaugeAngle(r.value, r.minValue, r.maxValue);
   if (r.peakEnabled == 1) {
     n.peakShown = true;
-    const int32_t peak = AdvancePeak(r.value, r.peakShortHold, r.peakValue, r.peakHoldCounter);
+    const int32_t peak = HeldGaugePeaks::Active()
+                             ? HoldPeak(r.value, r.peakValue, r.peakHoldCounter)
+                             : AdvancePeak(r.value, r.peakShortHold, r.peakValue, r.peakHoldCounter);
     n.peakAngle = GaugeAngle(peak, r.minValue, r.maxValue);
   }
   if (r.secondNeedle == 1) {
@@ -148,7 +166,7 @@ void DrawnGauges::Remember(int gadget, const GaugeRecord& record, bool onWindow,
 }
 
 void DrawnGauges::DrawOnWindow(int gadget, int /*window*/, GaugeRecord& record) {
-  // The held peak moves on every tick, drawn or not.
+  // The held peak moves on every call (unless the peaks are held), drawn or not.
   GaugeNeedles needles = NeedlesOf(record);
   if (Unchanged(gadget, record, true, needles)) return;
   const bool drawn = PaintOnWindow(gadget, record, needles);

@@ -21,10 +21,11 @@ inline constexpr uint32_t kPeakNeedleColour = 0x0000FF;     // red
 inline constexpr uint32_t kSecondNeedleColour = 0x008000;   // green
 
 // Draws over the face shown again in the gadget, centre (size, size) in gadget
-// coordinates; the window argument names the gadget's window. Advances the peak.
+// coordinates; the window argument names the gadget's window. Advances the peak (holds it
+// while HeldGaugePeaks is active).
 void DrawDialGaugeOnWindow(int gadget, int window, GaugeRecord& record);
 // Copies the face into image 4000, draws there and shows image 4000 in the gadget.
-// Advances the peak.
+// Advances the peak (holds it while HeldGaugePeaks is active).
 void DrawDialGaugeOnImage(int gadget, GaugeRecord& record);
 
 // ---- The arithmetic of the needles ------------------------------------------------------
@@ -49,6 +50,28 @@ std::string GaugeValueText(int32_t value, int32_t decimals);
 // after it each drawing keeps 92 % of the peak. Returns the peak to draw this time
 // (before the decay).
 int32_t AdvancePeak(int32_t value, int32_t shortHold, int32_t& peakValue, int32_t& peakHoldCounter);
+// A drawing's step while the values stand still: a value above the held peak becomes the
+// peak, held for 20 drawings, as in AdvancePeak; the hold count and the decay wait. Returns
+// the peak to draw.
+int32_t HoldPeak(int32_t value, int32_t& peakValue, int32_t& peakHoldCounter);
+
+// While a paused playback holds its values the windows go on drawing them, and a peak must
+// neither run down its hold nor decay while nothing moves: the drawings made while an object
+// of this class stands (with `hold` true) hold every peak (HoldPeak) in place of advancing
+// it. The log session engine makes one around each drawing of a paused playback that shows
+// no newly played record, so a single step advances the peak once, as a played tick does.
+class HeldGaugePeaks {
+ public:
+  explicit HeldGaugePeaks(bool hold);
+  ~HeldGaugePeaks();
+  HeldGaugePeaks(const HeldGaugePeaks&) = delete;
+  HeldGaugePeaks& operator=(const HeldGaugePeaks&) = delete;
+  // Whether the drawings made now hold the peaks.
+  static bool Active();
+
+ private:
+  bool outer_;
+};
 
 // What one drawing shows, worked out from a record.
 struct GaugeNeedles {
@@ -68,11 +91,11 @@ struct GaugeNeedles {
 // drawing output, in the drawing order: texts, main, peak, second needle, centre dot.
 void DrawGaugeNeedles(const GaugeNeedles& needles, int cx, int cy);
 
-// The gauges one window's timer keeps drawn. Every call advances the record's held peak,
-// as a drawing does; the gauge is drawn again only when its gadget now shows another
-// record, the route changed, its face was drawn anew, anything the needles and texts show
-// changed since it was drawn there, or the gadget no longer shows that drawing's image;
-// otherwise the gadget keeps the picture it shows.
+// The gauges one window's timer keeps drawn. Every call advances the record's held peak
+// as a drawing does (or holds it, see HeldGaugePeaks); the gauge is drawn again only when
+// its gadget now shows another record, the route changed, its face was drawn anew, anything
+// the needles and texts show changed since it was drawn there, or the gadget no longer shows
+// that drawing's image; otherwise the gadget keeps the picture it shows.
 class DrawnGauges {
  public:
   void DrawOnWindow(int gadget, int window, GaugeRecord& record);

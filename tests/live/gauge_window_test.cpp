@@ -24,6 +24,7 @@
 #include "live_window_fixture.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/paused_peak_playback.h"
 #include "support/program_fixture.h"
 #include "support/pty_fixture.h"
 #include "tuning/dial_gauges.h"
@@ -396,6 +397,21 @@ TEST_F(GaugeWindowTickTest, SlowAndFastMachinesDrawTheSamePictures) {
         if (plat::ImagePixel(5001, x0 + x, y0 + y) != plat::ImagePixel(5002, x0 + x, y0 + y)) ++differing;
   }
   EXPECT_EQ(differing, 0);
+}
+
+// The large rpm gauge at position 1 while a played log of a 6000 rpm peak is paused. The
+// window's timer plays no single steps.
+const testing::PeakWindow kGaugeWindowPeak{OnGaugeWindowTimer, GaugeWindowNo, &largeRpmGauge, 1473, 1, 2652, false};
+
+TEST_F(GaugeWindowTickTest, APausedPlaybackHoldsThePeakEvenWithAStepPending) {
+  ASSERT_EQ(GaugeWindowSlots.At(1), &largeRpmGauge);
+  ASSERT_NO_FATAL_FAILURE(testing::PlayToThePeakAndPause(kGaugeWindowPeak, Base()));
+  testing::ExpectPeakHeldWhilePausedAndSteppedOnce(kGaugeWindowPeak);
+  StopLogPlayback();
+}
+
+TEST_F(GaugeWindowTickTest, ResetPeakWhilePausedTakesTheHeldValue) {
+  testing::ExpectResetPeakWhilePausedTakesTheValue(kGaugeWindowPeak, Base());
 }
 
 // ---- From the launcher against the simulated ECU -------------------------------------------------

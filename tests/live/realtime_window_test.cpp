@@ -31,6 +31,7 @@
 #include "logging/window_script.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/paused_peak_playback.h"
 #include "support/program_fixture.h"
 #include "support/pty_fixture.h"
 #include "support/sim_link.h"
@@ -610,8 +611,10 @@ TEST_F(RealTimeWindowTickTest, GaugesAreDrawnAgainOnlyWhenWhatTheyShowChanged) {
   bool shown = false;
   for (int p = 1; p <= RealTimeGaugeSlots.count(); ++p) shown |= RealTimeGaugeSlots.At(p) == &largeRpmGauge;
   ASSERT_TRUE(shown);
+  // The peak starts at the scale start: an earlier test may have left a higher one.
   largeRpmGauge.peakEnabled = 1;
   largeRpmGauge.peakShortHold = 0;
+  largeRpmGauge.peakValue = largeRpmGauge.minValue;
   Live.engineRpm = 6000;
   OnRealTimeTuningWindowTimer();
   Live.engineRpm = 3000;
@@ -689,6 +692,29 @@ TEST_F(RealTimeWindowTickTest, APausedPlaybackStillDrawsABarPositionChanged) {
   EXPECT_EQ(rtBatteryBar.value, 131);
   EXPECT_EQ(LogPlayRecordCounter, 2);
   StopLogPlayback();
+}
+
+// The large rpm gauge at position 2 while a played log of a 6000 rpm peak is paused.
+const testing::PeakWindow kRealTimePeak{OnRealTimeTuningWindowTimer, RealTimeTuningWindowNo, &largeRpmGauge,
+                                        1423, 2, 2652, true};
+
+TEST_F(RealTimeWindowTickTest, APausedPlaybackHoldsThePeakAndEachStepAdvancesItOnce) {
+  ASSERT_EQ(RealTimeGaugeSlots.At(2), &largeRpmGauge);
+  ASSERT_NO_FATAL_FAILURE(testing::PlayToThePeakAndPause(kRealTimePeak, Base()));
+  // Nothing shown moves, so no gauge is drawn again (each is drawn through the scratch image
+  // on this machine, and a stamp there survives only when none is).
+  ASSERT_TRUE(plat::StartImageDrawing(kGaugeScratchImage));
+  plat::DrawBox(0, 0, 1, 1, 0xFF00FF);
+  plat::StopDrawing();
+  for (int tick = 0; tick < 30; ++tick) OnRealTimeTuningWindowTimer();
+  EXPECT_EQ(plat::ImagePixel(kGaugeScratchImage, 0, 0), 0xFF00FFu) << "a paused tick drew a gauge";
+  EXPECT_TRUE(plat::SaveWindowPng(RealTimeTuningWindowNo, ShotPath("realtime_paused_peak.png")));
+  testing::ExpectPeakHeldWhilePausedAndSteppedOnce(kRealTimePeak);
+  StopLogPlayback();
+}
+
+TEST_F(RealTimeWindowTickTest, ResetPeakWhilePausedTakesTheHeldValue) {
+  testing::ExpectResetPeakWhilePausedTakesTheValue(kRealTimePeak, Base());
 }
 
 // ---- From the launcher against the simulated ECU ----------------------------------------------------

@@ -46,14 +46,16 @@ inline void ResetLogSessionState(const std::string& baseFolder) {
   UsbLogPlaying = 0;
 }
 
-// Writes the log `path` through LogFile1: record i has rpm 2000 + i and the log time
+// Writes the log `path` through LogFile1: record i has the rpm `rpms[i]` and the log time
 // `times[i]`; `finalise` puts the count and the last time in the header as a finished
 // recording does. Live values and log time are cleared after.
-inline void WriteLogWithTimes(const std::string& path, const std::vector<int32_t>& times, bool finalise = true) {
+inline void WriteLogOfRecords(const std::string& path, const std::vector<int32_t>& rpms,
+                              const std::vector<int32_t>& times, bool finalise = true) {
+  ASSERT_EQ(rpms.size(), times.size());
   ASSERT_TRUE(LogFile1.Create(path));
   ASSERT_TRUE(WriteLogFileHeader());
   for (std::size_t i = 0; i < times.size(); ++i) {
-    Live.engineRpm = 2000 + static_cast<int32_t>(i);
+    Live.engineRpm = rpms[i];
     logTimeMs = times[i];
     ASSERT_TRUE(WriteLogRecord());
   }
@@ -65,6 +67,20 @@ inline void WriteLogWithTimes(const std::string& path, const std::vector<int32_t
   LogFile1.Close();
   Live = LiveValues{};
   logTimeMs = 0;
+}
+
+// The same with rpm 2000 + i in record i.
+inline void WriteLogWithTimes(const std::string& path, const std::vector<int32_t>& times, bool finalise = true) {
+  std::vector<int32_t> rpms;
+  for (std::size_t i = 0; i < times.size(); ++i) rpms.push_back(2000 + static_cast<int32_t>(i));
+  WriteLogOfRecords(path, rpms, times, finalise);
+}
+
+// A finished log of one record per rpm of `rpms`, 100 ms apart from 0.
+inline void WriteRpmLog(const std::string& path, const std::vector<int32_t>& rpms) {
+  std::vector<int32_t> times;
+  for (std::size_t i = 0; i < rpms.size(); ++i) times.push_back(100 * static_cast<int32_t>(i));
+  WriteLogOfRecords(path, rpms, times);
 }
 
 // Exactly one message box has been shown since `before` boxes had been, with this title and

@@ -26,6 +26,7 @@
 #include "logging/logging_state.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/paused_peak_playback.h"
 #include "support/program_fixture.h"
 #include "tuning/cell_edits.h"
 #include "tuning/injector_duty.h"
@@ -380,6 +381,25 @@ TEST_F(TuningTimerWindow, AStepWhilePausedShowsTheRecordConverted) {
   EXPECT_EQ(Live.waterTemp, hot);
   Tick();
   EXPECT_EQ(Live.waterTemp, hot);
+}
+
+// ---- The held peak while a playback is paused --------------------------------------------------------
+// The rpm gauge at position 1 (gadget 381) while a played log of a 6000 rpm peak is paused.
+const testing::PeakWindow kTuningPeak{[] { TuningTimerWindow::self->Tick(); }, TuningWindowNo, &smallRpmGauge,
+                                      kGaugeSlotGadgets[0], 1, 2608, true};
+
+TEST_F(TuningTimerWindow, APausedPlaybackHoldsThePeakAndEachStepAdvancesItOnce) {
+  self = this;
+  ASSERT_EQ(TuningGaugeSlots.At(1), &smallRpmGauge);
+  ASSERT_NO_FATAL_FAILURE(testing::PlayToThePeakAndPause(kTuningPeak, Base()));
+  testing::ExpectPeakHeldWhilePausedAndSteppedOnce(kTuningPeak);
+  self = nullptr;
+}
+
+TEST_F(TuningTimerWindow, ResetPeakWhilePausedTakesTheHeldValue) {
+  self = this;
+  testing::ExpectResetPeakWhilePausedTakesTheValue(kTuningPeak, Base());
+  self = nullptr;
 }
 
 // ---- A paused playback goes on drawing -------------------------------------------------------------
