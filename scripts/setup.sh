@@ -11,6 +11,7 @@ packages=(
   fonts-liberation fontconfig locales
   xvfb xauth
   poppler-utils
+  valgrind   # callgrind and its header: the display benchmark's per-row profiles
 )
 SUDO=""
 if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi

@@ -543,6 +543,9 @@ int main(int argc, char** argv) {
   getloadavg(load, 3);
   std::printf("k29_display_bench: DISPLAY=%s, %d passes, %d ticks per window, load %.2f %.2f %.2f, %ld cores\n",
               getenv("DISPLAY"), passes, g_ticks, load[0], load[1], load[2], sysconf(_SC_NPROCESSORS_ONLN));
+#ifndef CALLGRIND_DUMP_STATS_AT
+  std::printf("built without valgrind's header <valgrind/callgrind.h>: no per-row profiles under callgrind\n");
+#endif
   std::fflush(stdout);
 
   // Start-up, each pass in a fresh process.

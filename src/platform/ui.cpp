@@ -16,9 +16,12 @@
 #include <QWheelEvent>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/layer_hooks.h"
+#include "platform/toolkit_environment.h"
 #include "platform/ui_internal.h"
 
 namespace plat {
@@ -242,6 +245,15 @@ void FilterToolkitMessages(QtMsgType type, const QMessageLogContext& context, co
 
 void InitToolkit(int& argc, char** argv) {
   if (QApplication::instance()) return;
+  // Without a display the toolkit would abort with advice that points the wrong way.
+  std::vector<std::string> args;
+  for (int k = 1; argv && k < argc; ++k) args.emplace_back(argv[k] ? argv[k] : "");
+  const std::string missing = MissingDisplayLine(CurrentDisplayEnvironment(), args);
+  if (!missing.empty()) {
+    std::fprintf(stderr, "%s\n", missing.c_str());
+    std::exit(1);
+  }
+  GiveToolkitRuntimeFolder();
   g_previousHandler = qInstallMessageHandler(FilterToolkitMessages);
   auto* app = new QApplication(argc, argv);
   // The toolkit has switched the process to the user's locale; numbers are printed

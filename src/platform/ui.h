@@ -15,6 +15,9 @@ namespace plat {
 
 // ---- Start-up -------------------------------------------------------------------
 // Creates the toolkit's application object. Must run before any window exists.
+// When the toolkit would find no display to show windows on, it writes one line that says
+// so on standard error and ends the process with status 1 instead (toolkit_environment.h);
+// when XDG_RUNTIME_DIR is not set it gives the toolkit a private runtime folder first.
 void InitToolkit(int& argc, char** argv);
 bool ToolkitReady();
 // Closes every window, stops every timer and forgets every object; used at the end

@@ -1,7 +1,8 @@
-// A power run end to end: the simulated ECU plays its scripted run in power-meter mode over
-// a pseudo-terminal, the window timer records it into a .plg through the program's serial
-// layer, the file is checked by this test's own offsets, then played back; sample count and
-// run times are compared with what the script itself says.
+// A power run end to end: the simulated ECU plays a run in power-meter mode over a
+// pseudo-terminal (its scripted run, and its own built-in run sample by sample), the window
+// timer records it into a .plg through the program's serial layer, the file is checked by
+// this test's own offsets, then played back; sample count and run times are compared with
+// what the run itself says.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -42,11 +43,6 @@ class PowerEndToEndTest : public testing::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    script = ecusim::StandardPowerScript();
-    // What the ECU does wrong on request: a repeated sample and a line of the wrong length.
-    script[100].repeat = true;
-    script[150].wrongLength = true;
-    ASSERT_NO_FATAL_FAILURE(link.Start(script, kStepMs));
     BaseFolder = Base();
     mapFileStem = "run";
     Live = LiveValues{};
@@ -66,24 +62,46 @@ class PowerEndToEndTest : public testing::ProgramTest {
     ProgramTest::TearDown();
   }
 
+  // Puts the simulator with `run` behind COM1.
+  void StartLink(std::vector<ecusim::ScriptedPowerSample> run) {
+    script = std::move(run);
+    ASSERT_NO_FATAL_FAILURE(link.Start(script, kStepMs));
+  }
+
+  // Records the whole script through the window timer into run_1.plg, sample by sample,
+  // each taking the same ticks.
+  void Record() {
+    SendPowerMeterOn();
+    SendResetTimer();
+    for (int k = 0; k < 200 && !sim.PowerMode(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(sim.PowerMode());
+    EcuConnected = 1;
+    ASSERT_TRUE(StartPowerRecording());
+    EXPECT_EQ(powerLogFileName, "run_1.plg");
+    for (std::size_t k = 0; k < script.size(); ++k) {
+      ASSERT_TRUE(link.FeedOneSample(OnPowerLoggingWindowTimer)) << "sample " << k;
+    }
+  }
+
+  // Plays run_1.plg back to its end.
+  void PlayBack(int32_t records) {
+    ASSERT_EQ(StartPowerPlayback(Base(), "run_1.plg"), PowerPlaybackStart::Started);
+    for (int k = 0; k < 10 * records && PlaybackRunning == 1; ++k) OnPowerLoggingWindowTimer();
+    EXPECT_EQ(PlaybackRunning, 0);
+  }
+
   std::vector<ecusim::ScriptedPowerSample> script;
   test::PowerScriptLink link;
   ecusim::EcuSim& sim = link.sim;
 };
 
 TEST_F(PowerEndToEndTest, ScriptedRunIsRecordedAndPlayedBack) {
-  SendPowerMeterOn();
-  SendResetTimer();
-  for (int k = 0; k < 200 && !sim.PowerMode(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(sim.PowerMode());
-  EcuConnected = 1;
-  ASSERT_TRUE(StartPowerRecording());
-  EXPECT_EQ(powerLogFileName, "run_1.plg");
-
-  // Sample by sample, each taking the same ticks.
-  for (std::size_t k = 0; k < script.size(); ++k) {
-    ASSERT_TRUE(link.FeedOneSample(OnPowerLoggingWindowTimer)) << "sample " << k;
-  }
+  std::vector<ecusim::ScriptedPowerSample> standard = ecusim::StandardPowerScript();
+  // What the ECU does wrong on request: a repeated sample and a line of the wrong length.
+  standard[100].repeat = true;
+  standard[150].wrongLength = true;
+  ASSERT_NO_FATAL_FAILURE(StartLink(std::move(standard)));
+  ASSERT_NO_FATAL_FAILURE(Record());
   const int32_t records = Live.logRecordNumber;
   const int32_t duration = logTimeMs;
   StopPowerRecording();
@@ -111,9 +129,7 @@ TEST_F(PowerEndToEndTest, ScriptedRunIsRecordedAndPlayedBack) {
   EXPECT_EQ(Le32(b, first + 4), script[0].sample.speed);
 
   // Played back.
-  ASSERT_EQ(StartPowerPlayback(Base(), "run_1.plg"), PowerPlaybackStart::Started);
-  for (int k = 0; k < 10 * records && PlaybackRunning == 1; ++k) OnPowerLoggingWindowTimer();
-  EXPECT_EQ(PlaybackRunning, 0);
+  ASSERT_NO_FATAL_FAILURE(PlayBack(records));
   const PowerRun& run = ProgramPowerRun();
   EXPECT_EQ(run.sampleCount, static_cast<int32_t>(script.size() - 1));
   struct Mark {
@@ -131,6 +147,56 @@ TEST_F(PowerEndToEndTest, ScriptedRunIsRecordedAndPlayedBack) {
   EXPECT_GT(run.peakNm, 0.0f);
   EXPECT_GE(run.peakHpRpm, 2000);
   EXPECT_LE(run.peakHpRpm, 6500);
+}
+
+// The simulator's own run, as it sends it every 25 ms, recorded and played back up to the
+// top of fourth: every mark of the table is filled, each with the time the run's own speeds
+// give (the program's glitch filters let the run through unchanged), and the times are
+// those of a car of about 280 HP at the wheels and 1450 kg: 0-100 in 5 to 7.5 s, 0-200 in
+// under 25 s, and a 0-80 time that is shown (3.5 s or more).
+TEST_F(PowerEndToEndTest, TheSimulatorsOwnRunFillsEveryMark) {
+  std::vector<ecusim::ScriptedPowerSample> run;
+  for (int k = 0; k * kStepMs <= 25000; ++k) {
+    ecusim::ScriptedPowerSample s;
+    s.sample = ecusim::PowerRunAt(k * kStepMs / 1000.0, int64_t{k} * kStepMs);
+    run.push_back(s);
+  }
+  ASSERT_NO_FATAL_FAILURE(StartLink(std::move(run)));
+  // The car the simulated ECU's calibration describes.
+  carWeightKg = 1450;
+  carCdA = 0.624f;
+  rollingResistance = 0.02f;
+  ASSERT_NO_FATAL_FAILURE(Record());
+  const int32_t records = Live.logRecordNumber;
+  StopPowerRecording();
+  EXPECT_EQ(TransferErrorCount, 0);
+  ASSERT_NO_FATAL_FAILURE(PlayBack(records));
+
+  const PowerRun& played = ProgramPowerRun();
+  EXPECT_EQ(played.start.passed, 1);
+  // Hand-judged bands for 60, 80 ... 200 km/h.
+  const double lowS[] = {2.5, 3.5, 5.0, 6.5, 8.5, 11.0, 13.5, 16.5};
+  const double highS[] = {4.5, 6.0, 7.5, 10.0, 12.5, 16.0, 20.0, 25.0};
+  int32_t previous = 0;
+  for (std::size_t m = 0; m < kAccelerationMarkSpeeds.size(); ++m) {
+    const int32_t speed = kAccelerationMarkSpeeds[m];
+    SCOPED_TRACE(speed);
+    const int32_t shown = played.marks[m].timeMs - played.start.timeMs;
+    EXPECT_EQ(played.marks[m].passed, 1);
+    EXPECT_EQ(shown, test::ScriptedRunTimeMs(script, speed, kStepMs));
+    EXPECT_GE(shown, lowS[m] * 1000);
+    EXPECT_LE(shown, highS[m] * 1000);
+    EXPECT_GT(shown, previous);
+    previous = shown;
+  }
+  // The peak power from the car's acceleration: the engine's 325 HP less what the drivetrain
+  // and the turning wheels take, high in the rev range.
+  EXPECT_GT(played.peakHp, 220.0f);
+  EXPECT_LT(played.peakHp, 300.0f);
+  EXPECT_GE(played.peakHpRpm, 4500);
+  EXPECT_LE(played.peakHpRpm, 6600);
+  EXPECT_GT(played.peakNm, 300.0f);
+  EXPECT_LT(played.peakNm, 460.0f);
 }
 
 }  // namespace

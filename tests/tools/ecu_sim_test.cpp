@@ -1056,41 +1056,129 @@ TEST(EcuSimPower, LinesHaveTheirFixedWidths) {
             (std::vector<int32_t>{12, 345, 5500, 1234, 1450, 18, 3, 1, 905, 420, 180}));
 }
 
-TEST(EcuSimPower, TheRunRisesUnderFullThrottleThenFalls) {
-  int32_t last = 0;
-  int32_t peak = 0;
-  double peakAt = 0;
-  for (double t = 0; t < kPowerRunPeriodS; t += 0.05) {
-    const PowerSample p = PowerRunAt(t, static_cast<int64_t>(t * 1000));
+// The built-in run as the lines carry it every 25 ms, judged as a car's run: standing, a
+// launch, gears 1 to 4 in order with short shifts, each gear's speed what its ratio gives
+// at the engine's rpm, nothing faster than the tyres' grip allows, past 200 km/h, and
+// braked back to a standstill before it starts again.
+TEST(EcuSimPower, TheRunStartsStandingAndPullsThroughTheGears) {
+  std::vector<PowerSample> run;
+  for (int k = 0; k * 25 < static_cast<int>(kPowerRunPeriodS * 1000); ++k) {
+    const PowerSample p = PowerRunAt(k * 0.025, k * 25);
     const std::string pm1 = FormatPowerLine1(p);
     const std::string pm2 = FormatPowerLine2(p);
-    ASSERT_EQ(pm1.size(), 48u) << t;
-    ASSERT_EQ(pm2.size(), 52u) << t;
+    ASSERT_EQ(pm1.size(), 48u) << k;
+    ASSERT_EQ(pm2.size(), 52u) << k;
     ASSERT_TRUE(AllDigits(pm1.substr(3)) && AllDigits(pm2.substr(3))) << pm1 << " " << pm2;
-    EXPECT_EQ(p.gear, 3);
-    EXPECT_NEAR(p.speed, std::lround(GearSpeed(p.rpm, 3)), 1);
-    EXPECT_EQ(int64_t{p.seconds} * 1000 + p.milliseconds, static_cast<int64_t>(t * 1000));
-    if (t > 1.6 && t < 9.5) {
-      EXPECT_EQ(p.tpsPercent, 100) << t;
-      EXPECT_GT(p.rpm, last) << "rising at " << t;
-    }
-    if (t > 9.6) {
-      EXPECT_EQ(p.tpsPercent, 0) << t;
-      EXPECT_LT(p.rpm, last) << "falling at " << t;
-    }
-    if (p.rpm > peak) {
-      peak = p.rpm;
-      peakAt = t;
-    }
-    last = p.rpm;
+    EXPECT_EQ(int64_t{p.seconds} * 1000 + p.milliseconds, k * 25);
+    run.push_back(p);
   }
-  EXPECT_GT(peak, 6500);
-  EXPECT_NEAR(peakAt, 9.5, 0.1);
-  EXPECT_LT(last, 1600);
-  // Full boost and a rich mixture at the top of the pull.
-  const PowerSample top = PowerRunAt(9.4, 9400);
-  EXPECT_GT(top.boostKpa, 200);
-  EXPECT_LT(top.afr, 130);
+  ASSERT_EQ(run.size(), 1440u);
+
+  // A second at idle, then the foot down: the engine on the launch limiter, still standing.
+  for (int k = 0; k < 40; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(run[k].speed, 0);
+    EXPECT_EQ(run[k].gear, 0);
+    EXPECT_EQ(run[k].tpsPercent, 0);
+    EXPECT_EQ(run[k].rpm, 900);
+  }
+  for (int k = 41; k < 72; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(run[k].speed, 0);
+    EXPECT_EQ(run[k].tpsPercent, 100);
+    EXPECT_GE(run[k].rpm, run[k - 1].rpm);
+    EXPECT_LE(run[k].rpm, 3000);
+  }
+  EXPECT_GE(run[71].rpm, 2900);
+
+  // The pull: from the first sample that moves to the throttle's closing at the top of fourth.
+  std::size_t first = 0;
+  while (first < run.size() && run[first].speed == 0) ++first;
+  ASSERT_LT(first, run.size());
+  EXPECT_NEAR(static_cast<double>(first), 73, 2) << "the clutch bites at 1.8 s";
+  std::vector<int> gears;          // each gear once, 0 for a shift
+  std::vector<int> shiftSamples;   // samples in each shift
+  std::vector<int32_t> topRpm, topSpeed;
+  std::size_t k = first;
+  for (; k < run.size(); ++k) {
+    const PowerSample& p = run[k];
+    const PowerSample& before = run[k - 1];
+    SCOPED_TRACE(k);
+    if (p.gear == 0 && before.gear == 4) break;  // the top of fourth
+    if (gears.empty() || gears.back() != p.gear) {
+      if (p.gear == 0) {
+        shiftSamples.push_back(0);
+        topRpm.push_back(before.rpm);
+        topSpeed.push_back(before.speed);
+        // Full boost and a rich mixture at the top of the gear.
+        EXPECT_GT(before.boostKpa, 200);
+        EXPECT_LT(before.afr, 130);
+      }
+      gears.push_back(p.gear);
+    }
+    // Nothing faster than 1 g: 9.81 m/s^2 for 25 ms is 0.88 km/h.
+    EXPECT_LE(p.speed - before.speed, 8);
+    // A sample that begins a gear or a shift holds part of what came before.
+    const bool settled = p.gear == before.gear;
+    if (p.gear == 0) {
+      ++shiftSamples.back();
+      EXPECT_EQ(p.tpsPercent, 0);
+      if (settled) {
+        EXPECT_LE(p.speed, before.speed) << "rolling in the shift";
+        EXPECT_GT(p.speed, before.speed - 3);
+      }
+      continue;
+    }
+    EXPECT_EQ(p.tpsPercent, 100);
+    if (settled) {
+      EXPECT_GT(p.speed, before.speed) << "every sample of a pull gains speed";
+    }
+    EXPECT_LE(p.rpm, 6600);
+    // The gear's ratio: 3.5, 2.059, 1.4, 1.034 on a final drive of 3.375 and a tyre of
+    // 1.915 m give 9.73, 16.54, 24.32 and 32.93 km/h per 1000 rpm; in first the slipping
+    // clutch lets the engine turn faster until the car carries it (near 24 km/h).
+    const double perThousand[] = {0, 9.727, 16.534, 24.317, 32.925};
+    const double geared = p.rpm / 1000.0 * perThousand[p.gear] * 10;
+    if (p.gear == 1 && p.speed < 250) {
+      EXPECT_LE(p.speed, geared + 1);
+    } else {
+      EXPECT_NEAR(p.speed, geared, 1.5) << "gear " << p.gear << " at " << p.rpm;
+    }
+  }
+  ASSERT_LT(k, run.size()) << "the run reaches the top of fourth";
+  EXPECT_EQ(gears, (std::vector<int>{1, 0, 2, 0, 3, 0, 4}));
+  // Each shift takes about 0.3 s.
+  EXPECT_EQ(shiftSamples.size(), 3u);
+  for (const int n : shiftSamples) EXPECT_NEAR(n, 12, 1);
+  // Shifted at 6500 rpm: 63.2, 107.5 and 158.1 km/h in first, second and third.
+  ASSERT_EQ(topRpm.size(), 3u);
+  for (const int32_t rpm : topRpm) EXPECT_NEAR(rpm, 6500, 60);
+  EXPECT_NEAR(topSpeed[0], 632, 6);
+  EXPECT_NEAR(topSpeed[1], 1075, 6);
+  EXPECT_NEAR(topSpeed[2], 1581, 6);
+  // Fourth to 6500 rpm is 214.0 km/h.
+  EXPECT_NEAR(run[k - 1].speed, 2140, 10);
+  EXPECT_NEAR(run[k - 1].rpm, 6500, 60);
+
+  // Braked back to a standstill, never harder than 1 g, with the throttle closed and the
+  // boost gone within half a second; standing at idle at the end, as the run starts again.
+  const std::size_t lifted = k;
+  std::size_t stopped = k;
+  for (; k < run.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(run[k].tpsPercent, 0);
+    EXPECT_EQ(run[k].gear, 0);
+    EXPECT_LE(run[k].speed, run[k - 1].speed);
+    EXPECT_GE(run[k].speed, run[k - 1].speed - 9);
+    EXPECT_LE(run[k].boostKpa, run[k - 1].boostKpa);
+    if (k >= lifted + 20) EXPECT_LT(run[k].boostKpa, 100);
+    if (run[k].speed > 0) stopped = k;
+  }
+  EXPECT_LT(stopped, run.size() - 40) << "standing for the last second";
+  EXPECT_EQ(run.back().rpm, 900);
+  const PowerSample again = PowerRunAt(kPowerRunPeriodS + 0.5, 500);
+  EXPECT_EQ(again.speed, 0);
+  EXPECT_EQ(again.rpm, 900);
 }
 
 TEST_F(EcuSimTest, PowerModeLinesReplaceTheLiveStreamUntilPmOff) {
@@ -1120,9 +1208,12 @@ TEST_F(EcuSimTest, PowerModeLinesReplaceTheLiveStreamUntilPmOff) {
     clock.push_back(int64_t{f[0]} * 1000 + f[1]);
     if (first) {
       ++pm1;
-      EXPECT_EQ(f[6], 3) << "third gear";
-      EXPECT_GE(f[2], 1900);
-      EXPECT_LE(f[2], 7000);
+      // The run starts again at "PM on": standing for its first 1.8 s, at idle or on the
+      // launch limiter.
+      EXPECT_EQ(f[3], 0) << "standing";
+      EXPECT_EQ(f[6], 0) << "out of gear";
+      EXPECT_GE(f[2], 900);
+      EXPECT_LE(f[2], 3000);
     } else {
       ++pm2;
     }

@@ -1,8 +1,11 @@
 #include "ecu-sim/ecu_services.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <ctime>
+#include <numbers>
+#include <span>
 
 #include "ecu-sim/ecu_lines.h"
 #include "ecu-sim/ecu_live.h"
@@ -154,58 +157,211 @@ std::vector<SimError> DefaultErrors(int64_t now) {
 
 // --- Power-meter mode ------------------------------------------------------------------------
 
-PowerSample PowerRunAt(double runS, int64_t timerMs) {
-  constexpr double kCruiseEndS = 1.5;
-  constexpr double kPullEndS = 9.5;
-  constexpr int kGear = 3;
-  const double s = std::fmod(std::max(0.0, runS), kPowerRunPeriodS);
+namespace {
 
-  double rpm = 0, tps = 0, boost = 0, afr = 0, inj = 0, ign = 0, duty = 0, pull = 0;
-  if (s < kCruiseEndS) {
-    rpm = 2000 + 20 * std::sin(5 * s);
-    tps = 10;
-    boost = 95;
-    afr = 147;
-    inj = 350;
-    ign = 30;
-  } else if (s < kPullEndS) {
-    // The turbo spools up: slow at first, then the rpm climbs faster.
-    pull = (s - kCruiseEndS) / (kPullEndS - kCruiseEndS);
-    rpm = 2000 + 4800 * (0.5 * pull + 0.5 * pull * pull * (3 - 2 * pull));
-    tps = 100;
-    boost = 100 + 135 * std::min(1.0, (rpm - 2000) / 1500);
-    afr = 118 + Round(2 * std::sin(11 * s));
-    inj = 400 + (rpm - 2000) / 4800 * 1000;
-    ign = 12 + (rpm - 2000) / 600;
-    duty = std::max(0.0, 180 - (boost - 200));
-  } else {
-    const double u = (s - kPullEndS) / (kPowerRunPeriodS - kPullEndS);
-    rpm = 6800 - 5300 * (1 - (1 - u) * (1 - u));
-    tps = 0;
-    boost = 35;
-    afr = 170;
-    inj = 0;
-    ign = 20;
+// The car of the built-in run: the calibration's car (1450 kg, CdA 0.624 m^2) on a level
+// road, a drivetrain that passes 85 % of the engine's torque, and tyres whose grip holds
+// the launch to 0.72 g.
+constexpr double kCarMassKg = 1450;
+constexpr double kRollingResistance = 0.02;
+constexpr double kCdA = 0.624;
+constexpr double kHalfAirDensity = 0.645;  // kg/m^3
+constexpr double kDrivetrainEfficiency = 0.85;
+constexpr double kGravity = 9.81;
+constexpr double kGripG = 0.72;
+constexpr double kWheelRadiusM = kTyreCircumferenceM / (2 * std::numbers::pi);
+
+// How the driver runs it (seconds from the start of the run, rpm).
+constexpr double kFootDownS = 1.0;      // standing at idle until then
+constexpr double kLaunchS = 1.8;        // the clutch starts to bite
+constexpr double kIdleRpm = 900;
+constexpr double kLaunchRpm = 3000;     // held on the launch limiter while standing
+constexpr double kLaunchSagRpmPerKmh = 24;  // how far the slipping clutch pulls it down
+constexpr double kRevUpRpmPerS = 2800;
+constexpr double kShiftRpm = 6500;
+constexpr double kShiftPauseS = 0.3;    // throttle closed, clutch in, revs matched
+constexpr int kTopGear = 4;
+constexpr double kBrakingMps2 = 6.5;
+
+// Linear interpolation in a table of (x, y) points, held at its ends.
+double Interpolate(std::span<const std::array<double, 2>> table, double x) {
+  if (x <= table.front()[0]) return table.front()[1];
+  for (std::size_t k = 1; k < table.size(); ++k) {
+    if (x <= table[k][0]) {
+      const auto& a = table[k - 1];
+      const auto& b = table[k];
+      return a[1] + (b[1] - a[1]) * (x - a[0]) / (b[0] - a[0]);
+    }
   }
+  return table.back()[1];
+}
+
+// The engine: torque in proportion to the absolute boost and to how well it breathes at
+// its rpm (about 450 Nm and 325 HP at the crank on full boost); the turbo's full-load boost
+// by rpm, reached with a lag, and the launch limiter's boost while standing.
+constexpr std::array<double, 2> kBreathing[] = {{800, 0.78},  {2000, 0.88}, {3000, 0.95}, {4000, 1.0},
+                                                {5000, 0.98}, {6000, 0.90}, {6500, 0.84}, {7000, 0.76}};
+constexpr std::array<double, 2> kFullLoadBoost[] = {{1500, 110}, {2000, 150}, {2500, 195},
+                                                    {3000, 228}, {5000, 230}, {6500, 212}};
+constexpr double kTorquePerKpa = 1.957;   // Nm per kPa of boost where the engine breathes best
+constexpr double kLaunchBoostKpa = 165;
+constexpr double kClosedThrottleKpa = 35;
+constexpr double kShiftKpa = 100;         // the blow-off valve vents the boost in a shift
+
+double EngineTorqueNm(double rpm, double boostKpa) {
+  return kTorquePerKpa * boostKpa * Interpolate(kBreathing, rpm);
+}
+
+// Vehicle speed in m/s per engine rpm in `gear`.
+double MpsPerRpm(int gear) { return GearSpeed(1, gear) / 36.0; }
+
+enum class RunPhase { Standing, RevUp, Launch, Pull, Shift, Braking };
+
+// One moment of the run.
+struct RunPoint {
+  double rpm = 0, speed = 0, boostKpa = 0;  // speed in 0.1 km/h
+  int gear = 0;
+  RunPhase phase = RunPhase::Standing;
+};
+
+constexpr double kRunStepS = 0.005;
+
+// The run worked out once, from standstill to standstill, a point every kRunStepS: the
+// forces on the car are integrated every millisecond.
+const std::vector<RunPoint>& IntegratedRun() {
+  static const std::vector<RunPoint> run = [] {
+    std::vector<RunPoint> points;
+    constexpr double dt = 0.001;
+    const int perPoint = static_cast<int>(std::lround(kRunStepS / dt));
+    RunPoint p;
+    p.rpm = kIdleRpm;
+    p.boostKpa = kClosedThrottleKpa;
+    double v = 0;          // m/s
+    double shiftS = 0;     // time in the shift pause
+    double shiftFromRpm = 0;
+    int nextGear = 0;
+    const auto roadLoad = [&] {
+      return kCarMassKg * kRollingResistance * kGravity + kHalfAirDensity * kCdA * v * v;
+    };
+    // Pushes the car with the engine's torque in p.gear; the rotating parts add to the mass.
+    const auto drive = [&] {
+      const double overall = kGearRatios[p.gear - 1] * kFinalDrive;
+      const double wheelForce = std::min(EngineTorqueNm(p.rpm, p.boostKpa) * overall * kDrivetrainEfficiency /
+                                             kWheelRadiusM,
+                                         kGripG * kCarMassKg * kGravity);
+      const double massFactor = 1.04 + 0.0025 * overall * overall;
+      v += (wheelForce - roadLoad()) / (kCarMassKg * massFactor) * dt;
+    };
+    for (int k = 0;; ++k) {
+      const double t = k * dt;
+      if (k % perPoint == 0) {
+        p.speed = v * 36;
+        points.push_back(p);
+        if (t >= kPowerRunPeriodS - kRunStepS / 2) break;
+      }
+      double boostTarget = kClosedThrottleKpa;
+      switch (p.phase) {
+        case RunPhase::Standing:
+          p.rpm = kIdleRpm;
+          p.gear = 0;
+          if (t >= kFootDownS && t < kLaunchS) p.phase = RunPhase::RevUp;
+          break;
+        case RunPhase::RevUp:
+          p.rpm = std::min(kLaunchRpm, p.rpm + kRevUpRpmPerS * dt);
+          boostTarget = kLaunchBoostKpa;
+          if (t >= kLaunchS) {
+            p.phase = RunPhase::Launch;
+            p.gear = 1;
+          }
+          break;
+        case RunPhase::Launch:
+        case RunPhase::Pull: {
+          // The slipping clutch lets the engine sag from the limiter as the car gathers
+          // speed, until the car's speed carries the engine along.
+          const double geared = v / MpsPerRpm(p.gear);
+          p.rpm = geared;
+          if (p.phase == RunPhase::Launch) {
+            p.rpm = std::max(geared, kLaunchRpm - kLaunchSagRpmPerKmh * v * 3.6);
+            if (geared >= p.rpm) p.phase = RunPhase::Pull;
+          }
+          boostTarget = Interpolate(kFullLoadBoost, p.rpm);
+          drive();
+          if (p.phase == RunPhase::Pull && p.rpm >= kShiftRpm) {
+            if (p.gear == kTopGear) {
+              p.phase = RunPhase::Braking;
+            } else {
+              p.phase = RunPhase::Shift;
+              shiftS = 0;
+              shiftFromRpm = p.rpm;
+              nextGear = p.gear + 1;
+            }
+            p.gear = 0;
+          }
+          break;
+        }
+        case RunPhase::Shift:
+          // Clutch in, throttle closed: the revs fall to where the next gear carries them
+          // and the car rolls on against the road load.
+          shiftS += dt;
+          boostTarget = kShiftKpa;
+          p.rpm = shiftFromRpm + (v / MpsPerRpm(nextGear) - shiftFromRpm) * std::min(1.0, shiftS / kShiftPauseS);
+          v -= roadLoad() / (kCarMassKg * 1.04) * dt;
+          if (shiftS >= kShiftPauseS) {
+            p.phase = RunPhase::Pull;
+            p.gear = nextGear;
+          }
+          break;
+        case RunPhase::Braking:
+          // Clutch in at the top of fourth: the revs fall to idle while the car brakes.
+          p.rpm = std::max(kIdleRpm, p.rpm - 6000 * dt);
+          v = std::max(0.0, v - (kBrakingMps2 + roadLoad() / kCarMassKg) * dt);
+          if (v == 0) p.phase = RunPhase::Standing;
+          break;
+      }
+      // The turbo builds boost more slowly than the valves let it go.
+      const double tau = boostTarget > p.boostKpa ? 0.3 : 0.2;
+      p.boostKpa += (boostTarget - p.boostKpa) * dt / tau;
+    }
+    return points;
+  }();
+  return run;
+}
+
+}  // namespace
+
+PowerSample PowerRunAt(double runS, int64_t timerMs) {
+  const std::vector<RunPoint>& run = IntegratedRun();
+  const double s = std::fmod(std::max(0.0, runS), kPowerRunPeriodS);
+  const std::size_t k = std::min(static_cast<std::size_t>(s / kRunStepS), run.size() - 2);
+  const double f = std::clamp(s / kRunStepS - static_cast<double>(k), 0.0, 1.0);
+  const RunPoint& a = run[k];
+  const RunPoint& b = run[k + 1];
+  const double rpm = a.rpm + (b.rpm - a.rpm) * f;
+  const double speed = a.speed + (b.speed - a.speed) * f;
+  const double boost = a.boostKpa + (b.boostKpa - a.boostKpa) * f;
+  const bool fullLoad = a.phase == RunPhase::RevUp || a.phase == RunPhase::Launch || a.phase == RunPhase::Pull;
+  // Fuel is cut while the throttle is closed above idle.
+  const bool overrun = !fullLoad && rpm > kIdleRpm + 300;
+  const double charge = std::max(0.0, boost - 100);
 
   PowerSample p;
   p.seconds = static_cast<int32_t>(timerMs / 1000 % 100000);
   p.milliseconds = static_cast<int32_t>(timerMs % 1000);
   p.rpm = Round(rpm);
-  p.speed = Round(GearSpeed(rpm, kGear));
-  p.tpsPercent = Round(tps);
+  p.speed = Round(speed);
+  p.tpsPercent = fullLoad ? 100 : 0;
   p.boostKpa = Round(boost);
-  p.gear = kGear;
-  p.afr = Round(afr);
+  p.gear = a.gear;
+  p.afr = fullLoad ? 118 + Round(2 * std::sin(11 * s)) : overrun ? 170 : 147;
   p.airTemp = Round(254 + (boost - 100) * 0.3);
-  p.itcTemp = Round(312 + pull * 180);
-  p.injTime = Round(inj);
-  p.ignTime = Round(ign);
+  p.itcTemp = Round(312 + charge * 1.2);
+  p.injTime = fullLoad ? Round(120 + boost * 5.5) : overrun ? 0 : 250;
+  p.ignTime = fullLoad ? Round(12 + (rpm - 2000) / 600) : overrun ? 20 : 15;
   p.rpmErrors = 3;
   p.ignErrors = 1;
-  p.exhaustTemp = Round(520 + pull * 390);
+  p.exhaustTemp = Round(350 + rpm * 0.06 + charge);
   p.knockPeak = Round(150 + rpm * 0.05 + 20 * std::sin(13 * s));
-  p.boostPwm = Round(duty);
+  p.boostPwm = fullLoad ? std::max(0, Round(180 - (boost - 200))) : 0;
   return p;
 }
 

@@ -112,11 +112,15 @@ struct PowerSample {
 inline constexpr int kPowerLine1Length = 48;
 inline constexpr int kPowerLine2Length = 52;
 // One period of the acceleration run, seconds.
-inline constexpr double kPowerRunPeriodS = 15.0;
+inline constexpr double kPowerRunPeriodS = 36.0;
 
-// An acceleration run in third gear, repeated every kPowerRunPeriodS: 1.5 s cruising at part
-// throttle, full throttle from 2000 to 6800 rpm over 8 s, then the throttle closed and the
-// car coasting back to 1500 rpm. `runS`: seconds since "PM on"; `timerMs`: the ECU clock.
+// An acceleration run from standstill, repeated every kPowerRunPeriodS: a second at idle,
+// the foot down against the launch limiter at 3000 rpm, the clutch biting at 1.8 s, then
+// full throttle through gears 1 to 4, each up to 6500 rpm with a 0.3 s shift between
+// (throttle closed, clutch in: gear 0), past 200 km/h in fourth; then braking in neutral
+// to a standstill. The car's speed follows from the engine's torque, the gearing, the
+// tyres' grip and the road load of the calibration's car. `runS`: seconds since "PM on";
+// `timerMs`: the ECU clock.
 PowerSample PowerRunAt(double runS, int64_t timerMs);
 
 // One sample of a scripted power run, and what the ECU does wrong at it on request.

@@ -17,10 +17,10 @@ std::string UsageText(std::string_view program) {
          "               600) from the engine model and exit\n"
          "\n"
          "Between \"PM on\" and \"PM off\" the ECU sends, in place of the live stream, a \"pm1\"\n"
-         "and a \"pm2\" line every 25 ms from a built-in acceleration run in third gear: 1.5 s\n"
-         "cruising at part throttle, full throttle from 2000 to 6800 rpm over 8 s, then\n"
-         "coasting back to 1500 rpm, repeated every 15 s. Every \"PM on\" starts the run again\n"
-         "from its beginning.\n";
+         "and a \"pm2\" line every 25 ms from a built-in acceleration run from standstill: a\n"
+         "second at idle, a launch at 3000 rpm, full throttle through gears 1 to 4 with a short\n"
+         "shift at 6500 rpm, past 200 km/h, then braking to a standstill; repeated every 36 s.\n"
+         "Every \"PM on\" starts the run again from its beginning.\n";
 }
 
 }  // namespace ecusim

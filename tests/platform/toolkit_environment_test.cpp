@@ -1,0 +1,371 @@
+// Before the toolkit starts: the display check (by itself over a table of environments and
+// arguments, the same table through scripts/run.sh, and the built program started without
+// a display), and the private runtime folder (made, reused, mended or avoided, and the
+// toolkit's own warning gone from a real start).
+#include "platform/toolkit_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- A child process with its own environment -------------------------------------------
+
+struct ChildResult {
+  bool exited = false;  // ended by exit (not by a signal)
+  int status = -1;      // the exit status, or the signal's number
+  std::string err;      // what it wrote on standard error
+};
+
+// Runs `argv` with exactly the environment `env` and collects its standard error. With
+// `until`, stops it by SIGTERM once its standard error contains that text; a child that is
+// still running after `limitS` seconds is killed (and reported as killed by SIGKILL).
+ChildResult RunChild(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                     const std::string& until = "", double limitS = 120) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipeFds[1], 2);
+    const int devNull = ::open("/dev/null", O_RDWR);
+    ::dup2(devNull, 0);
+    ::dup2(devNull, 1);
+    ::close(pipeFds[0]);
+    std::vector<std::string> envText;
+    for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
+    std::vector<char*> cargv, cenv;
+    for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+    cargv.push_back(nullptr);
+    for (auto& e : envText) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    ::execve(cargv[0], cargv.data(), cenv.data());
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  ChildResult result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitS);
+  bool stopped = false;
+  for (;;) {
+    pollfd p{pipeFds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, 100);
+    if (ready > 0) {
+      char buf[4096];
+      const ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+      if (n <= 0) break;  // every writer has closed it: the child has ended
+      result.err.append(buf, static_cast<std::size_t>(n));
+    }
+    if (!stopped && !until.empty() && result.err.find(until) != std::string::npos) {
+      ::kill(pid, SIGTERM);
+      stopped = true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      break;
+    }
+  }
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.exited = WIFEXITED(status);
+  result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+  return result;
+}
+
+// The environment of a child: a search path, a home, the sanitizers' options of this run,
+// and nothing of this test's display.
+std::map<std::string, std::string> BareEnvironment(const fs::path& home) {
+  std::map<std::string, std::string> env = {
+      {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home.string()}, {"LANG", "C.UTF-8"}};
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env[name] = value;
+  }
+  return env;
+}
+
+// ---- The display check ----------------------------------------------------------------------
+
+struct DisplayCase {
+  const char* what;
+  std::optional<std::string> display, wayland, platform;
+  std::vector<std::string> args;
+  // Empty: the check passes. Otherwise the variable the line must name as missing.
+  std::string missing;
+};
+
+const std::vector<DisplayCase>& DisplayCases() {
+  using std::nullopt;
+  const std::string neither = "neither DISPLAY nor WAYLAND_DISPLAY";
+  static const std::vector<DisplayCase> cases = {
+      {"nothing set", nullopt, nullopt, nullopt, {}, neither},
+      {"X display", ":0", nullopt, nullopt, {}, ""},
+      {"empty DISPLAY is none", "", nullopt, nullopt, {}, neither},
+      {"Wayland display", nullopt, "wayland-0", nullopt, {}, ""},
+      {"offscreen chosen", nullopt, nullopt, "offscreen", {}, ""},
+      {"minimal chosen", nullopt, nullopt, "minimal", {}, ""},
+      {"offscreen with options", nullopt, nullopt, "offscreen:fontengine=freetype", {}, ""},
+      {"X chosen without DISPLAY", nullopt, "wayland-0", "xcb", {}, "DISPLAY is not set"},
+      {"X chosen, any case", nullopt, nullopt, "XCB", {}, "DISPLAY is not set"},
+      {"X chosen with options", ":1", nullopt, "xcb:nograb", {}, ""},
+      {"Wayland chosen without WAYLAND_DISPLAY", ":0", nullopt, "wayland", {}, "WAYLAND_DISPLAY is not set"},
+      {"Wayland variant chosen", ":0", nullopt, "wayland-egl", {}, "WAYLAND_DISPLAY is not set"},
+      {"list falls back to X", ":0", nullopt, "wayland;xcb", {}, ""},
+      {"list of two without either", nullopt, nullopt, "wayland;xcb", {}, neither},
+      {"list falls back to offscreen", nullopt, nullopt, "xcb;offscreen", {}, ""},
+      {"empty QT_QPA_PLATFORM is no choice", ":0", nullopt, "", {}, ""},
+      {"a platform that needs no variable", nullopt, nullopt, "eglfs", {}, ""},
+      {"-platform offscreen", nullopt, nullopt, nullopt, {"-platform", "offscreen"}, ""},
+      {"--platform minimal", nullopt, nullopt, nullopt, {"--platform", "minimal"}, ""},
+      {"-platform wins over the variable", nullopt, nullopt, "offscreen", {"-platform", "xcb"}, "DISPLAY is not set"},
+      {"-platform offscreen over xcb", nullopt, nullopt, "xcb", {"-platform", "offscreen"}, ""},
+      {"-display names the X display", nullopt, nullopt, nullopt, {"-display", ":3"}, ""},
+      {"-platform without a name", nullopt, nullopt, nullopt, {"-platform"}, neither},
+      {"other arguments", nullopt, nullopt, nullopt, {"offscreen", "-style", "fusion"}, neither},
+  };
+  return cases;
+}
+
+TEST(DisplayCheck, PassesOnlyWhenThePlatformHasWhatItNeeds) {
+  for (const DisplayCase& c : DisplayCases()) {
+    SCOPED_TRACE(c.what);
+    const std::string line = plat::MissingDisplayLine({c.display, c.wayland, c.platform}, c.args);
+    if (c.missing.empty()) {
+      EXPECT_EQ(line, "");
+      continue;
+    }
+    // One line, the program's own, saying what is missing and how to give it.
+    EXPECT_EQ(line.rfind("k29: no display", 0), 0u) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_NE(line.find(c.missing), std::string::npos) << line;
+    const bool wantsX = c.missing.find("WAYLAND") == std::string::npos || c.missing.find("neither") == 0;
+    EXPECT_NE(line.find(wantsX ? "DISPLAY=:0" : "WAYLAND_DISPLAY=wayland-0"), std::string::npos) << line;
+    if (wantsX) {
+      EXPECT_NE(line.find("xvfb-run"), std::string::npos) << line;
+    }
+  }
+}
+
+// The run script decides the same before it builds: where the check passes it goes on to
+// the build (a stand-in cmake records that it was called and fails), where it does not it
+// stops with its line and never builds.
+TEST(DisplayCheck, TheRunScriptDecidesTheSameBeforeItBuilds) {
+  const fs::path dir = k29::test::FreshTempFolder("k29_run_script_");
+  const fs::path bin = dir / "bin";
+  fs::create_directories(bin);
+  const fs::path mark = dir / "cmake-called";
+  k29::test::WriteBytes(bin / "cmake", "#!/bin/sh\necho \"$@\" >> \"$CMAKE_MARK\"\nexit 3\n");
+  fs::permissions(bin / "cmake", fs::perms::owner_all);
+  const std::string script = std::string(K29_SOURCE_DIR) + "/scripts/run.sh";
+  for (const DisplayCase& c : DisplayCases()) {
+    SCOPED_TRACE(c.what);
+    fs::remove(mark);
+    auto env = BareEnvironment(dir);
+    env["PATH"] = bin.string() + ":" + env["PATH"];
+    env["K29_SKIP_SETUP"] = "1";
+    env["CMAKE_MARK"] = mark.string();
+    if (c.display) env["DISPLAY"] = *c.display;
+    if (c.wayland) env["WAYLAND_DISPLAY"] = *c.wayland;
+    if (c.platform) env["QT_QPA_PLATFORM"] = *c.platform;
+    std::vector<std::string> argv = {"/bin/bash", script};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const ChildResult r = RunChild(argv, env);
+    ASSERT_TRUE(r.exited) << r.err;
+    if (c.missing.empty()) {
+      EXPECT_TRUE(fs::exists(mark)) << "went on to the build: " << r.err;
+      EXPECT_EQ(r.status, 3) << r.err;
+    } else {
+      EXPECT_FALSE(fs::exists(mark)) << "built without a display";
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err.rfind("run.sh: no display", 0), 0u) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+  }
+  fs::remove_all(dir);
+}
+
+TEST(DisplayCheck, TheProgramWithoutADisplaySaysSoInOneLineAndFails) {
+  const fs::path dir = k29::test::FreshTempFolder("k29_no_display_");
+  auto env = BareEnvironment(dir);
+  env["K29_BASE_FOLDER"] = (dir / "base/").string();
+  env["K29_COM1"] = (dir / "no-such-port").string();
+  env["TMPDIR"] = dir.string();
+  const ChildResult r = RunChild({K29_PROGRAM_PATH}, env, "", 60);
+  EXPECT_TRUE(r.exited) << "ended by signal " << r.status << ": " << r.err;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "k29: no display to show the windows on: neither DISPLAY nor WAYLAND_DISPLAY is set; start it in "
+            "a desktop session, set DISPLAY (e.g. DISPLAY=:0) or run it under xvfb-run\n");
+  EXPECT_FALSE(fs::exists(dir / "base")) << "the program went on without a display";
+  fs::remove_all(dir);
+}
+
+// ---- The runtime folder -----------------------------------------------------------------
+
+struct stat StatOf(const fs::path& p) {
+  struct stat st {};
+  ::lstat(p.c_str(), &st);
+  return st;
+}
+
+void ExpectPrivateFolder(const fs::path& p) {
+  const struct stat st = StatOf(p);
+  EXPECT_TRUE(S_ISDIR(st.st_mode)) << p;
+  EXPECT_EQ(st.st_mode & 07777, 0700u) << p;
+  EXPECT_EQ(st.st_uid, ::geteuid()) << p;
+}
+
+class RuntimeFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = k29::test::FreshTempFolder("k29_runtime_");
+    own = dir / ("k29-runtime-" + std::to_string(::geteuid()));
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir, fs::perms::owner_all, ec);
+    fs::remove_all(dir, ec);
+  }
+  fs::path dir, own;
+};
+
+TEST_F(RuntimeFolderTest, MadePrivateAndReused) {
+  const mode_t umaskBefore = ::umask(022);
+  const auto made = plat::MakeRuntimeFolder(dir.string() + "/");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(*made, own.string());
+  ExpectPrivateFolder(own);
+  k29::test::WriteBytes(own / "kept", "x");
+  EXPECT_EQ(plat::MakeRuntimeFolder(dir.string()), own.string()) << "the same folder the next time";
+  EXPECT_TRUE(fs::exists(own / "kept"));
+  ::umask(umaskBefore);
+}
+
+TEST_F(RuntimeFolderTest, OursWithAWrongModeIsMendedWhenNoOneElseCouldWrite) {
+  for (const mode_t mode : {0755, 0500, 0711}) {
+    SCOPED_TRACE(mode);
+    fs::remove_all(own);
+    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(own.c_str(), mode), 0);
+    EXPECT_EQ(plat::MakeRuntimeFolder(dir.string()), own.string());
+    ExpectPrivateFolder(own);
+  }
+}
+
+TEST_F(RuntimeFolderTest, ANameTakenByWhatCannotBeTrustedIsLeftAlone) {
+  const fs::path elsewhere = dir / "elsewhere";
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+  struct Case {
+    const char* what;
+    std::function<void()> take;
+  };
+  const std::vector<Case> cases = {
+      {"a folder others can write into", [&] { ::mkdir(own.c_str(), 0700); ::chmod(own.c_str(), 0777); }},
+      {"a folder its group can write into", [&] { ::mkdir(own.c_str(), 0700); ::chmod(own.c_str(), 0770); }},
+      {"a symbolic link to a folder", [&] { fs::create_directory_symlink(elsewhere, own); }},
+      {"a file", [&] { k29::test::WriteBytes(own, "x"); }},
+      {"another user's folder",
+       [&] {
+         ::mkdir(own.c_str(), 0700);
+         if (::geteuid() == 0) ::chown(own.c_str(), 65534, 65534);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "another user's folder" && ::geteuid() != 0) continue;  // needs root
+    fs::remove_all(own);
+    c.take();
+    const struct stat before = StatOf(own);
+    const auto made = plat::MakeRuntimeFolder(dir.string());
+    ASSERT_TRUE(made);
+    EXPECT_NE(*made, own.string());
+    EXPECT_EQ(fs::path(*made).parent_path(), dir);
+    EXPECT_EQ(fs::path(*made).filename().string().rfind(own.filename().string() + "-", 0), 0u) << *made;
+    ExpectPrivateFolder(*made);
+    const struct stat after = StatOf(own);
+    EXPECT_EQ(after.st_mode, before.st_mode) << "the name's owner keeps what it has";
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(StatOf(elsewhere).st_mode & 07777, 0755u) << "a link is not followed";
+    fs::remove_all(*made);
+  }
+}
+
+TEST_F(RuntimeFolderTest, NoFolderWhereNothingCanBeMade) {
+  k29::test::WriteBytes(dir / "a-file", "x");
+  std::string reason;
+  EXPECT_FALSE(plat::MakeRuntimeFolder((dir / "a-file").string(), &reason));
+  EXPECT_EQ(reason, "Not a directory");
+}
+
+// Sets or unsets a variable for one scope.
+class EnvFor {
+ public:
+  EnvFor(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ~EnvFor() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(RuntimeFolderTest, GivenOnlyWhenTheVariableIsNotSet) {
+  EnvFor tmp("TMPDIR", dir.string());
+  {
+    EnvFor xdg("XDG_RUNTIME_DIR", std::nullopt);
+    EXPECT_EQ(plat::GiveToolkitRuntimeFolder(), own.string());
+    EXPECT_STREQ(std::getenv("XDG_RUNTIME_DIR"), own.c_str());
+    ExpectPrivateFolder(own);
+  }
+  {
+    EnvFor xdg("XDG_RUNTIME_DIR", "");
+    EXPECT_EQ(plat::GiveToolkitRuntimeFolder(), own.string()) << "empty counts as not set";
+  }
+  {
+    EnvFor xdg("XDG_RUNTIME_DIR", "/run/user/4242");
+    EXPECT_EQ(plat::GiveToolkitRuntimeFolder(), "");
+    EXPECT_STREQ(std::getenv("XDG_RUNTIME_DIR"), "/run/user/4242") << "the user's choice stays";
+  }
+}
+
+// A real start without XDG_RUNTIME_DIR: the folder is there and the toolkit has nothing to
+// say about it. The program is stopped once its start-up has reported the missing port,
+// which it does after the toolkit has started.
+TEST_F(RuntimeFolderTest, TheProgramStartsWithoutTheToolkitsRuntimeWarning) {
+  auto env = BareEnvironment(dir);
+  env["QT_QPA_PLATFORM"] = "offscreen";
+  env["TMPDIR"] = dir.string();
+  env["K29_BASE_FOLDER"] = (dir / "base/").string();
+  env["K29_COM1"] = (dir / "no-such-port").string();
+  const ChildResult r = RunChild({K29_PROGRAM_PATH}, env, "COM_Port Error", 60);
+  EXPECT_NE(r.err.find("COM_Port Error"), std::string::npos) << "the start-up went as far as the port: " << r.err;
+  EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("QStandardPaths"), std::string::npos) << r.err;
+  ExpectPrivateFolder(own);
+}
+
+}  // namespace
