@@ -30,18 +30,8 @@ namespace {
 constexpr std::size_t kMapFileMaxBytes =
     kMapFileTextLines * (kMapFileLineMaxBytes + 2) + kMapFileValueCount * 4;
 
-std::string LineText(std::string_view text) { return BoundText(text, kMapFileLineMaxBytes); }
-
 void AppendLine(std::string& out, std::string_view text) {
-  // BoundText counts characters; a line is bounded in bytes, so cut again by bytes at a
-  // character start.
-  std::string line = LineText(text);
-  if (line.size() > kMapFileLineMaxBytes) {
-    std::size_t cut = kMapFileLineMaxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-    line.resize(cut);
-  }
-  out += line;
+  out += BoundTextBytes(text, kMapFileLineMaxBytes);
   out += "\r\n";
 }
 
