@@ -13,6 +13,7 @@
 #include "core/text_rules.h"
 #include "ecu_link/senders.h"
 #include "ecu_link/switch_words.h"
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/ui.h"
 #include "tuning/axis_scales.h"
@@ -29,18 +30,8 @@ namespace {
 constexpr std::size_t kMapFileMaxBytes =
     kMapFileTextLines * (kMapFileLineMaxBytes + 2) + kMapFileValueCount * 4;
 
-std::string LineText(std::string_view text) { return BoundText(text, kMapFileLineMaxBytes); }
-
 void AppendLine(std::string& out, std::string_view text) {
-  // BoundText counts characters; a line is bounded in bytes, so cut again by bytes at a
-  // character start.
-  std::string line = LineText(text);
-  if (line.size() > kMapFileLineMaxBytes) {
-    std::size_t cut = kMapFileLineMaxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-    line.resize(cut);
-  }
-  out += line;
+  out += BoundTextBytes(text, kMapFileLineMaxBytes);
   out += "\r\n";
 }
 
@@ -194,35 +185,10 @@ MapFileParse ParseMapFileBytes(std::string_view bytes, ParsedMapFile& out) {
 // ---- Writing ----------------------------------------------------------------------------------
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* reason) {
-  const fs::path target(path);
-  fs::path temporary = target;
-  temporary.replace_filename(".~" + target.filename().string() + ".tmp");
-  std::error_code ec;
-  auto fail = [reason](const std::string& why) {
-    if (reason != nullptr) *reason = why;
-    return false;
-  };
-  {
-    errno = 0;
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return fail(SystemErrorText(errno != 0 ? errno : EIO));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    const bool written = static_cast<bool>(out);
-    const int code = errno != 0 ? errno : EIO;
-    out.close();
-    if (!written || out.fail()) {
-      fs::remove(temporary, ec);
-      return fail(SystemErrorText(code));
-    }
-  }
-  fs::rename(temporary, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return fail(ec.message());
-  }
-  return true;
+  int error = 0;
+  if (plat::ReplaceFile(path, bytes, &error)) return true;
+  if (reason != nullptr) *reason = SystemErrorText(error != 0 ? error : EIO);
+  return false;
 }
 
 bool WriteMapFile() {

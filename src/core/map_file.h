@@ -11,8 +11,9 @@
 //   malformed file takes the corrupt-file questions instead.
 // - Reading never creates a file, and a blank name reads nothing.
 // - Saving writes a temporary file in the same folder and renames it over the old one
-//   only when every write and the close succeeded; after a failed save the old file,
-//   MapChanged, the CompareCopy and the change colours are as they were.
+//   only when every write, the flush to the disk and the close succeeded; a read-only
+//   file is not replaced; after a failed save the old file, MapChanged, the CompareCopy
+//   and the change colours are as they were.
 #pragma once
 
 #include <cstddef>
@@ -110,10 +111,12 @@ MapFileChoice MapFileNameFromDialogAnswer(std::string_view answer, MapFileDialog
 bool ApplyMapFileChoice(const MapFileChoice& choice);
 
 // ---- Safe replacement of a file ---------------------------------------------------------------
-// Writes `bytes` to a temporary file beside `path` and renames it over `path`. Every
-// write and the close are checked; on any failure the temporary file is removed, `path`
-// is left as it was and the result is false, with the system's reason in `*reason`
-// when given.
+// Writes `bytes` to a temporary file beside `path`, flushes it to the disk, renames it
+// over `path` and flushes the folder, so a power cut leaves the old file or the new one.
+// The new file keeps the mode of the old. A file without its owner's write bit, or one
+// the program may not write, is not replaced ("Permission denied"). Every step is
+// checked; on any failure the temporary file is removed, `path` is left as it was and the
+// result is false, with the system's reason in `*reason` when given.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* reason = nullptr);
 
 }  // namespace k29

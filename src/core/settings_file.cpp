@@ -154,28 +154,29 @@ void ApplyRow(const SettingRow& row, const std::string* value) {
     case SK::Float:
       *row.floatValue = value != nullptr ? ReadFloat32(*value) : row.defaultFloat;
       break;
-    case SK::Text: {
-      if (value == nullptr) {
-        *row.textRead = std::string(row.defaultText);
-        break;
-      }
-      // The map file name becomes part of a path: only a plain MAP-file name is taken.
-      const std::string_view text = TrimRight(*value);
-      *row.textRead = text.empty() ? std::string() : PlainMapFileName(text);
+    case SK::Text:
+      *row.textRead = value != nullptr ? TextValueRead(*value) : std::string(row.defaultText);
       break;
-    }
   }
 }
 
-std::string FormatRowValue(const SettingRow& row) {
+std::string FormatRowValue(const SettingRow& row, std::string* notKept) {
   switch (row.kind) {
     case SK::Integer:
       return std::to_string(*row.intValue);
     case SK::Float:
       return FormatSettingsFloat(*row.floatValue);
-    case SK::Text:
-      // A line end inside the text would break the file apart.
-      return BoundText(*row.textWrite, kPlainFileNameMaxChars);
+    case SK::Text: {
+      // The map file name: kept only when the next start reads it back as this very
+      // name, so that start never opens another file in its place. Otherwise the line
+      // says no file, as does a name that means none.
+      const std::string& name = *row.textWrite;
+      if (IsNoMapFileName(name)) return " ";
+      const std::string readBack = SettingTextReadBack(row.key, name);
+      if (readBack == name) return name;
+      if (notKept != nullptr) *notKept = "the next start would read the name as \"" + readBack + "\"";
+      return " ";
+    }
   }
   return {};
 }
@@ -185,6 +186,22 @@ std::string FormatRowValue(const SettingRow& row) {
 std::span<const SettingRow> SettingsKeys() { return kSettings; }
 
 std::string SettingsFilePath() { return BaseFolder + std::string(kSettingsFileName); }
+
+std::string TextValueRead(std::string_view value) {
+  // The map file name becomes part of a path: only a plain MAP-file name is taken.
+  const std::string_view text = TrimRight(value);
+  return text.empty() ? std::string() : PlainMapFileName(text);
+}
+
+std::string SettingTextReadBack(std::string_view key, std::string_view text) {
+  std::string line(key);
+  line += " = ";
+  line += text;
+  line += "\r\n";
+  std::string value;
+  if (!FindSettingValue(line, key, value)) return {};
+  return TextValueRead(value);
+}
 
 bool FindSettingValue(std::string_view text, std::string_view key, std::string& value) {
   bool found = false;
@@ -209,13 +226,13 @@ std::string FormatSettingsFloat(float value) {
   return FixedText(value, 6);
 }
 
-std::string BuildSettingsText() {
+std::string BuildSettingsText(std::string* notKept) {
   std::string text(kSettingsCommentLine);
   text += "\r\n";
   for (const SettingRow& row : kSettings) {
     text += row.key;
     text += " = ";
-    text += FormatRowValue(row);
+    text += FormatRowValue(row, notKept);
     text += "\r\n";
   }
   return text;
@@ -243,8 +260,11 @@ void ReadSettingsFile() {
 }
 
 bool WriteSettingsFile() {
+  std::string notKept;
+  const std::string text = BuildSettingsText(&notKept);
+  if (!notKept.empty()) ReportProblem("MAP file name not kept in the settings file", MapFilePath(), notKept);
   std::string reason;
-  if (ReplaceFileContents(SettingsFilePath(), BuildSettingsText(), &reason)) return true;
+  if (ReplaceFileContents(SettingsFilePath(), text, &reason)) return true;
   ReportProblem("cannot write the settings file", SettingsFilePath(), reason);
   return false;
 }

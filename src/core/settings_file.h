@@ -53,8 +53,16 @@ bool FindSettingValue(std::string_view text, std::string_view key, std::string& 
 // Applies a whole file's text to the members (defaults for missing keys), then replaces
 // a TimerCorrection of 0 or below by 107.
 void ApplySettingsText(std::string_view text);
-// The whole file as written from the current members.
-std::string BuildSettingsText();
+// What a text value as found after its key becomes: trailing blanks and tabs removed,
+// then (unless empty) a plain MAP-file name (PlainMapFileName).
+std::string TextValueRead(std::string_view value);
+// What the next start reads for a text key whose line is written with `text`.
+std::string SettingTextReadBack(std::string_view key, std::string_view text);
+// The whole file as written from the current members. The map file name is written only
+// when SettingTextReadBack gives the same name again; otherwise (and for a name that
+// means no file) its value is " ", no file, and `*notKept` (when given) says why a name
+// was not kept.
+std::string BuildSettingsText(std::string* notKept = nullptr);
 // A float with six decimals and a point: 0.624 gives "0.624000".
 std::string FormatSettingsFloat(float value);
 
@@ -62,7 +70,8 @@ std::string FormatSettingsFloat(float value);
 // empty, and every key takes its default.
 void ReadSettingsFile();
 // Rewrites the file from the members; the old file is replaced only when the new one
-// was written completely. A failure is not reported; the result tells it.
+// was written completely, and a read-only file is not replaced. A map file name that is
+// not kept, and a failed write, are each reported with one line on standard error.
 bool WriteSettingsFile();
 
 }  // namespace k29

@@ -5,34 +5,75 @@ namespace k29 {
 namespace {
 
 constexpr bool IsControl(unsigned char c) { return c < 32 || c == 127; }
-// A byte that continues a UTF-8 sequence (10xxxxxx).
-constexpr bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+constexpr bool InRange(unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; }
+
+// Keeps the whole characters of `text`, control characters left out, while there are at
+// most `maxChars` of them in at most `maxBytes` bytes.
+std::string BoundChars(std::string_view text, std::size_t maxChars, std::size_t maxBytes) {
+  // The characters kept lie within the first 4 x maxChars bytes once the control
+  // characters are gone (no character is longer), and within maxBytes, of which the last
+  // character may need 3 more to show its length: a huge text costs no more than that.
+  std::size_t keep = text.size();
+  if (maxChars < keep / 4) keep = maxChars * 4;
+  if (keep > 3 && maxBytes < keep - 3) keep = maxBytes + 3;
+  std::string clean;
+  clean.reserve(keep);
+  for (std::size_t i = 0; i < text.size() && clean.size() < keep; ++i) {
+    if (!IsControl(static_cast<unsigned char>(text[i]))) clean.push_back(text[i]);
+  }
+  std::size_t end = 0;
+  for (std::size_t chars = 0; end < clean.size() && chars < maxChars; ++chars) {
+    const std::size_t length = CharLength(clean, end);
+    if (end + length > maxBytes) break;
+    end += length;
+  }
+  clean.resize(end);
+  return clean;
+}
 
 }  // namespace
 
+std::size_t CharLength(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return 0;
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return 1;
+  // The length of the sequence the lead byte starts and the range of its second byte,
+  // which rules out overlong forms, surrogates and values above U+10FFFF.
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (InRange(lead, 0xC2, 0xDF)) {
+    length = 2;
+  } else if (InRange(lead, 0xE0, 0xEF)) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (InRange(lead, 0xF0, 0xF4)) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 1;  // a continuation byte on its own, or a byte no sequence starts with
+  }
+  if (text.size() - at < length) return 1;
+  if (!InRange(static_cast<unsigned char>(text[at + 1]), low, high)) return 1;
+  for (std::size_t k = 2; k < length; ++k) {
+    if (!InRange(static_cast<unsigned char>(text[at + k]), 0x80, 0xBF)) return 1;
+  }
+  return length;
+}
+
 std::size_t CountChars(std::string_view text) {
   std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i == 0 || !IsContinuation(static_cast<unsigned char>(text[i]))) ++count;
-  }
+  for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) ++count;
   return count;
 }
 
 std::string BoundText(std::string_view text, std::size_t maxChars) {
-  std::string out;
-  out.reserve(text.size() < 256 ? text.size() : 256);
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (IsControl(c)) continue;
-    const bool startsChar = out.empty() || !IsContinuation(c);
-    if (startsChar) {
-      if (chars == maxChars) break;
-      ++chars;
-    }
-    out.push_back(static_cast<char>(c));
-  }
-  return out;
+  return BoundChars(text, maxChars, text.size());
+}
+
+std::string BoundTextBytes(std::string_view text, std::size_t maxBytes) {
+  return BoundChars(text, maxBytes, maxBytes);
 }
 
 std::string PlainFileName(std::string_view text) {
@@ -71,15 +112,12 @@ bool HasMapExtension(std::string_view name) {
 std::string PlainMapFileName(std::string_view text) {
   std::string name = PlainFileName(text);
   if (name == " " || HasMapExtension(name)) return name;
-  // Room for the extension within the bound, cut at a character start.
-  std::size_t keep = name.size();
-  std::size_t chars = CountChars(name);
-  while (chars + 4 > kPlainFileNameMaxChars && keep > 0) {
-    --keep;
-    if (!IsContinuation(static_cast<unsigned char>(name[keep]))) --chars;
+  // Room for the extension within the bound, cut at a character's start.
+  constexpr std::size_t kExtensionChars = 4;
+  if (CountChars(name) + kExtensionChars > kPlainFileNameMaxChars) {
+    name = BoundText(name, kPlainFileNameMaxChars - kExtensionChars);
+    name.resize(name.find_last_not_of(' ') + 1);
   }
-  name.resize(keep);
-  name.resize(name.find_last_not_of(' ') + 1);
   return name + ".map";
 }
 

@@ -32,9 +32,17 @@ bool HasMapExtension(std::string_view name);
 // folder, never the manual, the settings file or another file. " " stays " ".
 std::string PlainMapFileName(std::string_view text);
 
+// A character is one valid UTF-8 sequence (no overlong form, no surrogate, nothing above
+// U+10FFFF), or one byte that is not part of such a sequence: a stray byte counts as one
+// character, so a text of n characters is never longer than 4 x n bytes.
+// The length in bytes of the character that starts at `at` (0 at the end of the text).
+std::size_t CharLength(std::string_view text, std::size_t at);
+
 // Removes control characters (below 32 and 127) and keeps at most `maxChars`
-// characters (a character is one UTF-8 sequence; a stray byte counts as one).
+// characters of what is left.
 std::string BoundText(std::string_view text, std::size_t maxChars);
+// Removes control characters and keeps the whole characters that fit in `maxBytes` bytes.
+std::string BoundTextBytes(std::string_view text, std::size_t maxBytes);
 
 // Number of characters of a text as BoundText counts them.
 std::size_t CountChars(std::string_view text);

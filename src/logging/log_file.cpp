@@ -391,7 +391,7 @@ bool WriteLogRecord() {
   std::string bytes;
   bytes.reserve(kLogRecordFullLongs * 4);
   EncodeLogRecord(bytes, logRecordFirmwareVersion);
-  return LogFile1.Write(bytes);
+  return LogFile1.WriteRecord(bytes);
 }
 
 bool ReadLogRecord() {
@@ -415,7 +415,9 @@ bool CreateLogFileWithHeader(const std::string& path) {
 }
 
 bool CloseRecording(int32_t recordCount, int32_t durationMs) {
-  const bool written = LogFile1.Seek(0) && LogFile1.WriteLong(recordCount) && LogFile1.WriteLong(durationMs);
+  // A file that lost its name meanwhile holds nothing once closed: that is a failure too.
+  const bool written = LogFile1.Seek(0) && LogFile1.WriteLong(recordCount) && LogFile1.WriteLong(durationMs) &&
+                       LogFile1.HasName();
   const bool closed = LogFile1.Close();
   return written && closed;
 }

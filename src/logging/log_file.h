@@ -125,7 +125,8 @@ void EncodeLogRecord(std::string& out, int32_t firmware);
 void DecodeLogRecord(std::string_view bytes, int32_t firmware);
 
 // Appends one record in one write at the current position of file 1, its length by
-// logRecordFirmwareVersion. False when the write failed.
+// logRecordFirmwareVersion. False when the write failed or the file has lost its name on
+// disk (LogFile::WriteRecord).
 bool WriteLogRecord();
 // Reads one record at the current position of file 1 into the LiveValues. A record not
 // wholly present is the end of the log: nothing changes and the result is false.
@@ -137,7 +138,8 @@ bool ReadLogRecord();
 // with LogFile1 for ReportLogFile1Problem.
 bool CreateLogFileWithHeader(const std::string& path);
 // Writes the record count and duration over the header's first two longs and closes file 1.
-// False when either failed (the file is closed all the same).
+// False when either failed or the file has lost its name on disk (the file is closed all
+// the same).
 bool CloseRecording(int32_t recordCount, int32_t durationMs);
 // After a failed write: cuts file 1 back to its last whole record of `recordBytes` (counted
 // from firstRecordOffset), writes the number of records it then holds and `durationMs` (what

@@ -7,6 +7,7 @@
 
 #include "core/calibration_snapshot.h"
 #include "core/problem_report.h"
+#include "platform/files.h"
 
 namespace k29 {
 
@@ -33,7 +34,10 @@ bool LogFile::Fail(int error) {
   return false;
 }
 
-std::string LogFile::LastErrorText() const { return SystemErrorText(lastError_ != 0 ? lastError_ : EIO); }
+std::string LogFile::LastErrorText() const {
+  if (lastError_ == kFileRemovedError) return "the file was removed";
+  return SystemErrorText(lastError_ != 0 ? lastError_ : EIO);
+}
 
 bool LogFile::Create(const std::string& path) {
   Close();
@@ -49,6 +53,7 @@ bool LogFile::Create(const std::string& path) {
   // could fail to write.
   std::setvbuf(file_, nullptr, _IONBF, 0);
   writable_ = true;
+  namesCounted_ = plat::OpenFileLinks(file_) > 0;
   return true;
 }
 
@@ -89,6 +94,7 @@ bool LogFile::Close() {
   writable_ = false;
   lastWasWrite_ = false;
   writeFailed_ = false;
+  namesCounted_ = false;
   readSize_ = 0;
   return closed;
 }
@@ -128,14 +134,21 @@ bool LogFile::Write(std::string_view bytes) {
   return true;
 }
 
+bool LogFile::WriteRecord(std::string_view bytes) { return Write(bytes) && HasName(); }
+
+bool LogFile::HasName() {
+  if (file_ == nullptr || !writable_ || !namesCounted_) return true;
+  if (plat::OpenFileLinks(file_) == 0) return Fail(kFileRemovedError);
+  return true;
+}
+
 bool LogFile::Truncate(int64_t size) {
   if (file_ == nullptr || !writable_) return Fail(EBADF);
   std::fflush(file_);
   if (size < 0) size = 0;
   if (size < Size()) {
-    std::error_code ec;
-    std::filesystem::resize_file(path_, static_cast<std::uintmax_t>(size), ec);
-    if (ec) return Fail(ec.value());
+    int error = 0;
+    if (!plat::TruncateOpenFile(file_, size, &error)) return Fail(error);
   }
   lastWasWrite_ = false;
   return std::fseek(file_, static_cast<long>(size), SEEK_SET) == 0;

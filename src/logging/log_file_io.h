@@ -11,6 +11,10 @@
 // write that returned true is in the file, and a failed one leaves at most the part the
 // system took (a disk that filled up mid-record). The system's error number of the last
 // failure is kept for the message that reports it.
+//
+// A file whose last name on disk is removed while it is open (its folder deleted, say)
+// still takes every write, and all of it is lost when it is closed: a record write asks
+// afterwards whether the file still has a name, and fails when it has none.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +29,9 @@ inline constexpr std::size_t kLogLineMaxBytes = 4096;
 
 class LogFile {
  public:
+  // The error of a file that has lost its last name on disk (no system error number).
+  static constexpr int kFileRemovedError = -1;
+
   LogFile() = default;
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
@@ -45,12 +52,19 @@ class LogFile {
   bool Write(std::string_view bytes);
   bool WriteLong(int32_t value);
   bool WriteLine(std::string_view text);
+  // One record: Write, then HasName. False when the bytes could not all be written or
+  // the file has lost its name on disk.
+  bool WriteRecord(std::string_view bytes);
+  // False, remembered as a failed write ("the file was removed"), once a file created for
+  // writing has no name left on disk. True on a file system that counts no names.
+  bool HasName();
   bool WriteFailed() const { return writeFailed_; }
-  // Cuts a file open for writing to `size` bytes (never lengthens it); the position
-  // moves to the new end.
+  // Cuts the open file to `size` bytes (never lengthens it), whatever its name names
+  // now; the position moves to the new end.
   bool Truncate(int64_t size);
   // The system's error number of the last failed create, write, cut or close (kept after
-  // Close until the next Create or OpenRead), and its text.
+  // Close until the next Create or OpenRead), and its text; kFileRemovedError after
+  // HasName failed.
   int LastError() const { return lastError_; }
   std::string LastErrorText() const;
 
@@ -80,6 +94,7 @@ class LogFile {
   bool writable_ = false;
   bool lastWasWrite_ = false;
   bool writeFailed_ = false;
+  bool namesCounted_ = false;  // the file system counts the file's names
   int64_t readSize_ = 0;
 };
 

@@ -65,7 +65,7 @@ bool WritePowerLogRecord() {
   std::string bytes;
   bytes.reserve(kPowerLogRecordBytes);
   EncodeRecordSlots(kPowerSlots, bytes);
-  return LogFile1.Write(bytes);
+  return LogFile1.WriteRecord(bytes);
 }
 
 bool ReadPowerLogRecord() {

@@ -20,7 +20,8 @@ inline constexpr std::size_t kPowerLogRecordBytes = kPowerLogRecordLongs * 4;
 
 std::span<const LogRecordSlot> PowerLogRecordLayout();
 
-// Appends one record from the LiveValues and logTimeMs in one write; false when it failed.
+// Appends one record from the LiveValues and logTimeMs in one write; false when it failed
+// or the file has lost its name on disk (LogFile::WriteRecord).
 bool WritePowerLogRecord();
 // Reads one record into the same members. A record not wholly present is the end of the
 // file: nothing changes and the result is false.

@@ -270,6 +270,17 @@ void SetOsVersionCode(int code) { Hooks().osVersionCode = code; }
 void SetTotalMemory(uint64_t bytes) { Hooks().totalMemory = bytes; }
 
 const std::vector<std::string>& OpenedDocuments() { return Hooks().openedDocuments; }
+
+void RecordFileSteps() {
+  Hooks().recordFileSteps = true;
+  Hooks().fileSteps.clear();
+}
+const std::vector<std::string>& FileSteps() { return Hooks().fileSteps; }
+void FailFileStep(const std::string& step, int error) {
+  Hooks().failFileStep = step;
+  Hooks().failFileStepError = error;
+}
+
 void PaceSerialDevices(int bytesPerSecond) { Hooks().serialBytesPerSecond = bytesPerSecond; }
 
 void OnWindowPainted(void (*callback)(int window)) { LHooks().windowPainted = callback; }

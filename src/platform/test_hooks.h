@@ -190,6 +190,14 @@ bool ShownPixelColour(int window, int x, int y, uint32_t* colour);
 // The next OpenWindow of window `number` fails (returns 0, creates nothing); later
 // openings succeed again.
 void FailNextWindowOpen(int number);
+// The steps of every file replacement from now on, in order: "write <temp>", "fsync
+// <temp>", "rename <temp> <path>", "fsync <folder>" (the temporary file is ".~<name>.tmp"
+// beside the file it replaces).
+void RecordFileSteps();
+const std::vector<std::string>& FileSteps();
+// The file replacement step with exactly this text fails with `error` (an errno) instead
+// of being taken; an empty step ends it.
+void FailFileStep(const std::string& step, int error);
 // Puts every hook back as a fresh process has it.
 void ResetHooks();
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -581,6 +582,83 @@ TEST_F(MapFileTest, FailedSaveKeepsTheOldFileAndTheState) {
     EXPECT_EQ(mapDate, "");
     EXPECT_FALSE(fs::is_regular_file(dir / ".~dir.map.tmp"));
   }
+}
+
+// A MAP file the user made read-only is not replaced by a save: it keeps its bytes and its
+// mode, the save says so as any failed save does, and the name is forgotten so the next
+// save asks for one.
+TEST_F(MapFileTest, AReadOnlyMapFileIsKeptAndTheSaveSaysSo) {
+  for (const unsigned mode : {0444u, 0400u, 0555u, 0044u}) {
+    SCOPED_TRACE(mode);
+    const std::string oldBytes = "the tuner's own file";
+    WriteBytes(File(), oldBytes);
+    test::SetFileMode(File(), mode);
+    SetMapFileName("test.map");
+    MapChanged = 1;
+    mapTime = "old time";
+    plat::test::ClearAskedBoxes();
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(WriteMapFile());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(err, "k29: Error create MAP File: " + File().string() + ": Permission denied\n");
+    ASSERT_EQ(plat::test::AskedBoxes().size(), 1u);
+    EXPECT_EQ(plat::test::AskedBoxes()[0].title, "Error MAP File");
+    EXPECT_EQ(plat::test::AskedBoxes()[0].text, "Error create MAP File");
+    EXPECT_EQ(ReadBytes(File()), oldBytes);
+    EXPECT_EQ(test::FileMode(File()), mode);
+    EXPECT_EQ(mapFileName, " ");
+    EXPECT_EQ(mapTime, "");
+    EXPECT_EQ(MapChanged, 1);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 1u) << "no temporary file is left";
+    test::SetFileMode(File(), 0644);
+  }
+}
+
+// A save keeps the mode of the file it replaces; a new file gets the usual mode.
+TEST_F(MapFileTest, ASavedFileKeepsItsMode) {
+  const test::ScopedUmask mask(022);
+  for (const unsigned mode : {0600u, 0640u, 0664u, 0200u}) {
+    SCOPED_TRACE(mode);
+    WriteBytes(File(), "old");
+    test::SetFileMode(File(), mode);
+    SetMapFileName("test.map");
+    ASSERT_TRUE(WriteMapFile());
+    EXPECT_EQ(test::FileMode(File()), mode);
+    test::SetFileMode(File(), 0644);
+    EXPECT_EQ(ReadBytes(File()).substr(0, 14), "K29 MAP File\r\n");
+  }
+  SetMapFileName("new.map");
+  ASSERT_TRUE(WriteMapFile());
+  EXPECT_EQ(test::FileMode(File("new.map")), 0644u);
+}
+
+// A save reaches the disk before it takes the file's name, and the new name reaches the
+// disk after: write, flush the temporary file, rename it, flush the folder. A failed
+// flush keeps the old file.
+TEST_F(MapFileTest, ASaveIsOnTheDiskBeforeItTakesTheName) {
+  const std::string temporary = (dir / ".~test.map.tmp").string();
+  plat::test::RecordFileSteps();
+  ASSERT_TRUE(WriteMapFile());
+  EXPECT_EQ(plat::test::FileSteps(),
+            (std::vector<std::string>{"write " + temporary, "fsync " + temporary,
+                                      "rename " + temporary + " " + File().string(), "fsync " + dir.string()}));
+
+  const std::string saved = ReadBytes(File());
+  carName = "changed car";
+  MapChanged = 1;
+  plat::test::FailFileStep("fsync " + temporary, EIO);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(WriteMapFile());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  plat::test::FailFileStep("", 0);
+  EXPECT_EQ(err, "k29: Error create MAP File: " + File().string() + ": Input/output error\n");
+  EXPECT_EQ(ReadBytes(File()), saved);
+  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_EQ(MapChanged, 1);
 }
 
 TEST_F(MapFileTest, SaveWithoutANameWritesNothing) {

@@ -315,6 +315,75 @@ TEST(SettingsReadingRules, MapFileKey) {
   }
 }
 
+// The map file name is kept only when the next start reads it back as the same name;
+// otherwise the line says no file, so that start opens no other file, and one line on
+// standard error names the file and what it would have been read as.
+TEST_F(SettingsFileTest, AMapFileNameIsKeptOnlyWhenItReadsBackTheSame) {
+  struct Case {
+    std::string name;
+    std::string readBack;  // empty: kept as it is
+  };
+  const Case cases[] = {
+      {"a..map", "a.map"},
+      {"a..b.map", "a.b.map"},
+      {"a:b.map", "b.map"},
+      {" lead.map", "lead.map"},
+      {"tune.map ", "tune.map"},
+      // Cut to 80 characters, then room made for the extension it lost: 76 before ".map".
+      {std::string(96, 'n') + ".map", std::string(76, 'n') + ".map"},
+      {"tune 1.map", ""},
+      {"Grüner Wagen.map", ""},
+      {"Tune.MAP", ""},
+      {"a.b.map", ""},
+      {std::string(76, 'k') + ".map", ""},  // 80 characters
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mapFileFolder = BaseFolder;
+    mapFileName = c.name;  // as a dialog chose it
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(WriteSettingsFile());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string text = ReadBytes(File());
+    ScrambleMembers();
+    ReadSettingsFile();
+    if (c.readBack.empty()) {
+      EXPECT_NE(text.find("\r\nMAP_File = " + c.name + "\r\n"), std::string::npos);
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(defaultMapFileName, c.name);
+    } else {
+      EXPECT_NE(text.find("\r\nMAP_File =  \r\n"), std::string::npos);
+      EXPECT_EQ(err, "k29: MAP file name not kept in the settings file: " + BaseFolder + c.name +
+                         ": the next start would read the name as \"" + c.readBack + "\"\n");
+      EXPECT_EQ(defaultMapFileName, "") << "no file: the next start asks for one";
+    }
+  }
+}
+
+// A settings file the user made read-only is kept with its bytes and its mode, and the
+// exit says so on standard error; a writable one keeps its mode when it is replaced.
+TEST_F(SettingsFileTest, AReadOnlySettingsFileIsKept) {
+  const test::ScopedUmask mask(022);
+  const std::string oldBytes = "; mine\r\nCOM_Port = 4\r\n";
+  for (const unsigned mode : {0444u, 0400u}) {
+    SCOPED_TRACE(mode);
+    WriteBytes(File(), oldBytes);
+    test::SetFileMode(File(), mode);
+    ComPortNumber = 2;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(WriteSettingsFile());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "k29: cannot write the settings file: " + File().string() + ": Permission denied\n");
+    EXPECT_EQ(ReadBytes(File()), oldBytes);
+    EXPECT_EQ(test::FileMode(File()), mode);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  }
+  test::SetFileMode(File(), 0600);
+  ASSERT_TRUE(WriteSettingsFile());
+  EXPECT_NE(ReadBytes(File()).find("COM_Port = 2\r\n"), std::string::npos);
+  EXPECT_EQ(test::FileMode(File()), 0600u);
+}
+
 // A write that fails leaves the old file as it was.
 TEST_F(SettingsFileTest, FailedWriteKeepsTheOldFile) {
   WriteBytes(File(), "COM_Port = 4\r\n");

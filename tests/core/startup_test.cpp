@@ -105,6 +105,44 @@ TEST_F(StartupTest, APortThatCannotBeOpenedIsNamedOnceOnStandardError) {
   EXPECT_EQ(lines, 1) << err;
 }
 
+// The map file current at exit was chosen as "a..map", a name the settings file would
+// read back as "a.map", another tuner's file: the next start opens neither and asks.
+TEST_F(StartupTest, TheNextStartNeverOpensAnotherFileThanTheOneCurrentAtExit) {
+  BaseFolder = Base();
+  mapFileFolder = Base();
+  mapFileName = "a.map";
+  carName = "the other car";
+  ASSERT_TRUE(WriteMapFile());
+  mapFileName = "a..map";
+  carName = "the car at exit";
+  ASSERT_TRUE(WriteMapFile());
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(WriteSettingsFile());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "k29: MAP file name not kept in the settings file: " + Base() +
+                     "a..map: the next start would read the name as \"a.map\"\n");
+  carName = "";
+
+  plat::test::AtWait(0, AdvancePastNoAnswer);
+  ASSERT_TRUE(StartUp());
+  EXPECT_NE(carName, "the other car");
+  ASSERT_EQ(plat::test::AskedDialogs().size(), 1u);
+  EXPECT_EQ(plat::test::AskedDialogs()[0].title, "Load MAP File");
+}
+
+// A settings file whose map file name is a letter and a million stray bytes: the name is
+// bounded like any other (80 characters, 80 bytes), and so is the question the no-ECU
+// fallback asks about the missing file.
+TEST_F(StartupTest, AHugeMapFileNameInTheSettingsFileIsBoundedAtStart) {
+  WriteFile(Base() + "K29.ini", "MAP_File = a" + std::string(1000000, '\x80') + "\r\n");
+  plat::test::AtWait(0, AdvancePastNoAnswer);
+  ASSERT_TRUE(StartUp());
+  const std::string name = "a" + std::string(75, '\x80') + ".map";
+  EXPECT_EQ(defaultMapFileName, name);
+  EXPECT_TRUE(Asked("Error MAP File", "corrupt MAP File, Generate new MAP File ?  " + name));
+  for (const auto& box : plat::test::AskedBoxes()) EXPECT_LE(box.text.size(), 200u) << box.title;
+}
+
 // Once the About window runs: its texts, then Esc; once the launcher runs again, its close.
 void CloseLauncherWhenBack() {
   if (CurrentWindow != LauncherWindowNo) {

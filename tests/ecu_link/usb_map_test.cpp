@@ -14,6 +14,7 @@
 #include "core/program_state.h"
 #include "platform/test_hooks.h"
 #include "support/program_fixture.h"
+#include "support/test_files.h"
 #include "expected_cell_groups.h"
 
 namespace k29 {
@@ -245,6 +246,24 @@ TEST_F(UsbMapTest, FailedExportIsReportedAndLeavesTheMapFileNamesAlone) {
   for (const auto& entry : std::filesystem::directory_iterator(Base())) {
     EXPECT_EQ(entry.path().filename(), "usb.map");
   }
+}
+
+// A usb.map the user made read-only is kept with its bytes and its mode, and the export
+// says so as any failed export does.
+TEST_F(UsbMapTest, AReadOnlyUsbMapIsKeptAndTheExportSaysSo) {
+  const std::string path = Base() + "usb.map";
+  WriteFile(path, "the stick's own copy");
+  test::SetFileMode(path, 0444);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(WriteUsbMapFile());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "k29: Error create USB MAP File: " + path + ": Permission denied\n");
+  ASSERT_EQ(plat::test::AskedBoxes().size(), 1u);
+  EXPECT_EQ(plat::test::AskedBoxes()[0].title, "Error USB MAP File");
+  EXPECT_EQ(plat::test::AskedBoxes()[0].text, "Error create USB MAP File");
+  EXPECT_EQ(Written(), "the stick's own copy");
+  EXPECT_EQ(test::FileMode(path), 0444u);
+  EXPECT_EQ(mapDate, "old date");
 }
 
 }  // namespace

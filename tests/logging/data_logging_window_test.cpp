@@ -416,6 +416,44 @@ TEST_F(DataLoggingWindowTest, AFullDiskStopsTheRecordingWithItsWholeRecords) {
   EXPECT_EQ(plat::test::AskedBoxes().size(), boxes + 1);
 }
 
+// The log file loses its name mid-recording (the file deleted, or the whole base folder):
+// the next record write finds it and the recording ends as after a failed write, once told,
+// with the window as after "Stop Log"; a "Stop Log" before the next record finds it too.
+// Nothing of the lost file comes back.
+TEST_F(DataLoggingWindowTest, ARecordingWhoseFileIsRemovedStopsAndSaysSo) {
+  struct Case {
+    const char* what;
+    bool wholeFolder;
+    bool stopAtOnce;  // "Stop Log" before the next tick
+  };
+  for (const Case& c : {Case{"the file", false, false}, Case{"the base folder", true, false},
+                        Case{"the file, then Stop Log", false, true}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(Base());
+    logFileName.clear();
+    Press(kDlStartLog);
+    ASSERT_EQ(LoggingActive, 1);
+    ASSERT_EQ(logFileName, "tune_1.log");
+    RecordTicks(3);
+    if (c.wholeFolder) std::filesystem::remove_all(Base());
+    else std::filesystem::remove(Base() + "tune_1.log");
+    const std::size_t boxes = plat::test::AskedBoxes().size();
+    ::testing::internal::CaptureStderr();
+    if (c.stopAtOnce) Press(kDlStopLog);
+    else RecordTicks(1);
+    const bool stoppedAtOnce = LoggingActive == 0 && !LogFile1.IsOpen();
+    RecordTicks(3);
+    Press(kDlStopLog);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(stoppedAtOnce);
+    test::ExpectOneBoxSince(boxes, "Error Log File", "Error writing Log File, the recording is stopped");
+    EXPECT_EQ(err, "k29: Error writing Log File: " + Base() + "tune_1.log: the file was removed\n");
+    for (int g : {kDlLoadData, kDlPlayData, kDlSlow, kDlStop, kDlStartLog, kDlSpan}) EXPECT_TRUE(Enabled(g)) << g;
+    EXPECT_FALSE(Enabled(kDlStep));
+    EXPECT_FALSE(std::filesystem::exists(Base() + "tune_1.log"));
+  }
+}
+
 // "Start Log" where no file can be made: under a name that is a file, not a folder, and on a
 // disk without room for the header. Nothing is recorded or left behind, and the user is told.
 TEST_F(DataLoggingWindowTest, StartLogThatCannotCreateItsFileSaysSo) {

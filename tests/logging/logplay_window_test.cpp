@@ -443,6 +443,13 @@ TEST_F(LogPlayWindowTest, OnALowScreenTheCallerMovesDownAndBack) {
   EXPECT_EQ(plat::WindowY(TuningWindowNo), y);
 }
 
+// The strip's buttons after "Stop Log" (or a recording that ended by itself).
+void ExpectTheStripAsAfterStopLog() {
+  for (int g : {kLogPlayLoadButton, kLogPlayPlayButton, kLogPlayStopButton, kLogPlaySlowButton, kLogPlayStartLogButton})
+    EXPECT_TRUE(Enabled(g)) << g;
+  for (int g : {kLogPlayStepPlusButton, kLogPlayStepMinusButton, kLogPlayTrackBar}) EXPECT_FALSE(Enabled(g)) << g;
+}
+
 // The strip from the tuning window's "Rec/Play Data" button after the program's own start-up:
 // docked above it, serving its tab panel and "store Values", gone when closed.
 class LogPlayOverTheTuningWindowTest : public testing::StartedProgramTest {
@@ -567,10 +574,7 @@ TEST_F(LogPlayOverTheTuningWindowTest, AFullDiskStopsTheRecordingWithItsWholeRec
     SetLogDiskSpaceForTest(-1, 0);
     EXPECT_EQ(LoggingActive, 0);
     EXPECT_FALSE(LogFile1.IsOpen());
-    for (int g : {kLogPlayLoadButton, kLogPlayPlayButton, kLogPlayStopButton, kLogPlaySlowButton,
-                  kLogPlayStartLogButton})
-      EXPECT_TRUE(Enabled(g)) << g;
-    for (int g : {kLogPlayStepPlusButton, kLogPlayStepMinusButton, kLogPlayTrackBar}) EXPECT_FALSE(Enabled(g)) << g;
+    ExpectTheStripAsAfterStopLog();
     plat::test::PressKey(LogPlayWindowNo, plat::KeyEscape);
   });
   CloseBothAndRun();
@@ -586,6 +590,40 @@ TEST_F(LogPlayOverTheTuningWindowTest, AFullDiskStopsTheRecordingWithItsWholeRec
   EXPECT_EQ(Le32(bytes, 4), records * 100);
   EXPECT_EQ(Le32(bytes, static_cast<std::size_t>(firstRecordOffset + (records - 1) * kRecord + 130 * 4)),
             (records - 1) * 100);
+}
+
+// The log file is deleted while the tuning window's timer records through the strip: the
+// next record write finds it, the recording ends as after a failed write, the user is told
+// once, and the strip shows its buttons as after "Stop Log".
+TEST_F(LogPlayOverTheTuningWindowTest, ARecordingWhoseFileIsRemovedStopsAndSaysSo) {
+  mapFileStem = "timer";
+  BaseFolder = Base();
+  EcuConnected = 0;
+  TimerCorrection = 100;
+  static std::size_t boxes = 0;
+  static std::string err;
+  static bool stoppedAtOnce = false;
+  script.DoWhen([] { return CurrentWindow == TuningWindowNo; }, [] { plat::test::ClickGadget(1224); });
+  script.DoWhen([] { return CurrentWindow == LogPlayWindowNo; },
+                [] { plat::test::ClickGadget(kLogPlayStartLogButton); });
+  script.DoWhen([] { return LoggingActive == 1; }, [this] {
+    for (int i = 0; i < 3; ++i) OnTuningWindowTimer();
+    ASSERT_TRUE(std::filesystem::remove(Base() + "timer_1.log"));
+    boxes = plat::test::AskedBoxes().size();
+    ::testing::internal::CaptureStderr();
+    OnTuningWindowTimer();
+    stoppedAtOnce = LoggingActive == 0 && !LogFile1.IsOpen();
+    for (int i = 0; i < 5; ++i) OnTuningWindowTimer();
+    err = ::testing::internal::GetCapturedStderr();
+    ExpectTheStripAsAfterStopLog();
+    plat::test::PressKey(LogPlayWindowNo, plat::KeyEscape);
+  });
+  CloseBothAndRun();
+
+  EXPECT_TRUE(stoppedAtOnce);
+  EXPECT_EQ(err, "k29: Error writing Log File: " + Base() + "timer_1.log: the file was removed\n");
+  test::ExpectOneBoxSince(boxes, "Error Log File", "Error writing Log File, the recording is stopped");
+  EXPECT_FALSE(std::filesystem::exists(Base() + "timer_1.log"));
 }
 
 }  // namespace

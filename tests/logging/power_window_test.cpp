@@ -354,25 +354,32 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 
 std::size_t boxesBefore = 0;
 std::string capturedErr;
+bool stoppedAtOnce = false;
+
+// A recording that is to end by itself: `ticks` records with standard error captured, after
+// which it must have stopped, then `later` ticks that must write nothing; the buttons are
+// then as after "Stop Log".
+void RecordUntilItStops(int ticks, int later) {
+  boxesBefore = plat::test::AskedBoxes().size();
+  ::testing::internal::CaptureStderr();
+  RecordTicks(ticks);
+  stoppedAtOnce = LoggingActive == 0 && !LogFile1.IsOpen();
+  RecordTicks(later);
+  capturedErr = ::testing::internal::GetCapturedStderr();
+  for (int g : {kLoadData, kPlay, kStop, kStartLog, kSpanBox}) EXPECT_TRUE(Enabled(g)) << g;
+}
 
 // The disk fills during the sixth record: the recording stops at once, the file holds the
 // header and five whole records counted in it, and the user is told once.
 TEST_F(PowerWindowTest, AFullDiskStopsTheRecordingWithItsWholeRecords) {
   PowerLogTriggerOn = 0;
-  static bool stoppedAtOnce = false;
   RunSteps({PressStartLog,
             [] {
               if (LoggingActive != 1) return false;
               StopPowerLoggingWindowTimer();
-              boxesBefore = plat::test::AskedBoxes().size();
               SetLogDiskSpaceForTest(5 * 84 + 40, ENOSPC);
-              ::testing::internal::CaptureStderr();
-              RecordTicks(6);
-              stoppedAtOnce = LoggingActive == 0 && !LogFile1.IsOpen();
-              RecordTicks(10);  // later ticks write nothing
-              capturedErr = ::testing::internal::GetCapturedStderr();
+              RecordUntilItStops(6, 10);
               SetLogDiskSpaceForTest(-1, 0);
-              for (int g : {kLoadData, kPlay, kStop, kStartLog, kSpanBox}) EXPECT_TRUE(Enabled(g)) << g;
               plat::test::ClickGadget(kExit);
               return true;
             }});
@@ -386,6 +393,28 @@ TEST_F(PowerWindowTest, AFullDiskStopsTheRecordingWithItsWholeRecords) {
   EXPECT_EQ(Le32(b, 0), 5);
   EXPECT_EQ(Le32(b, 4), 100) << "five records 20 ms apart";
   EXPECT_EQ(Le32(b, b.size() - 4), 100) << "the last record's time";
+}
+
+// The base folder is removed mid-recording: the next record write finds the file gone,
+// the recording ends as after a failed write, the user is told once, and the buttons are
+// as after "Stop Log".
+TEST_F(PowerWindowTest, ARecordingWhoseFolderIsRemovedStopsAndSaysSo) {
+  PowerLogTriggerOn = 0;
+  RunSteps({PressStartLog,
+            [] {
+              if (LoggingActive != 1) return false;
+              StopPowerLoggingWindowTimer();
+              RecordTicks(4);
+              std::filesystem::remove_all(BaseFolder);
+              RecordUntilItStops(1, 5);
+              plat::test::ClickGadget(kExit);
+              return true;
+            }});
+  EXPECT_TRUE(stoppedAtOnce);
+  EXPECT_EQ(LoggingActive, 0);
+  EXPECT_EQ(capturedErr, "k29: Error writing Log File: " + Base() + "abc_1.plg: the file was removed\n");
+  test::ExpectOneBoxSince(boxesBefore, "Error Log File", "Error writing Log File, the recording is stopped");
+  EXPECT_FALSE(fs::exists(Base() + "abc_1.plg"));
 }
 
 // "Start Log" where the folder is a file: told, nothing recorded, the buttons as after

@@ -3,6 +3,7 @@
 // and a fresh folder of its own for each test.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,6 +24,27 @@ inline void WriteBytes(const std::filesystem::path& path, const std::string& byt
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
+
+// A file's permission bits as chmod writes them (0644, 0444, ...).
+inline unsigned FileMode(const std::filesystem::path& path) {
+  return static_cast<unsigned>(std::filesystem::status(path).permissions()) & 07777u;
+}
+inline void SetFileMode(const std::filesystem::path& path, unsigned mode) {
+  std::filesystem::permissions(path, static_cast<std::filesystem::perms>(mode),
+                               std::filesystem::perm_options::replace);
+}
+
+// The process's file-creation mask for as long as it lives, the old one afterwards.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(unsigned mask) : old_(::umask(static_cast<mode_t>(mask))) {}
+  ~ScopedUmask() { ::umask(old_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t old_;
+};
 
 // A new, empty folder in the temporary folder, named for `prefix`, this process and a
 // count, so that no two tests of a run share one.
