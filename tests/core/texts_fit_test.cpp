@@ -1,9 +1,10 @@
-// Every window of the program, opened headless as the user opens it: every text a
-// visible gadget shows fits the room its gadget kind leaves for it, measured with the
-// metrics of the gadget's font. The tuning window is walked page by page in each of its
-// sizes (the opening one and the three of the "Window Size" menu). One PNG per window
-// (and per page and size of the tuning window) goes to window-shots/ beside the test
-// program, for looking at them.
+// Every window of the program, opened headless as the user opens it: every text a visible
+// gadget or a status bar field shows fits the room its gadget kind or field leaves for it,
+// measured with the metrics of the font it is drawn in, and is drawn in the font its
+// gadget is named in, but for the few texts listed below. The tuning window is walked
+// page by page in each of its sizes (the opening one and the three of the "Window Size"
+// menu). One PNG per window (and per page and size of the tuning window) goes to
+// window-shots/ beside the test program, for looking at them.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -43,21 +44,20 @@
 namespace k29::testing {
 namespace {
 
-// Texts wider than their gadget in the font the window gives them: no drawing of the
-// gadget kind can show them whole, and the gadget keeps its size.
-struct WiderThanItsGadget {
+// Texts wider than their gadget in the font the window names for them, which the gadget
+// draws in a smaller size of that font so that they read whole; the gadget keeps its size.
+struct DrawnSmaller {
   int window;
   int gadget;
 };
-constexpr WiderThanItsGadget kWiderThanTheirGadgets[] = {
-    {LauncherWindowNo, 15},   // "Select COM Port", Arial 12: three lines in an 80 x 40 button
-    {TuningWindowNo, 1051},   // "Speed", Arial 10, in a 35-pixel text
+constexpr DrawnSmaller kDrawnSmaller[] = {
+    {TuningWindowNo, 1051},     // "Speed", Arial 10, in a 35-pixel text
     {AdcSwitchWindowNo, 1901},  // "Close Window", Arial 10, in an 80-pixel button
 };
 
-bool IsWiderThanItsGadget(int window, int gadget) {
-  for (const auto& k : kWiderThanTheirGadgets) {
-    if (k.window == window && k.gadget == gadget) return true;
+bool MayBeDrawnSmaller(int window, const plat::test::ShownText& t) {
+  for (const auto& k : kDrawnSmaller) {
+    if (k.window == window && t.gadget != 0 && k.gadget == t.gadget) return true;
   }
   return false;
 }
@@ -71,18 +71,31 @@ std::filesystem::path ShotFolder() {
 }
 
 std::vector<std::string> gCut;
+std::vector<std::string> gSmaller;
 std::vector<std::string> gLooked;
+
+std::string Where(const plat::test::ShownText& t) {
+  if (t.gadget != 0) return "gadget " + std::to_string(t.gadget);
+  return "status bar " + std::to_string(t.statusBar) + " field " + std::to_string(t.field);
+}
 
 // Measures what window `window` shows now and saves its picture as `name`.png.
 void Look(int window, const std::string& name) {
   ASSERT_TRUE(plat::IsWindow(window)) << name;
   gLooked.push_back(name);
-  for (const plat::test::CutText& c : plat::test::CutTexts(window)) {
-    if (IsWiderThanItsGadget(window, c.gadget)) continue;
+  for (const plat::test::ShownText& t : plat::test::ShownTexts(window)) {
     std::ostringstream line;
-    line << name << ": gadget " << c.gadget << " \"" << c.text << "\" needs " << c.width << " x " << c.height
-         << ", has " << c.room << " x " << c.roomHeight;
-    gCut.push_back(line.str());
+    line << name << ": " << Where(t) << " \"" << t.text << "\" ";
+    if (t.width > t.room || t.height > t.roomHeight) {
+      std::ostringstream cut;
+      cut << line.str() << "needs " << t.width << " x " << t.height << ", has " << t.room << " x " << t.roomHeight
+          << " (drawn in " << t.drawnPixels << " px)";
+      gCut.push_back(cut.str());
+    }
+    if (t.drawnPixels < t.namedPixels && !MayBeDrawnSmaller(window, t)) {
+      line << "is drawn in " << t.drawnPixels << " px, named " << t.namedPixels << " px";
+      gSmaller.push_back(line.str());
+    }
   }
   EXPECT_TRUE(plat::SaveWindowPng(window, (ShotFolder() / (name + ".png")).string())) << name;
 }
@@ -98,6 +111,7 @@ class TextsFitTest : public StartedProgramTest {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartedProgramTest::SetUp());
     gCut.clear();
+    gSmaller.clear();
     gLooked.clear();
     ScreenWidth = 1280;
     ScreenHeight = 1024;
@@ -207,6 +221,7 @@ TEST_F(TextsFitTest, EveryWindowRunFromTheLauncherShowsItsTextsWhole) {
   }
   EXPECT_EQ(gLooked.size(), 11u);
   EXPECT_TRUE(gCut.empty()) << Listed(gCut);
+  EXPECT_TRUE(gSmaller.empty()) << Listed(gSmaller);
 }
 
 // ---- File dialogs ------------------------------------------------------------------------------
@@ -280,6 +295,7 @@ TEST_F(TextsFitTest, EveryPageOfTheTuningWindowInEverySizeAndItsWindowsShowTheir
   EXPECT_FALSE(plat::IsWindow(TuningWindowNo));
   EXPECT_EQ(gLooked.size(), 4u * kShownTuningTabs + 8u);
   EXPECT_TRUE(gCut.empty()) << Listed(gCut);
+  EXPECT_TRUE(gSmaller.empty()) << Listed(gSmaller);
 }
 
 }  // namespace
