@@ -82,9 +82,9 @@ constexpr int32_t kNoColour = -2;
 constexpr LauncherGadget kGadgets[] = {
     {GadgetKind::Frame, 39, 165, 70, 470, 325, "", plat::FlatFrame, 0, 0, false, kNoColour},
     {GadgetKind::Frame, 17, 5, 10, 250, 45, "Car Data", 0, 0, 10, true, kNoColour},
-    {GadgetKind::Text, 18, 10, 30, 240, 20, "", plat::AlignLeft, 0, 12, false, 0xC7C0C4},
+    {GadgetKind::Text, 18, 10, 30, 240, 20, "", plat::AlignLeft | plat::LongText, 0, 12, false, 0xC7C0C4},
     {GadgetKind::Frame, 19, 265, 10, 360, 45, "MAP File", 0, 0, 10, true, kNoColour},
-    {GadgetKind::Text, 20, 270, 30, 350, 20, "", plat::AlignLeft, 0, 12, false, 0xC7C0C4},
+    {GadgetKind::Text, 20, 270, 30, 350, 20, "", plat::AlignLeft | plat::LongText, 0, 12, false, 0xC7C0C4},
     {GadgetKind::Frame, 21, 635, 10, 160, 45, "Firmware", 0, 0, 10, true, kNoColour},
     {GadgetKind::Text, 22, 640, 30, 150, 20, "", plat::AlignLeft, 0, 12, false, 0xC7C0C4},
     {GadgetKind::Image, 40, 175, 85, 450, 150, nullptr, 0, 1, 0, false, kNoColour},

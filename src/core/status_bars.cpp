@@ -23,6 +23,11 @@ std::string TwoDigits(int32_t v) {
 }
 
 void SetField(int bar, int field, const std::string& text) { plat::SetStatusBarText(bar, field, text); }
+// A field that shows a name from outside (a file or printer name, which may be long): the
+// name keeps its font and is cut at the field's edge.
+void SetNameField(int bar, int field, const std::string& text) {
+  plat::SetStatusBarText(bar, field, text, plat::AlignLeft | plat::LongText);
+}
 
 }  // namespace
 
@@ -93,7 +98,7 @@ void RefreshLauncherStatusCpuLoad() {
 }
 
 void RefreshLauncherStatusPrinter() {
-  SetField(kLauncherStatusBar, 2, " Printer : " + printerName + " / " + std::to_string(printerDpi) + " dpi");
+  SetNameField(kLauncherStatusBar, 2, " Printer : " + printerName + " / " + std::to_string(printerDpi) + " dpi");
 }
 
 void RefreshLauncherStatusDateTime() { SetField(kLauncherStatusBar, 3, CurrentStatusDateTime()); }
@@ -106,12 +111,12 @@ void InitTuningStatusBar() {
 }
 
 void RefreshTuningStatusConnection() { SetField(kTuningStatusBar, 0, StatusConnectionText()); }
-void RefreshTuningStatusMapFile() { SetField(kTuningStatusBar, 1, StatusMapFileText()); }
-void RefreshTuningStatusLogFile() { SetField(kTuningStatusBar, 2, StatusLogFileText()); }
+void RefreshTuningStatusMapFile() { SetNameField(kTuningStatusBar, 1, StatusMapFileText()); }
+void RefreshTuningStatusLogFile() { SetNameField(kTuningStatusBar, 2, StatusLogFileText()); }
 void RefreshTuningStatusDateTime() { SetField(kTuningStatusBar, 3, CurrentStatusDateTime()); }
 
 void RefreshDataLoggingStatusConnection() { SetField(kDataLoggingStatusBar, 0, StatusConnectionText()); }
-void RefreshDataLoggingStatusLogFile() { SetField(kDataLoggingStatusBar, 1, StatusLogFileText()); }
+void RefreshDataLoggingStatusLogFile() { SetNameField(kDataLoggingStatusBar, 1, StatusLogFileText()); }
 void RefreshDataLoggingStatusLogTime() { SetField(kDataLoggingStatusBar, 2, StatusLogTimeText()); }
 void RefreshDataLoggingStatusDateTime() { SetField(kDataLoggingStatusBar, 3, CurrentStatusDateTime()); }
 

@@ -533,7 +533,7 @@ void RefreshPowerLoggingStatusConnection() {
 }
 
 void RefreshPowerLoggingStatusLogFile() {
-  plat::SetStatusBarText(kPowerStatusBar, 1, StatusLogFileTextFor(powerLogFileName));
+  plat::SetStatusBarText(kPowerStatusBar, 1, StatusLogFileTextFor(powerLogFileName), plat::AlignLeft | plat::LongText);
 }
 
 void RefreshPowerLoggingStatusLogTime() {

@@ -34,7 +34,7 @@ QWidget* GadgetParent() {
   return win->client;
 }
 
-bool Register(int number, QWidget* w, GadgetKind kind) {
+bool Register(int number, QWidget* w, GadgetKind kind, bool keepsFont) {
   if (number <= 0) {
     delete w;
     return false;
@@ -44,12 +44,15 @@ bool Register(int number, QWidget* w, GadgetKind kind) {
   rec.widget = w;
   rec.kind = kind;
   rec.window = S().gadgetListWindow;
+  rec.namedFont = DefaultGadgetFont();
+  rec.keepsFont = keepsFont;
   w->setProperty("k29gadget", number);
-  w->setFont(DefaultGadgetFont());
+  w->setFont(rec.namedFont);
   // A click belongs to the gadget it lands on, never also to the container or panel
   // around it.
   w->setAttribute(Qt::WA_NoMousePropagation);
-  S().gadgets[number] = rec;
+  GadgetRec& added = S().gadgets[number] = rec;
+  FitGadgetText(added);
   ApplyColour(number);
   w->show();
   return true;
@@ -238,7 +241,7 @@ bool TextGadget(int number, int x, int y, int w, int h, const std::string& text,
   l->setText(QString::fromStdString(text));
   l->setAlignment(AlignmentOf(flags));
   if (flags & Border) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  return Register(number, l, GadgetKind::Text);
+  return Register(number, l, GadgetKind::Text, flags & LongText);
 }
 
 bool StringGadget(int number, int x, int y, int w, int h, const std::string& text, int flags) {
@@ -404,6 +407,7 @@ void SetGadgetText(int number, const std::string& text) {
   QWidget* w = g->widget;
   if (auto* l = qobject_cast<QLabel*>(w)) {
     if (auto* image = dynamic_cast<ImageLabel*>(l); image && !t.isEmpty()) image->DropImage();
+    if (l->text() == t) return;
     l->setText(t);
   } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
     // Writing the text a field already shows would repaint it and put its cursor to the
@@ -416,6 +420,7 @@ void SetGadgetText(int number, const std::string& text) {
     if (auto* label = qobject_cast<QLabel*>(b->property("k29label").value<QObject*>())) label->setText(t);
     else b->setText(t);
   }
+  FitGadgetText(*g);
 }
 
 bool StringFieldHasFrame(int number) {
@@ -519,7 +524,13 @@ bool IsGadgetHidden(int number) {
 }
 
 void ResizeGadget(int number, int x, int y, int w, int h) {
-  if (GadgetRec* g = FindGadget(number)) g->widget->setGeometry(x, y, w, h);
+  GadgetRec* g = FindGadget(number);
+  if (!g) return;
+  g->widget->setGeometry(x, y, w, h);
+  // A MultiLine button's lines use its whole face inside the border.
+  if (auto* label = qobject_cast<QLabel*>(g->widget->property("k29label").value<QObject*>()))
+    label->setGeometry(1, 1, w - 2, h - 2);
+  FitGadgetText(*g);
 }
 
 int GadgetX(int number) {
@@ -551,10 +562,9 @@ void SetGadgetFont(int number, int font) {
   GadgetRec* g = FindGadget(number);
   auto it = S().fonts.find(font);
   if (!g || it == S().fonts.end()) return;
-  const QFont shown = ScreenFont(it->second);
-  g->widget->setFont(shown);
-  if (auto* label = qobject_cast<QLabel*>(g->widget->property("k29label").value<QObject*>()))
-    label->setFont(shown);
+  g->namedFont = ScreenFont(it->second);
+  g->widget->setFont(g->namedFont);
+  FitGadgetText(*g);
 }
 
 void SetGadgetToolTip(int number, const std::string& text) {

@@ -2,7 +2,8 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
-#include <QStatusBar>
+#include <QResizeEvent>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -135,13 +136,74 @@ void RefreshImageGadget(int gadget) {
 
 // ---- Status bars ----------------------------------------------------------------
 
+namespace {
+
+constexpr int kStatusBarHeight = 22;
+constexpr int kFieldTop = 3;
+constexpr int kFieldBottomGap = 1;
+
+// The fields side by side from the bar's left edge at the widths they were added with;
+// a field that would run past the bar's right edge (the window's) ends there.
+class StatusBarWidget : public QWidget {
+ public:
+  explicit StatusBarWidget(QWidget* parent) : QWidget(parent) {}
+
+  QLabel* AddField(int width) {
+    auto* field = new QLabel(this);
+    field->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // The text may use the whole inside of the frame.
+    field->setIndent(0);
+    field->setMargin(0);
+    field->setFont(StatusFieldFont());
+    field->show();
+    fields_.push_back({field, std::max(width, 1)});
+    Layout();
+    return field;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    Layout();
+  }
+
+ private:
+  struct Field {
+    QLabel* label;
+    int width;
+  };
+
+  void Layout() {
+    int x = 0;
+    for (const Field& f : fields_) {
+      const int w = std::max(0, std::min(f.width, width() - x));
+      const QRect place(x, kFieldTop, w, height() - kFieldTop - kFieldBottomGap);
+      if (f.label->geometry() != place) {
+        f.label->setGeometry(place);
+        FitStatusFieldText(f.label, f.label->property("k29longText").toBool());
+      }
+      x += f.width;
+    }
+  }
+
+  std::vector<Field> fields_;
+};
+
+QLabel* StatusField(int number, int field) {
+  auto it = S().statusBars.find(number);
+  if (it == S().statusBars.end() || !it->second.bar) return nullptr;
+  if (field < 0 || field >= static_cast<int>(it->second.fields.size())) return nullptr;
+  return it->second.fields[static_cast<size_t>(field)];
+}
+
+}  // namespace
+
 bool CreateStatusBar(int number, int window) {
   WindowRec* win = FindWindow(window);
   if (!win || number <= 0) return false;
   S().statusBars.erase(number);
-  auto* bar = new QStatusBar(win->widget);
-  bar->setSizeGripEnabled(false);
-  bar->setFixedHeight(22);
+  auto* bar = new StatusBarWidget(win->widget);
+  bar->setFixedHeight(kStatusBarHeight);
   bar->show();
   StatusRec rec;
   rec.bar = bar;
@@ -154,27 +216,26 @@ bool CreateStatusBar(int number, int window) {
 void AddStatusBarField(int number, int width) {
   auto it = S().statusBars.find(number);
   if (it == S().statusBars.end() || !it->second.bar) return;
-  auto* label = new QLabel(it->second.bar);
-  label->setFixedWidth(std::max(width, 1));
-  label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  it->second.bar->addWidget(label);
-  it->second.fields.push_back(label);
+  it->second.fields.push_back(static_cast<StatusBarWidget*>(it->second.bar.data())->AddField(width));
 }
 
 void SetStatusBarText(int number, int field, const std::string& text, int flags) {
-  auto it = S().statusBars.find(number);
-  if (it == S().statusBars.end() || !it->second.bar) return;
-  if (field < 0 || field >= static_cast<int>(it->second.fields.size())) return;
-  QLabel* label = it->second.fields[static_cast<size_t>(field)];
-  label->setText(QString::fromStdString(text));
-  label->setAlignment(AlignmentOf(flags));
+  QLabel* label = StatusField(number, field);
+  if (!label) return;
+  const QString t = QString::fromStdString(text);
+  const bool keepsFont = (flags & LongText) != 0;
+  const Qt::Alignment alignment = AlignmentOf(flags);
+  if (label->text() == t && label->alignment() == alignment && label->property("k29longText").toBool() == keepsFont)
+    return;
+  label->setText(t);
+  label->setAlignment(alignment);
+  label->setProperty("k29longText", keepsFont);
+  FitStatusFieldText(label, keepsFont);
 }
 
 std::string GetStatusBarText(int number, int field) {
-  auto it = S().statusBars.find(number);
-  if (it == S().statusBars.end() || !it->second.bar) return std::string();
-  if (field < 0 || field >= static_cast<int>(it->second.fields.size())) return std::string();
-  return it->second.fields[static_cast<size_t>(field)]->text().toStdString();
+  QLabel* label = StatusField(number, field);
+  return label ? label->text().toStdString() : std::string();
 }
 
 int StatusBarHeight(int number) {

@@ -115,20 +115,27 @@ void SetNoDefaultPrinter();
 const std::vector<PrintedJob>& PrintedJobs();
 
 // ---- Texts and the room their gadgets leave them --------------------------------------
-struct CutText {
-  int gadget = 0;
+struct ShownText {
+  int gadget = 0;       // the gadget that shows it (0 for a status bar field)
+  int statusBar = 0;    // else the status bar and its field
+  int field = -1;
   std::string text;
-  int width = 0;    // pixels the text needs in the gadget's font
-  int room = 0;     // pixels the gadget's kind leaves for it (what of it shows in the window)
-  int height = 0;   // the text's ink (or its lines) and the room's height
+  int width = 0;        // pixels the text needs in the font it is drawn in
+  int height = 0;       // its ink (or its lines)
+  int roomX = 0;        // where the room for it starts, x in the window
+  int room = 0;         // pixels its gadget's kind leaves it (what of them shows in the window)
   int roomHeight = 0;
+  int namedPixels = 0;  // the size of the font its gadget or field is named in
+  int drawnPixels = 0;  // the size it is drawn in
 };
-// The texts that visible gadgets of `window` show and that do not fit the room their
-// gadget kind leaves for them, measured with the gadget font's metrics: buttons, texts,
-// string fields, spins, check boxes, options, frame captions, combo box items and the
-// tabs of panels. Gadgets that are hidden, stand on a page not shown or lie wholly
-// outside the client area show nothing and are not measured.
-std::vector<CutText> CutTexts(int window);
+// The texts that visible gadgets and the status bars of `window` show, measured with the
+// metrics of the font each is drawn in, beside the room its gadget kind (or field) leaves
+// for it: buttons, texts, string fields, spins, check boxes, options, frame captions,
+// every item of a combo box, the tabs of panels (each as the width of the tabs up to
+// it on its bar) and status bar fields. Gadgets that are hidden, stand on a page not
+// shown or lie wholly outside the client area show nothing and are not measured, nor
+// are empty texts.
+std::vector<ShownText> ShownTexts(int window);
 // Track bars: the x (gadget coordinates) of the middle of the handle at position `value`.
 int TrackBarPositionX(int gadget, int value);
 // Shows the dialog that OpenFileDialog (save: SaveFileDialog) would show, without

@@ -1,23 +1,13 @@
-// Measuring what a window's gadgets show against the room their kind leaves for it:
-// the test hooks that find texts cut by their gadgets.
-#include <QCheckBox>
+// Measuring what a window's gadgets and status bars show against the room they leave
+// for it: the test hooks that find texts cut or drawn smaller than their font.
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QFontMetrics>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionButton>
-#include <QStyleOptionComboBox>
-#include <QStyleOptionFrame>
-#include <QStyleOptionGroupBox>
 #include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QAbstractItemDelegate>
@@ -50,132 +40,59 @@ QRect VisiblePart(const QWidget* w, QRect room) {
   return room;
 }
 
-struct Measured {
-  QWidget* widget = nullptr;
-  QRect room;          // where the text may stand, widget coordinates
-  QString text;
-  bool wrap = false;   // word-wrapped over several lines
-};
-
-void Check(const Measured& m, int gadget, std::vector<CutText>* out) {
-  if (m.text.trimmed().isEmpty()) return;
-  const QFontMetrics fm(m.widget->font());
-  const QRect room = VisiblePart(m.widget, m.room);
-  int width = 0;
-  int height = 0;
-  if (m.wrap) {
-    const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, m.room.width()), 10000),
-                                    Qt::TextWordWrap | Qt::AlignHCenter, m.text);
-    width = r.width();
-    height = r.height();
-  } else {
-    const QStringList lines = m.text.split('\n');
-    for (const QString& line : lines) width = std::max(width, fm.horizontalAdvance(line));
-    // The ink of one line (or the line height of several) must stand inside the room.
-    height = lines.size() == 1 ? fm.tightBoundingRect(m.text).height() : fm.height() * int(lines.size());
-  }
-  if (width <= room.width() && height <= room.height()) return;
-  out->push_back(CutText{gadget, m.text.toStdString(), width, std::max(0, room.width()), height,
-                         std::max(0, room.height())});
+// The x of a widget's point in the coordinates of its window.
+int XInWindow(const QWidget* w, int x) {
+  for (const QWidget* p = w; p && !p->isWindow(); p = p->parentWidget()) x += p->x();
+  return x;
 }
 
-QRect LineEditRoom(QLineEdit* e) {
-  QStyleOptionFrame opt;
-  opt.initFrom(e);
-  opt.rect = e->rect();
-  opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
-  opt.midLineWidth = 0;
-  opt.state |= QStyle::State_Sunken;
-  QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
-  r = r.marginsRemoved(e->textMargins());
-  // The toolkit's edit keeps a fixed 2-pixel margin inside its contents on each side.
-  return r.adjusted(2, 0, -2, 0);
+int Pixels(const QFont& font) { return font.pixelSize() > 0 ? font.pixelSize() : ScreenFont(font).pixelSize(); }
+
+// What a text placed in `place` needs, drawn in the font its widget has now.
+ShownText Measure(const TextPlace& place, int namedPixels) {
+  ShownText t;
+  t.text = place.text.toStdString();
+  const QSize needs = TextNeeds(place, place.widget->font());
+  t.width = needs.width();
+  t.height = needs.height();
+  const QRect room = VisiblePart(place.widget, place.room);
+  t.roomX = XInWindow(place.widget, room.x());
+  t.room = std::max(0, room.width());
+  t.roomHeight = std::max(0, room.height());
+  t.namedPixels = namedPixels;
+  t.drawnPixels = Pixels(place.widget->font());
+  return t;
 }
 
-QRect ButtonRoom(QAbstractButton* b, QStyle::SubElement element) {
-  QStyleOptionButton opt;
-  opt.initFrom(b);
-  opt.text = b->text();
-  opt.icon = b->icon();
-  opt.iconSize = b->iconSize();
-  if (auto* p = qobject_cast<QPushButton*>(b); p && p->isFlat()) opt.features |= QStyleOptionButton::Flat;
-  return b->style()->subElementRect(element, &opt, b);
-}
-
-QRect LabelRoom(QLabel* l) {
-  QRect r = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
-  int indent = l->indent();
-  if (indent < 0 && l->frameWidth() > 0) indent = QFontMetrics(l->font()).horizontalAdvance(QLatin1Char('x')) / 2;
-  if (indent > 0) {
-    if (l->alignment() & Qt::AlignLeft) r.setLeft(r.left() + indent);
-    if (l->alignment() & Qt::AlignRight) r.setRight(r.right() - indent);
-  }
-  return r;
-}
-
-void MeasureGadget(int number, const GadgetRec& g, std::vector<CutText>* out) {
+void MeasureGadget(int number, const GadgetRec& g, std::vector<ShownText>* out) {
   QWidget* w = g.widget;
+  const int named = Pixels(g.namedFont);
+  auto add = [&](const TextPlace& place) {
+    if (place.text.trimmed().isEmpty()) return;
+    ShownText t = Measure(place, named);
+    t.gadget = number;
+    out->push_back(t);
+  };
+  if (const TextPlace place = FittingPlace(g, g.namedFont); place.widget) {
+    // The room as the gadget lays it out for the font it draws in.
+    add(FittingPlace(g, place.widget->font()));
+    return;
+  }
   switch (g.kind) {
-    case GadgetKind::Button: {
-      auto* b = qobject_cast<QPushButton*>(w);
-      if (!b) return;
-      if (auto* label = qobject_cast<QLabel*>(b->property("k29label").value<QObject*>())) {
-        Check({label, label->rect(), label->text(), true}, number, out);
-        return;
-      }
-      Check({b, ButtonRoom(b, QStyle::SE_PushButtonContents), b->text()}, number, out);
-      return;
-    }
-    case GadgetKind::CheckBox:
-    case GadgetKind::Option: {
-      auto* b = qobject_cast<QAbstractButton*>(w);
-      const auto element = g.kind == GadgetKind::CheckBox ? QStyle::SE_CheckBoxContents
-                                                          : QStyle::SE_RadioButtonContents;
-      Check({b, ButtonRoom(b, element), b->text()}, number, out);
-      return;
-    }
-    case GadgetKind::Text: {
-      auto* l = qobject_cast<QLabel*>(w);
-      Check({l, LabelRoom(l), l->text(), l->wordWrap()}, number, out);
-      return;
-    }
     case GadgetKind::String: {
       auto* e = qobject_cast<QLineEdit*>(w);
-      Check({e, LineEditRoom(e), e->text()}, number, out);
+      add({e, LineEditRoom(e), e->text()});
       return;
     }
     case GadgetKind::Spin: {
-      auto* e = w->findChild<QLineEdit*>();
-      if (!e) return;
-      QRect room = LineEditRoom(e);
-      Check({e, room, e->text()}, number, out);
-      return;
-    }
-    case GadgetKind::Frame: {
-      auto* gb = qobject_cast<QGroupBox*>(w);
-      if (!gb || gb->title().isEmpty()) return;
-      QStyleOptionGroupBox opt;
-      opt.initFrom(gb);
-      opt.text = gb->title();
-      opt.textAlignment = gb->alignment();
-      opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-      opt.lineWidth = 1;
-      const QRect label = gb->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, gb);
-      // The caption may run up to the frame's right edge, as far in as it starts at the left.
-      QRect room(label.left(), label.top(), gb->width() - 2 * label.left(), label.height());
-      Check({gb, room, gb->title()}, number, out);
+      if (auto* e = w->findChild<QLineEdit*>()) add({e, LineEditRoom(e), e->text()});
       return;
     }
     case GadgetKind::ComboBox: {
       auto* c = qobject_cast<QComboBox*>(w);
-      QStyleOptionComboBox opt;
-      opt.initFrom(c);
-      opt.editable = c->isEditable();
-      opt.frame = c->hasFrame();
-      opt.subControls = QStyle::SC_All;
-      const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
       // Any item may become the shown one.
-      for (int i = 0; i < c->count(); ++i) Check({c, field, c->itemText(i)}, number, out);
+      const QRect field = ComboBoxRoom(c);
+      for (int i = 0; i < c->count(); ++i) add({c, field, c->itemText(i)});
       return;
     }
     case GadgetKind::Panel: {
@@ -185,8 +102,14 @@ void MeasureGadget(int number, const GadgetRec& g, std::vector<CutText>* out) {
       int right = 0;
       for (int i = 0; i < bar->count(); ++i) {
         right += bar->tabRect(i).width();
-        if (right > bar->width())
-          out->push_back(CutText{number, bar->tabText(i).toStdString(), right, bar->width(), 0, 0});
+        ShownText t;
+        t.gadget = number;
+        t.text = bar->tabText(i).toStdString();
+        t.width = right;
+        t.room = bar->width();
+        t.roomX = XInWindow(bar, 0);
+        t.namedPixels = t.drawnPixels = Pixels(bar->font());
+        out->push_back(t);
       }
       return;
     }
@@ -197,8 +120,8 @@ void MeasureGadget(int number, const GadgetRec& g, std::vector<CutText>* out) {
 
 }  // namespace
 
-std::vector<CutText> CutTexts(int window) {
-  std::vector<CutText> out;
+std::vector<ShownText> ShownTexts(int window) {
+  std::vector<ShownText> out;
   WindowRec* win = FindWindow(window);
   if (!win) return out;
   PurgeDeadGadgets();
@@ -208,6 +131,18 @@ std::vector<CutText> CutTexts(int window) {
     if (!g.widget->isVisibleTo(win->widget)) continue;
     if (VisiblePart(g.widget, g.widget->rect()).isEmpty()) continue;
     MeasureGadget(number, g, &out);
+  }
+  const int named = Pixels(StatusFieldFont());
+  for (auto& [number, bar] : S().statusBars) {
+    if (bar.window != window || !bar.bar) continue;
+    for (size_t i = 0; i < bar.fields.size(); ++i) {
+      QLabel* field = bar.fields[i];
+      if (field->text().trimmed().isEmpty()) continue;
+      ShownText t = Measure({field, field->contentsRect(), field->text()}, named);
+      t.statusBar = number;
+      t.field = static_cast<int>(i);
+      out.push_back(t);
+    }
   }
   return out;
 }

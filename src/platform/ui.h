@@ -145,6 +145,8 @@ enum GadgetFlag : int {
   Ticks = 1024,        // track bars: a tick mark at every position
   Borderless = 2048,   // string fields: no frame, the text on its control colour
   Flat = 4096,         // buttons: no raised face until the pointer is over them
+  LongText = 8192,     // texts and status bar fields: a name that may be long (a file
+                       // name); it keeps its font and is cut at the edge
 };
 
 enum class GadgetKind {
@@ -169,6 +171,12 @@ enum class GadgetKind {
   Editor,
 };
 
+// Buttons, texts, check boxes, options and frame captions draw their text in their font;
+// a text wider than the room the gadget leaves it in that font is drawn in the largest
+// whole pixel size of the font at which it fits, down to 7 pixels (a MultiLine button
+// first wraps its text, and only a text its lines do not hold is drawn smaller). The
+// gadget keeps its place and size. Fields the user types into, editors, lists and
+// combo boxes scroll their texts and keep their font, and so do LongText texts.
 bool ButtonGadget(int number, int x, int y, int w, int h, const std::string& text, int flags = 0);
 bool TextGadget(int number, int x, int y, int w, int h, const std::string& text, int flags = 0);
 bool StringGadget(int number, int x, int y, int w, int h, const std::string& text, int flags = 0);
@@ -363,6 +371,10 @@ void FloodFill(int x, int y, uint32_t fillColour, uint32_t borderColour);
 void DrawImage(int image, int x, int y, int w = -1, int h = -1);
 
 // ---- Status bars --------------------------------------------------------------------
+// A status bar's fields stand side by side from its left edge, each as wide as it was
+// added and framed, its text free to use the whole inside of the frame; the last field
+// ends at the window's edge where the fields would run past it. A text the field does
+// not hold is drawn smaller as a gadget's text is, unless `flags` has LongText.
 bool CreateStatusBar(int number, int window);
 void AddStatusBarField(int number, int width);
 void SetStatusBarText(int number, int field, const std::string& text, int flags = AlignLeft);

@@ -17,12 +17,13 @@
 
 #include "platform/ui.h"
 
+class QComboBox;
 class QFileDialog;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPainter;
-class QStatusBar;
 class QStyle;
 class QTimer;
 
@@ -58,6 +59,8 @@ struct GadgetRec {
   int minimum = 0;      // spin range
   int maximum = 0;
   int lineLimit = 0;    // editors: most lines kept, 0 = no limit
+  QFont namedFont;      // the font the program gave the gadget (or the default gadget font)
+  bool keepsFont = false;   // its text may be a long name: never drawn smaller than named
 };
 
 // One level of the gadget list stack: the widget new gadgets go onto, and the
@@ -82,7 +85,7 @@ struct ColourRec {
 };
 
 struct StatusRec {
-  QPointer<QStatusBar> bar;
+  QPointer<QWidget> bar;
   std::vector<QLabel*> fields;
   int window = 0;
 };
@@ -151,7 +154,9 @@ struct ProgramWrite {
   ~ProgramWrite() { --S().programWrite; }
 };
 QWidget* GadgetParent();
-bool Register(int number, QWidget* w, GadgetKind kind);
+// Registers a created gadget under `number`, in the default gadget font; `keepsFont`: its
+// text may be a long name, which keeps the font and is cut at the gadget's edge.
+bool Register(int number, QWidget* w, GadgetKind kind, bool keepsFont = false);
 // Drops the records of gadgets whose widgets went with a deleted parent.
 void PurgeDeadGadgets();
 Qt::Alignment AlignmentOf(int flags);
@@ -164,6 +169,35 @@ QFont DefaultGadgetFont();
 // A font in points as the display shows it: a whole number of pixels, the size in points
 // at the display's resolution rounded, as texts drawn on images have it.
 QFont ScreenFont(const QFont& font);
+// ---- Texts and the room their gadgets leave them (text_rooms.cpp) ----
+// Where a text stands: the widget whose font draws it, the room its kind leaves for it
+// (widget coordinates) and whether it wraps over several lines.
+struct TextPlace {
+  QWidget* widget = nullptr;
+  QRect room;
+  QString text;
+  bool wrap = false;
+};
+// The place of the text of a gadget whose kind draws it in a font of its own size when
+// it does not fit (buttons, texts, check boxes, options, frame captions), with its room
+// as it is laid out when the text is drawn in `font`; no widget for other kinds.
+TextPlace FittingPlace(const GadgetRec& g, const QFont& font);
+// Rooms of the kinds whose font stays (their texts scroll); for measuring them.
+QRect LineEditRoom(QLineEdit* e);
+QRect ComboBoxRoom(QComboBox* c);
+// What a text needs in `font`: the widest line and the ink of one line (or the line
+// height of several); a wrapping text is broken at the words into the room's width.
+QSize TextNeeds(const TextPlace& place, const QFont& font);
+bool TextFitsRoom(const TextPlace& place, const QFont& font);
+// Draws the gadget's text in its named font or, when the text does not fit its room in
+// it, in the largest whole pixel size of that font, down to 7 pixels, at which it fits.
+// Position and size of the gadget stay.
+void FitGadgetText(GadgetRec& g);
+// The font status bar fields are named in, at a whole pixel size.
+QFont StatusFieldFont();
+// A status bar field's text likewise, with the field's whole inside as its room;
+// `keepsFont`: a long name that keeps the font.
+void FitStatusFieldText(QLabel* field, bool keepsFont);
 // Paints a gadget in the colours registered for its number, if any.
 void ApplyColour(int gadget);
 // Gadget kinds of gadgets.cpp: their part of the generic gadget operations. Each

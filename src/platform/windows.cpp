@@ -6,7 +6,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
-#include <QStatusBar>
 
 #include <utility>
 #include <vector>

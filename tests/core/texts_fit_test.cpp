@@ -1,9 +1,11 @@
-// Every window of the program, opened headless as the user opens it: every text a
-// visible gadget shows fits the room its gadget kind leaves for it, measured with the
-// metrics of the gadget's font. The tuning window is walked page by page in each of its
-// sizes (the opening one and the three of the "Window Size" menu). One PNG per window
-// (and per page and size of the tuning window) goes to window-shots/ beside the test
-// program, for looking at them.
+// Every window of the program, opened headless as the user opens it and looked at once its
+// timers have drawn it with a fixed set of live values: every text a visible gadget or a
+// status bar field shows fits the room its gadget kind or field leaves for it, measured
+// with the metrics of the font it is drawn in, and is drawn in the font its gadget is
+// named in, but for the few texts listed below. The tuning window is walked page by page
+// in each of its sizes (the opening one and the three of the "Window Size" menu). One PNG
+// per window (and per page and size of the tuning window) goes to window-shots/ beside
+// the test program, for looking at them.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include "core/program_state.h"
 #include "core/window_loop.h"
 #include "ecu_link/connection_supervisor.h"
+#include "ecu_link/live_values.h"
 #include "ecu_link/upload.h"
 #include "live/adc_window.h"
 #include "live/gauge_window.h"
@@ -31,8 +34,10 @@
 #include "logging/data_logging_window.h"
 #include "logging/logplay_window.h"
 #include "logging/power_window.h"
+#include "platform/host.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/event_pumping.h"
 #include "support/started_program.h"
 #include "tuning/maf_window.h"
 #include "tuning/map_windows.h"
@@ -43,21 +48,20 @@
 namespace k29::testing {
 namespace {
 
-// Texts wider than their gadget in the font the window gives them: no drawing of the
-// gadget kind can show them whole, and the gadget keeps its size.
-struct WiderThanItsGadget {
+// Texts wider than their gadget in the font the window names for them, which the gadget
+// draws in a smaller size of that font so that they read whole; the gadget keeps its size.
+struct DrawnSmaller {
   int window;
   int gadget;
 };
-constexpr WiderThanItsGadget kWiderThanTheirGadgets[] = {
-    {LauncherWindowNo, 15},   // "Select COM Port", Arial 12: three lines in an 80 x 40 button
-    {TuningWindowNo, 1051},   // "Speed", Arial 10, in a 35-pixel text
+constexpr DrawnSmaller kDrawnSmaller[] = {
+    {TuningWindowNo, 1051},     // "Speed", Arial 10, in a 35-pixel text
     {AdcSwitchWindowNo, 1901},  // "Close Window", Arial 10, in an 80-pixel button
 };
 
-bool IsWiderThanItsGadget(int window, int gadget) {
-  for (const auto& k : kWiderThanTheirGadgets) {
-    if (k.window == window && k.gadget == gadget) return true;
+bool MayBeDrawnSmaller(int window, const plat::test::ShownText& t) {
+  for (const auto& k : kDrawnSmaller) {
+    if (k.window == window && t.gadget != 0 && k.gadget == t.gadget) return true;
   }
   return false;
 }
@@ -71,20 +75,111 @@ std::filesystem::path ShotFolder() {
 }
 
 std::vector<std::string> gCut;
+std::vector<std::string> gSmaller;
 std::vector<std::string> gLooked;
+
+std::string Where(const plat::test::ShownText& t) {
+  if (t.gadget != 0) return "gadget " + std::to_string(t.gadget);
+  return "status bar " + std::to_string(t.statusBar) + " field " + std::to_string(t.field);
+}
 
 // Measures what window `window` shows now and saves its picture as `name`.png.
 void Look(int window, const std::string& name) {
   ASSERT_TRUE(plat::IsWindow(window)) << name;
   gLooked.push_back(name);
-  for (const plat::test::CutText& c : plat::test::CutTexts(window)) {
-    if (IsWiderThanItsGadget(window, c.gadget)) continue;
+  for (const plat::test::ShownText& t : plat::test::ShownTexts(window)) {
     std::ostringstream line;
-    line << name << ": gadget " << c.gadget << " \"" << c.text << "\" needs " << c.width << " x " << c.height
-         << ", has " << c.room << " x " << c.roomHeight;
-    gCut.push_back(line.str());
+    line << name << ": " << Where(t) << " \"" << t.text << "\" ";
+    if (t.width > t.room || t.height > t.roomHeight) {
+      std::ostringstream cut;
+      cut << line.str() << "needs " << t.width << " x " << t.height << ", has " << t.room << " x " << t.roomHeight
+          << " (drawn in " << t.drawnPixels << " px)";
+      gCut.push_back(cut.str());
+    }
+    if (t.drawnPixels < t.namedPixels && !MayBeDrawnSmaller(window, t)) {
+      line << "is drawn in " << t.drawnPixels << " px, named " << t.namedPixels << " px";
+      gSmaller.push_back(line.str());
+    }
   }
   EXPECT_TRUE(plat::SaveWindowPng(window, (ShotFolder() / (name + ".png")).string())) << name;
+}
+
+// ---- The live values and the timers that draw the windows ------------------------------------
+// The live values every window is drawn with: an engine pulling in third gear.
+void SetLiveValues() {
+  Live.engineRpm = 4250;
+  Live.targetRpm = 900;
+  Live.waterTempMv = 1800;
+  Live.airTempMv = 2600;
+  Live.itcTempMv = 2400;
+  Live.tpsMv = 3600;
+  Live.loadMv = 3900;
+  Live.boostMv = 3900;
+  Live.lambdaMv = 2300;
+  Live.exhaustTempMv = 2100;
+  Live.knockMv = 900;
+  Live.batteryMv = 4550;
+  Live.altitudeMv = 2000;
+  Live.mafMv = 2800;
+  Live.afr = 118;
+  Live.targetAfr = 120;
+  Live.injTime = 1245;
+  Live.injCalcTime = 1210;
+  Live.ignTime = 18;
+  Live.cylinderIgnTime1 = Live.cylinderIgnTime2 = Live.cylinderIgnTime3 = 18;
+  Live.cylinderIgnTime4 = Live.cylinderIgnTime5 = 17;
+  Live.cylinderKnock2 = 3;
+  Live.knockPeak = 24;
+  Live.knockAverage = 11;
+  Live.knockCount = 2;
+  Live.boostPwm = 62;
+  Live.boostPwmMapValue = 60;
+  Live.targetBoost = 150;
+  Live.idlePwm = 35;
+  Live.gear = 3;
+  Live.gearIndex = 3;
+  Live.vehicleSpeed = 1034;
+  Live.fuelPerHour = 264;
+  Live.fuelPer100Km = 142;
+  Live.fuelLevel = 38;
+  Live.fuelPump = 1;
+  Live.fan1 = 1;
+  Live.odometer = 1234567;
+  Live.tripDistance = 14325;
+  Live.ecuTemp = 41;
+  Live.rpmErrorCount = 1;
+  Live.mapSetA = 1;
+}
+
+struct TickWait {
+  int window = 0;
+  int64_t until = 0;
+  int64_t deadline = 0;
+  void (*then)() = nullptr;
+};
+TickWait gTickWait;
+
+void AwaitTicks() {
+  const TickWait& w = gTickWait;
+  if (plat::test::TimerTicks(w.window) >= w.until || plat::MonotonicMs() > w.deadline) {
+    EXPECT_GE(plat::test::TimerTicks(w.window), w.until) << "the timers of window " << w.window << " stopped";
+    w.then();
+    return;
+  }
+  plat::test::AtWait(0, AwaitTicks);
+}
+
+// Runs `then` at the first wait after `ticks` more ticks of `window`'s timers (at once for
+// window 0). The clock moves on first, so that what a timer refreshes by the clock (titles,
+// status bars) is due on its next tick.
+void AfterTicks(int window, int ticks, void (*then)()) {
+  if (window == 0) {
+    plat::test::AtWait(0, then);
+    return;
+  }
+  plat::test::AdvanceFakeClock(1000);
+  gTickWait = {window, plat::test::TimerTicks(window) + ticks, plat::MonotonicMs() + 20000, then};
+  plat::test::AtWait(0, AwaitTicks);
 }
 
 std::string Listed(const std::vector<std::string>& lines) {
@@ -98,9 +193,11 @@ class TextsFitTest : public StartedProgramTest {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartedProgramTest::SetUp());
     gCut.clear();
+    gSmaller.clear();
     gLooked.clear();
     ScreenWidth = 1280;
     ScreenHeight = 1024;
+    SetLiveValues();
   }
 };
 
@@ -109,7 +206,8 @@ struct RunCase {
   const char* name;
   int window;
   int (*run)(int);
-  int waits = 0;   // waits (timer ticks among them) before looking: the live windows draw on their ticks
+  int drawnBy = 0;   // the window whose timers draw it (0: none), and how many of their ticks to wait
+  int ticks = 0;
 };
 
 const RunCase* gRunning = nullptr;
@@ -167,13 +265,13 @@ void LookAndClose() {
   plat::test::PressCloseBox(gRunning->window);
 }
 
-// Runs each window from `caller`, looks at it once it waited as often as its case says,
-// and closes it with its close box.
+// Runs each window from `caller`, looks at it once the timers that draw it ticked as often
+// as its case says, and closes it with its close box.
 void RunEachAndLook(std::span<const RunCase> cases, int caller) {
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
     gRunning = &c;
-    plat::test::AtWait(c.waits, LookAndClose);
+    plat::test::AtWait(0, [] { AfterTicks(gRunning->drawnBy, gRunning->ticks, LookAndClose); });
     c.run(caller);
     EXPECT_FALSE(plat::IsWindow(c.window));
   }
@@ -183,14 +281,18 @@ TEST_F(TextsFitTest, EveryWindowRunFromTheLauncherShowsItsTextsWhole) {
   static const RunCase kCases[] = {
       {"about", AboutWindowNo, RunAboutWindow},
       {"com-port", ComPortWindowNo, RunComPortWindow},
-      {"real-time", RealTimeTuningWindowNo, RunRealTimeTuningWindow, 4},
-      {"gauges", GaugeWindowNo, RunGaugeWindow, 4},
+      {"real-time", RealTimeTuningWindowNo, RunRealTimeTuningWindow, RealTimeTuningWindowNo, 3},
+      {"gauges", GaugeWindowNo, RunGaugeWindow, GaugeWindowNo, 3},
       {"car-data", CarDataWindowNo, RunCarDataWindow},
-      {"data-logging", DataLoggingWindowNo, RunDataLoggingWindow},
+      {"data-logging", DataLoggingWindowNo, RunDataLoggingWindow, DataLoggingWindowNo, 3},
       {"log-play", LogPlayWindowNo, RunLogPlayWindow},
-      {"power-logging", PowerLoggingWindowNo, RunPowerLoggingWindow, 4},
+      // Its status bar is refreshed on every tenth tick.
+      {"power-logging", PowerLoggingWindowNo, RunPowerLoggingWindow, PowerLoggingWindowNo, 12},
   };
   ASSERT_TRUE(plat::IsWindow(LauncherWindowNo));
+  plat::test::AdvanceFakeClock(1000);
+  const int64_t launcherTicks = plat::test::TimerTicks(LauncherWindowNo) + 2;
+  ASSERT_TRUE(PumpUntil([&] { return plat::test::TimerTicks(LauncherWindowNo) >= launcherTicks; }, 20000));
   Look(LauncherWindowNo, "launcher");
   RunEachAndLook(kCases, LauncherWindowNo);
   // The two progress windows show while the program is busy and have no loop.
@@ -207,6 +309,7 @@ TEST_F(TextsFitTest, EveryWindowRunFromTheLauncherShowsItsTextsWhole) {
   }
   EXPECT_EQ(gLooked.size(), 11u);
   EXPECT_TRUE(gCut.empty()) << Listed(gCut);
+  EXPECT_TRUE(gSmaller.empty()) << Listed(gSmaller);
 }
 
 // ---- File dialogs ------------------------------------------------------------------------------
@@ -236,13 +339,16 @@ int RunMap3dOnInjection(int caller) { return RunMap3dWindow(caller, injectionMap
 
 void RunTheChildWindows() {
   static const RunCase kChildren[] = {
-      {"map-2d", Map2dWindowNo, RunMap2dOnIdleRpm},
-      {"map-3d", Map3dWindowNo, RunMap3dOnInjection},
+      // The tuning window's timer draws the 2-D and 3-D views.
+      {"map-2d", Map2dWindowNo, RunMap2dOnIdleRpm, TuningWindowNo, 2},
+      {"map-3d", Map3dWindowNo, RunMap3dOnInjection, TuningWindowNo, 2},
       {"maf-calibration", MafCalibrationWindowNo, RunMafCalibrationWindow},
-      {"adc", AdcSwitchWindowNo, RunAdcSwitchWindow},
+      // The launcher's connection timer writes the converter values, serves the terminal
+      // and counts the statistic window's ticks (it asks again every tenth).
+      {"adc", AdcSwitchWindowNo, RunAdcSwitchWindow, LauncherWindowNo, 2},
       {"input-simulation", SimulateInputWindowNo, RunSimulateInputWindow},
-      {"statistic", StatisticWindowNo, RunStatisticWindow, 4},
-      {"terminal", TerminalWindowNo, RunTerminalWindow},
+      {"statistic", StatisticWindowNo, RunStatisticWindow, LauncherWindowNo, 12},
+      {"terminal", TerminalWindowNo, RunTerminalWindow, LauncherWindowNo, 2},
       {"error-list", ErrorListWindowNo, RunErrorListWindow},
   };
   RunEachAndLook(kChildren, TuningWindowNo);
@@ -263,7 +369,7 @@ void TuningStep() {
     ApplyTuningWindowSize(kSizeItems[gSize]);
   }
   plat::test::ChangeGadgetState(kTuningPanel, gTab);
-  plat::test::AtWait(1, TuningStep);
+  AfterTicks(TuningWindowNo, 2, TuningStep);
 }
 
 TEST_F(TextsFitTest, EveryPageOfTheTuningWindowInEverySizeAndItsWindowsShowTheirTextsWhole) {
@@ -274,12 +380,13 @@ TEST_F(TextsFitTest, EveryPageOfTheTuningWindowInEverySizeAndItsWindowsShowTheir
     // The opening size comes first; the page shown first is the first.
     EXPECT_EQ(plat::WindowWidth(TuningWindowNo), kTuningClientWidth);
     plat::test::ChangeGadgetState(kTuningPanel, 0);
-    plat::test::AtWait(1, TuningStep);
+    AfterTicks(TuningWindowNo, 2, TuningStep);
   });
   RunTuningWindow(LauncherWindowNo);
   EXPECT_FALSE(plat::IsWindow(TuningWindowNo));
   EXPECT_EQ(gLooked.size(), 4u * kShownTuningTabs + 8u);
   EXPECT_TRUE(gCut.empty()) << Listed(gCut);
+  EXPECT_TRUE(gSmaller.empty()) << Listed(gSmaller);
 }
 
 }  // namespace

@@ -1,0 +1,183 @@
+// The room each gadget kind leaves its text, as its style lays the gadget out, and the
+// font size a text is drawn in: its gadget's font, or a smaller whole pixel size of it
+// where the text would not fit.
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QStyleOptionGroupBox>
+
+#include <algorithm>
+
+#include "platform/ui_internal.h"
+
+namespace plat::detail {
+
+namespace {
+
+// The smallest size a text is drawn in to make it fit; below it a text would no longer
+// read, and one that does not fit even then stays cut.
+constexpr int kSmallestPixels = 7;
+
+QRect ButtonRoom(QAbstractButton* b, QStyle::SubElement element) {
+  QStyleOptionButton opt;
+  opt.initFrom(b);
+  opt.text = b->text();
+  opt.icon = b->icon();
+  opt.iconSize = b->iconSize();
+  if (auto* p = qobject_cast<QPushButton*>(b); p && p->isFlat()) opt.features |= QStyleOptionButton::Flat;
+  return b->style()->subElementRect(element, &opt, b);
+}
+
+// As the label lays out a plain text: inside its frame and margin, and, when it has a
+// frame and no indent of its own, half an "x" of `font` in from the side it is aligned to.
+QRect LabelRoom(QLabel* l, const QFont& font) {
+  QRect r = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+  int indent = l->indent();
+  if (indent < 0 && l->frameWidth() > 0) indent = QFontMetrics(font).horizontalAdvance(QLatin1Char('x')) / 2;
+  if (indent > 0) {
+    if (l->alignment() & Qt::AlignLeft) r.setLeft(r.left() + indent);
+    if (l->alignment() & Qt::AlignRight) r.setRight(r.right() - indent);
+  }
+  return r;
+}
+
+// The caption may run up to the frame's right edge, as far in as it starts at the left.
+QRect GroupBoxCaptionRoom(QGroupBox* gb) {
+  QStyleOptionGroupBox opt;
+  opt.initFrom(gb);
+  opt.text = gb->title();
+  opt.textAlignment = gb->alignment();
+  opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  opt.lineWidth = 1;
+  const QRect label = gb->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, gb);
+  return QRect(label.left(), label.top(), gb->width() - 2 * label.left(), label.height());
+}
+
+// The label that draws a MultiLine button's wrapped text, if `b` is one.
+QLabel* WrappingLabel(QWidget* b) { return qobject_cast<QLabel*>(b->property("k29label").value<QObject*>()); }
+
+QFont InPixels(const QFont& font) { return font.pixelSize() > 0 ? font : ScreenFont(font); }
+
+}  // namespace
+
+QRect LineEditRoom(QLineEdit* e) {
+  QStyleOptionFrame opt;
+  opt.initFrom(e);
+  opt.rect = e->rect();
+  opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+  opt.midLineWidth = 0;
+  opt.state |= QStyle::State_Sunken;
+  QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+  r = r.marginsRemoved(e->textMargins());
+  // The toolkit's edit keeps a fixed 2-pixel margin inside its contents on each side.
+  return r.adjusted(2, 0, -2, 0);
+}
+
+QRect ComboBoxRoom(QComboBox* c) {
+  QStyleOptionComboBox opt;
+  opt.initFrom(c);
+  opt.editable = c->isEditable();
+  opt.frame = c->hasFrame();
+  opt.subControls = QStyle::SC_All;
+  return c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+}
+
+TextPlace FittingPlace(const GadgetRec& g, const QFont& font) {
+  QWidget* w = g.widget;
+  if (!w) return {};
+  switch (g.kind) {
+    case GadgetKind::Button: {
+      if (QLabel* label = WrappingLabel(w)) return {label, label->rect(), label->text(), true};
+      auto* b = qobject_cast<QPushButton*>(w);
+      if (!b) return {};
+      return {b, ButtonRoom(b, QStyle::SE_PushButtonContents), b->text()};
+    }
+    case GadgetKind::CheckBox:
+    case GadgetKind::Option: {
+      auto* b = qobject_cast<QAbstractButton*>(w);
+      if (!b) return {};
+      const auto element =
+          g.kind == GadgetKind::CheckBox ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents;
+      return {b, ButtonRoom(b, element), b->text()};
+    }
+    case GadgetKind::Text: {
+      auto* l = qobject_cast<QLabel*>(w);
+      if (!l) return {};
+      return {l, LabelRoom(l, font), l->text(), l->wordWrap()};
+    }
+    case GadgetKind::Frame: {
+      auto* gb = qobject_cast<QGroupBox*>(w);
+      if (!gb) return {};
+      return {gb, GroupBoxCaptionRoom(gb), gb->title()};
+    }
+    default:
+      return {};
+  }
+}
+
+namespace {
+
+int WidestLine(const QFontMetrics& fm, const QStringList& lines) {
+  int width = 0;
+  for (const QString& line : lines) width = std::max(width, fm.horizontalAdvance(line));
+  return width;
+}
+
+QSize WrappedSize(const QFontMetrics& fm, const TextPlace& place) {
+  return fm.boundingRect(QRect(0, 0, std::max(1, place.room.width()), 100000), Qt::TextWordWrap | Qt::AlignHCenter,
+                         place.text)
+      .size();
+}
+
+}  // namespace
+
+QSize TextNeeds(const TextPlace& place, const QFont& font) {
+  const QFontMetrics fm(font);
+  if (place.wrap) return WrappedSize(fm, place);
+  const QStringList lines = place.text.split('\n');
+  const int height =
+      lines.size() == 1 ? fm.tightBoundingRect(place.text).height() : fm.height() * static_cast<int>(lines.size());
+  return {WidestLine(fm, lines), height};
+}
+
+bool TextFitsRoom(const TextPlace& place, const QFont& font) {
+  const QFontMetrics fm(font);
+  // A line is drawn smaller only for its width; wrapped lines also for their number.
+  if (!place.wrap) return WidestLine(fm, place.text.split('\n')) <= place.room.width();
+  const QSize needs = WrappedSize(fm, place);
+  return needs.width() <= place.room.width() && needs.height() <= place.room.height();
+}
+
+void FitGadgetText(GadgetRec& g) {
+  QFont font = InPixels(g.namedFont);
+  TextPlace place = FittingPlace(g, font);
+  if (!place.widget) return;
+  if (!g.keepsFont && !place.text.isEmpty()) {
+    while (font.pixelSize() > kSmallestPixels && !TextFitsRoom(place, font)) {
+      font.setPixelSize(font.pixelSize() - 1);
+      place = FittingPlace(g, font);
+    }
+  }
+  if (place.widget->font() != font) place.widget->setFont(font);
+}
+
+QFont StatusFieldFont() { return InPixels(QApplication::font()); }
+
+void FitStatusFieldText(QLabel* field, bool keepsFont) {
+  QFont font = StatusFieldFont();
+  const TextPlace place{field, LabelRoom(field, font), field->text()};
+  if (!keepsFont && !place.text.isEmpty()) {
+    while (font.pixelSize() > kSmallestPixels && !TextFitsRoom(place, font)) font.setPixelSize(font.pixelSize() - 1);
+  }
+  if (field->font() != font) field->setFont(font);
+}
+
+}  // namespace plat::detail
