@@ -136,6 +136,7 @@ void CloseWindow(int number) {
     widget->hide();
     delete widget.data();
   }
+  KeepDialogsOnTop();
 }
 
 bool IsWindow(int number) { return FindWindow(number) != nullptr; }
@@ -147,6 +148,7 @@ void ShowWindow(int number) {
   win->widget->raise();
   win->widget->activateWindow();
   S().activeWindow = number;
+  KeepDialogsOnTop();
 }
 
 void HideWindow(int number) {
@@ -159,6 +161,7 @@ void ActivateWindow(int number) {
   win->widget->raise();
   win->widget->activateWindow();
   S().activeWindow = number;
+  KeepDialogsOnTop();
 }
 
 int ActiveWindow() { return FindWindow(S().activeWindow) ? S().activeWindow : 0; }

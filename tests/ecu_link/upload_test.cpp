@@ -594,10 +594,7 @@ class CutLineTest : public LauncherWithAPortTest {
     Line = LineAtEcu{};
     Line.budget = kBeforeFirstScalar.size() + kCutScalar.size();
     Line.after = {connectBytes};
-    plat::test::ClearAskedBoxes();
-    ::testing::internal::CaptureStderr();
-    RunLauncherAction(plat::MenuEvent, 2526);
-    ::testing::internal::GetCapturedStderr();
+    testing::SaveToEcuFromTheLauncher();
     ASSERT_EQ(plat::test::AskedBoxes().size(), 1u);
     EXPECT_EQ(plat::test::AskedBoxes()[0].text, "COM_Port Error");
     plat::test::AdvanceFakeClock(90);
