@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcanberra-dev sound-theme-freedesktop
   fonts-liberation fontconfig locales
-  xvfb xauth
+  xvfb xauth libxcb1-dev
   poppler-utils
   valgrind   # callgrind and its header: the display benchmark's per-row profiles
 )

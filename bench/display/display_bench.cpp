@@ -53,6 +53,7 @@
 #include "logging/logplay_window.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/own_x_server.h"
 #include "tuning/map_windows.h"
 #include "tuning/tuning_keys.h"
 #include "tuning/tuning_loop.h"
@@ -96,34 +97,13 @@ double Median(std::vector<double> v) {
 
 // ---- The display and the simulated ECU --------------------------------------------------
 
-pid_t g_xvfb = 0;
+k29::test::OwnXServer g_xserver;
 
 // Starts Xvfb on a free display and sets DISPLAY; false when it does not come up.
 bool StartXvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  g_xvfb = fork();
-  if (g_xvfb < 0) return false;
-  if (g_xvfb == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    close(fds[0]);
-    const int devnull = open("/dev/null", O_WRONLY);
-    if (devnull >= 0) {
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-    }
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  char c = 0;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (number.empty()) return false;
-  setenv("DISPLAY", (":" + number).c_str(), 1);
+  std::string why;
+  if (!g_xserver.Start(&why)) return false;
+  setenv("DISPLAY", g_xserver.display().c_str(), 1);
   return true;
 }
 
@@ -273,7 +253,7 @@ void RunStep() {
     std::fprintf(stderr, "  %s: timed out in phase %d, step %zu\n", s.name.c_str(), static_cast<int>(r.phase),
                  r.step);
     // A window that does not open or close as scripted leaves the run nowhere to go on.
-    if (g_xvfb > 0) kill(g_xvfb, SIGTERM);
+    g_xserver.End();
     std::_Exit(1);
   }
   switch (r.phase) {
@@ -618,6 +598,6 @@ int main(int argc, char** argv) {
   ShutDown();
   plat::ShutdownToolkit();
   std::filesystem::remove_all(folder);
-  if (g_xvfb > 0) kill(g_xvfb, SIGTERM);
+  g_xserver.End();
   return 0;
 }

@@ -158,7 +158,9 @@ void SaveMapFileAs(const char* title) {
 }
 
 bool StartUp() {
-  // 1-2: the toolkit is up (main); images from the carried pictures.
+  // 1-2: the toolkit is up (main); images from the carried pictures. Boxes belong to the
+  // window of the action that opens them.
+  plat::SetDialogOwnerRule(DialogOwnerWindow);
   CreateCarriedImages();
   // 3: the millisecond clock library.
   PortDllLoaded = plat::ClockLibraryLoaded() ? 1 : 0;

@@ -36,6 +36,15 @@ int RunWindowLoop(const WindowLoopDef& def, int caller) {
 
 void RecordLastEvent(int event) { LastEvent = event == plat::GadgetEvent ? plat::EventType() : event; }
 
+int DialogOwnerWindow() {
+  const auto owns = [](int window) {
+    return window != EcuLoadProgressWindowNo && window != EcuSendProgressWindowNo && plat::IsWindow(window);
+  };
+  if (owns(CurrentWindow)) return CurrentWindow;
+  if (owns(ReturnWindow)) return ReturnWindow;
+  return owns(LauncherWindowNo) ? LauncherWindowNo : 0;
+}
+
 void RegisterShortcuts(int window, const ShortcutDef* table, int count) {
   for (int i = 0; i < count; ++i) plat::AddKeyboardShortcut(window, table[i].key, table[i].eventNumber);
 }

@@ -76,6 +76,12 @@ int RunWindowLoop(const WindowLoopDef& def, int caller);
 // event type. Every window loop calls it once per wait, before acting on the event.
 void RecordLastEvent(int event);
 
+// The window a message box or file dialog belongs to: the window whose loop runs, or for
+// a progress window (which the next tick may close) the window it returns to; the
+// launcher when neither is open; 0 before the launcher is. Start-up gives it to the
+// layer as its dialog owner rule.
+int DialogOwnerWindow();
+
 // Registers a table of shortcuts on a window.
 void RegisterShortcuts(int window, const ShortcutDef* table, int count);
 

@@ -162,8 +162,13 @@ struct WriteSeries {
 };
 WriteSeries Series;
 
-// The last series broke on a line that took no bytes; the next "K29 connect" goes out as
-// one write.
+// A series broke on a write that did not go out whole, so the ECU may hold the first part
+// of a line. The line stays cut until a write that begins with a CR has gone out whole:
+// until then every write begins with one, so the next line never follows the cut bytes.
+bool LineCutAtEcu = false;
+
+// What SendLiveDataStart reads: while the line is cut, "K29 connect" goes out as one
+// write. Set again from LineCutAtEcu after every write.
 bool LineBlockedAfterSeries = false;
 
 }  // namespace
@@ -174,22 +179,30 @@ void UseEcuPortOutput() { EcuOutput = EcuByteSink{PortWrite}; }
 
 void WriteEcuBytes(std::string_view bytes) {
   if (Series.open && Series.broken) return;
+  std::string led;
+  if (LineCutAtEcu && !bytes.starts_with('\r')) {
+    led.reserve(bytes.size() + 1);
+    led += '\r';
+    led += bytes;
+    bytes = led;
+  }
   const int32_t whole = EcuOutput.write != nullptr ? EcuOutput.write(bytes) : 0;
   // Outside a series no sender looks at the result: a short write loses the rest of the
   // line.
   if (Series.open && whole == 0) Series.broken = true;
-  if (!Series.open && whole == 1) LineBlockedAfterSeries = false;
+  // A CR-led write cut short may have ended the cut line and begun another one: the
+  // line stays cut.
+  if (LineCutAtEcu && whole == 1) LineCutAtEcu = false;
+  LineBlockedAfterSeries = LineCutAtEcu;
 }
 
-void BeginEcuWriteSeries() {
-  Series = WriteSeries{true, false};
-  LineBlockedAfterSeries = false;
-}
+void BeginEcuWriteSeries() { Series = WriteSeries{true, false}; }
 
 bool EcuWriteSeriesBroken() { return Series.broken; }
 
 void EndEcuWriteSeries() {
-  LineBlockedAfterSeries = Series.open && Series.broken;
+  if (Series.open && Series.broken) LineCutAtEcu = true;
+  LineBlockedAfterSeries = LineCutAtEcu;
   Series.open = false;
 }
 

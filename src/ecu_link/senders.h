@@ -100,7 +100,10 @@ extern EcuByteSink EcuOutput;
 // Puts the ECU port back as the sink.
 void UseEcuPortOutput();
 
-// Writes the bytes as they are to the ECU port (nothing when no port is open).
+// Writes the bytes as they are to the ECU port (nothing when no port is open). While the
+// line is cut (a series broke, see below) a CR goes before bytes that do not begin with
+// one, so that the cut part of a line ends there and the new line stands on its own; the
+// line counts as cut until such a CR-led write has gone out whole.
 void WriteEcuBytes(std::string_view bytes);
 
 // A series of writes that must arrive whole or stop: while a series is open, the first
@@ -108,7 +111,8 @@ void WriteEcuBytes(std::string_view bytes);
 // port went away) breaks it, and every later write of the series is left out. The full
 // upload sends in one series, so that the ECU never gets "Store Cal1" or "Store Cal2"
 // after a calibration that did not arrive whole, and a blocked line holds the program for
-// one write time-out instead of one per line.
+// one write time-out instead of one per line. A series that breaks leaves the line cut;
+// a series begun while the line is cut begins with the CR too.
 void BeginEcuWriteSeries();
 // True when a write of the open series failed (or of the last one, once it has ended).
 bool EcuWriteSeriesBroken();

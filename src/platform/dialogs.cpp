@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include <algorithm>
 #include <deque>
@@ -20,6 +21,8 @@
 #include "platform/ui_internal.h"
 
 namespace plat {
+
+using namespace detail;
 
 DialogHooks& DHooks() {
   static DialogHooks hooks;
@@ -52,11 +55,53 @@ int StandardButtonOf(int answer) {
   }
 }
 
+// The window a box or dialog belongs to, as the program's rule names it (null: none).
+QWidget* DialogOwner() {
+  const int number = S().dialogOwnerRule ? S().dialogOwnerRule() : 0;
+  const WindowRec* win = FindWindow(number);
+  return win ? win->widget.data() : nullptr;
+}
+
+// Every message box and file dialog runs here: transient for its owner, on the list of
+// open dialogs that KeepDialogsOnTop raises, modal to the whole program.
+int RunModal(QDialog& dialog) {
+  dialog.setWindowModality(Qt::ApplicationModal);
+  // A top-level window of its own, not a child of the owner: the owner may close while
+  // the dialog is open (a timer tick closes a window), and the dialog stays.
+  const QPointer<QWidget> owner = DialogOwner();
+  if (owner) {
+    dialog.winId();
+    owner->winId();
+    if (dialog.windowHandle() && owner->windowHandle())
+      dialog.windowHandle()->setTransientParent(owner->windowHandle());
+  }
+  S().openDialogs.emplace_back(&dialog);
+  auto& h = DHooks();
+  if (h.whileDialogOpen) {
+    auto* stepper = new QTimer(&dialog);
+    stepper->setInterval(10);
+    QObject::connect(stepper, &QTimer::timeout, stepper, [stepper, step = h.whileDialogOpen] {
+      if (step()) stepper->stop();
+    });
+    h.whileDialogOpen = nullptr;
+    stepper->start();
+  }
+  const int result = dialog.exec();
+  auto& open = S().openDialogs;
+  open.erase(std::remove_if(open.begin(), open.end(),
+                            [&dialog](const QPointer<QWidget>& d) { return d.isNull() || d == &dialog; }),
+             open.end());
+  // The keyboard goes back to the window the dialog belonged to (or to the dialog still
+  // open beneath it); without a window manager nobody else gives it back.
+  if (!open.empty()) KeepDialogsOnTop();
+  else if (owner && owner->isVisible()) owner->activateWindow();
+  return result;
+}
+
 int ShowBox(const std::string& title, const std::string& text, int buttons, int autoAnswer, int autoMs) {
   QMessageBox box;
   box.setWindowTitle(QString::fromStdString(title));
   box.setText(QString::fromStdString(text));
-  box.setWindowModality(Qt::ApplicationModal);
   if (buttons == BoxYesNoCancel) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Yes);
@@ -72,8 +117,7 @@ int ShowBox(const std::string& title, const std::string& text, int buttons, int 
     QTimer::singleShot(autoMs, &box, [&box, code] { box.done(code); });
   }
   // The program's other windows are disabled by the box's application modality.
-  const int result = box.exec();
-  return FromStandardButton(result, buttons);
+  return FromStandardButton(RunModal(box), buttons);
 }
 
 // "desc|pattern|desc|pattern" -> Qt's "desc (p1 p2);;desc (p)". Patterns are matched
@@ -117,7 +161,7 @@ std::string RunFileDialog(bool save, const std::string& title, const std::string
   }
   std::unique_ptr<QFileDialog> dialog = detail::MakeFileDialog(save, title, startPath, filter, filterIndex);
   QString answer;
-  if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+  if (RunModal(*dialog) == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
     answer = dialog->selectedFiles().constFirst();
   rec.answer = answer.toStdString();
   h.askedDialogs.push_back(rec);
@@ -127,6 +171,22 @@ std::string RunFileDialog(bool save, const std::string& title, const std::string
 }  // namespace
 
 namespace detail {
+
+void KeepDialogsOnTop() {
+  QWidget* innermost = nullptr;
+  for (const QPointer<QWidget>& dialog : S().openDialogs) {
+    if (dialog.isNull() || !dialog->isVisible()) continue;
+    dialog->raise();
+    innermost = dialog.data();
+  }
+  // A box a dialog opens of its own (a file dialog's warning) stays above that dialog.
+  if (QWidget* modal = QApplication::activeModalWidget(); innermost && modal && modal != innermost &&
+                                                           modal->isVisible()) {
+    modal->raise();
+    innermost = modal;
+  }
+  if (innermost) innermost->activateWindow();
+}
 
 std::unique_ptr<QFileDialog> MakeFileDialog(bool save, const std::string& title, const std::string& startPath,
                                             const std::string& filter, int filterIndex) {
@@ -159,6 +219,8 @@ std::unique_ptr<QFileDialog> MakeFileDialog(bool save, const std::string& title,
 }
 
 }  // namespace detail
+
+void SetDialogOwnerRule(int (*rule)()) { S().dialogOwnerRule = rule; }
 
 int MessageBox(const std::string& title, const std::string& text, int buttons) {
   auto& h = DHooks();

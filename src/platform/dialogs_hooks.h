@@ -22,6 +22,8 @@ struct DialogHooks {
   std::vector<test::AskedBox> askedBoxes;
   std::deque<std::string> fileAnswers;
   std::vector<test::AskedDialog> askedDialogs;
+  // Run every 10 ms while the next message box or file dialog is open, until it returns true.
+  bool (*whileDialogOpen)() = nullptr;
 };
 
 DialogHooks& DHooks();

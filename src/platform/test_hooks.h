@@ -69,6 +69,23 @@ struct AskedBox {
 void ScriptMessageBox(int answer, int showMs = 0);
 const std::vector<AskedBox>& AskedBoxes();
 void ClearAskedBoxes();
+// Runs `step` every 10 ms from inside the next message box or file dialog that is really
+// shown, until it returns true.
+void WhileNextDialogOpen(bool (*step)());
+
+// ---- The X server's view of the program (empty or false on any other display) ---------
+struct StackedWindow {
+  int window = 0;        // the program's window number; 0 for a message box or file dialog
+  std::string title;
+  int transientFor = 0;  // the number of the window it is transient for (0: none of ours)
+  bool focused = false;  // it has the display's keyboard focus
+};
+// The program's shown top-level windows, boxes and dialogs among them, in the order the
+// server stacks them, the topmost first.
+std::vector<StackedWindow> WindowStacking();
+// A key press and release of Return, Escape or F1..F12 that the server delivers to
+// whichever window has its keyboard focus, as a keyboard would.
+bool SendKeyToDisplayFocus(int key);
 
 // ---- File dialogs -------------------------------------------------------------------
 struct AskedDialog {

@@ -474,12 +474,18 @@ constexpr int AnswerOk = 1;
 constexpr int AnswerCancel = 2;
 constexpr int AnswerYes = 6;
 constexpr int AnswerNo = 7;
-// Shows a modal box over the active window; the other windows are disabled while it
-// is shown, timers go on. Returns 1 (OK), 6 (Yes), 7 (No) or 2 (Cancel, also when the
-// box is closed).
+// Message boxes and file dialogs belong to the window the program names through `rule`,
+// asked each time one opens (0, or a window that is not open: none). Each is made
+// transient for that window and stays above every window of the program while it is
+// open: a window shown, activated or closed beneath it never covers it, and it keeps the
+// keyboard.
+void SetDialogOwnerRule(int (*rule)());
+// Shows a modal box over the window of the owner rule; the other windows are disabled
+// while it is shown, timers go on. Returns 1 (OK), 6 (Yes), 7 (No) or 2 (Cancel, also
+// when the box is closed).
 int MessageBox(const std::string& title, const std::string& text, int buttons = BoxOk);
 // Filters are "description|pattern|description|pattern..." with patterns separated by
-// ';'. An empty result means the dialog was cancelled.
+// ';'. An empty result means the dialog was cancelled. Modal like a message box.
 std::string OpenFileDialog(const std::string& title, const std::string& startPath,
                            const std::string& filter, int filterIndex = 0);
 std::string SaveFileDialog(const std::string& title, const std::string& startPath,

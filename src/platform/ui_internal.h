@@ -128,6 +128,10 @@ struct State {
   int programWrite = 0;
   int paintingOnly = 0;             // inside PaintWindowNow: timer ticks run no callback
   int programFocus = 0;
+  // The message boxes and file dialogs open now, innermost last, and the rule that names
+  // the window they belong to.
+  std::vector<QPointer<QWidget>> openDialogs;
+  int (*dialogOwnerRule)() = nullptr;
   // Mouse state as tests drive it (synthetic events do not reach the platform's own
   // pointer state).
   bool fakeMouse = false;
@@ -164,6 +168,10 @@ void ShowImageIn(GadgetRec& g);
 // Shows `image` on an image gadget in place of what it shows (repainting only what differs).
 void ShowImageOnGadget(GadgetRec& g, const QImage& image);
 void LayoutWindow(WindowRec& win, int number);
+// Raises the open message boxes and file dialogs over the program's windows (the
+// innermost last) and gives the innermost the keyboard; called whenever a window is
+// shown, activated or closed.
+void KeepDialogsOnTop();
 // The font of gadgets the program gives no font of their own.
 QFont DefaultGadgetFont();
 // A font in points as the display shows it: a whole number of pixels, the size in points

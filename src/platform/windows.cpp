@@ -135,6 +135,7 @@ void CloseWindow(int number) {
     widget->hide();
     delete widget.data();
   }
+  KeepDialogsOnTop();
 }
 
 bool IsWindow(int number) { return FindWindow(number) != nullptr; }
@@ -146,6 +147,7 @@ void ShowWindow(int number) {
   win->widget->raise();
   win->widget->activateWindow();
   S().activeWindow = number;
+  KeepDialogsOnTop();
 }
 
 void HideWindow(int number) {
@@ -158,6 +160,7 @@ void ActivateWindow(int number) {
   win->widget->raise();
   win->widget->activateWindow();
   S().activeWindow = number;
+  KeepDialogsOnTop();
 }
 
 int ActiveWindow() { return FindWindow(S().activeWindow) ? S().activeWindow : 0; }

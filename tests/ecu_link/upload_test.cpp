@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -452,7 +453,9 @@ int32_t LoggedWrite(std::string_view bytes) {
   return whole;
 }
 
-class UploadIntoABlockedLineTest : public testing::ProgramTest {
+// The launcher open and the ECU port on a pseudo-terminal; the test puts its own sink
+// behind the senders.
+class LauncherWithAPortTest : public testing::ProgramTest {
  protected:
   void SetUp() override {
     testing::ProgramTest::SetUp();
@@ -460,9 +463,6 @@ class UploadIntoABlockedLineTest : public testing::ProgramTest {
     ASSERT_TRUE(pty_.ok());
     ASSERT_TRUE(test::OpenEcuPortOnPty(pty_));
     ASSERT_NE(plat::OpenWindow(LauncherWindowNo, 0, 0, 300, 200, "launcher"), 0);
-    Writes = WriteLog{};
-    Writes.pty = &pty_;
-    EcuOutput = EcuByteSink{LoggedWrite};
   }
   void TearDown() override {
     UseEcuPortOutput();
@@ -470,6 +470,16 @@ class UploadIntoABlockedLineTest : public testing::ProgramTest {
     testing::ProgramTest::TearDown();
   }
   test::PseudoTerminal pty_;
+};
+
+class UploadIntoABlockedLineTest : public LauncherWithAPortTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(LauncherWithAPortTest::SetUp());
+    Writes = WriteLog{};
+    Writes.pty = &pty_;
+    EcuOutput = EcuByteSink{LoggedWrite};
+  }
 };
 
 TEST_F(UploadIntoABlockedLineTest, TheUploadStopsAtItsFirstFailedWriteAndTheCallerGetsOneConnectWrite) {
@@ -518,12 +528,132 @@ TEST_F(UploadIntoABlockedLineTest, TheUploadStopsAtItsFirstFailedWriteAndTheCall
   EXPECT_EQ(FullWriteRunning, 0);
   EXPECT_EQ(CurrentWindow, LauncherWindowNo);
 
-  // A line that takes bytes again gets every line whole, with its run, as before.
+  // That write timed out too: the line is still cut, so the next line that reaches a line
+  // taking bytes again begins with the CR; after it went out whole every line goes out
+  // whole, with its run, as before.
+  EXPECT_EQ(Writes.results.back(), 0);
   pty_.Drain();
   Writes.blockAt = SIZE_MAX;
   SendLiveDataStart();
+  EXPECT_EQ(Writes.writes.back(), "\rK29 connect\n\r");
+  EXPECT_EQ(Writes.results.back(), 1);
+  SendLiveDataStart();
   EXPECT_EQ(Writes.writes.back(), std::string(CarriageReturnRun));
   EXPECT_EQ(Writes.writes[Writes.writes.size() - 2], "K29 connect\n\r");
+}
+
+// ---- A cut line and the lines after it --------------------------------------------------
+
+// The line as the ECU receives it: every write goes out whole while `budget` bytes are
+// left; the write that meets the end of the budget goes out only in part. After such a
+// write the line takes the next budget of `after` (then nothing), until the test gives
+// it more.
+struct LineAtEcu {
+  std::string received;
+  std::size_t budget = SIZE_MAX;
+  std::deque<std::size_t> after;
+};
+LineAtEcu Line;
+
+int32_t LineWrite(std::string_view bytes) {
+  const std::size_t taken = std::min(Line.budget, bytes.size());
+  Line.received.append(bytes.substr(0, taken));
+  Line.budget -= taken;
+  if (taken == bytes.size()) return 1;
+  Line.budget = Line.after.empty() ? 0 : Line.after.front();
+  if (!Line.after.empty()) Line.after.pop_front();
+  return 0;
+}
+
+const std::string kRun(13, '\r');
+// What F4 on the launcher puts on the line before the upload's first scalar: "K29 stop"
+// and "send all", each with its run (10 + 13 bytes each).
+const std::string kBeforeFirstScalar = "K29 stop\n\r" + kRun + "send all\n\r" + kRun;
+// The first scalar of the upload ("ofc", 300 in the known calibration) is cut after its
+// sign: the ECU holds "ofc+" of "ofc+300".
+const std::string kCutScalar = "ofc+";
+
+class CutLineTest : public LauncherWithAPortTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(LauncherWithAPortTest::SetUp());
+    FillKnownCalibration();
+    Line = LineAtEcu{};
+    EcuOutput = EcuByteSink{LineWrite};
+  }
+  void TearDown() override {
+    // Leaves the line whole for the next test: a write that goes out ends the cut.
+    Line = LineAtEcu{};
+    SendCarriageReturnRun();
+    LauncherWithAPortTest::TearDown();
+  }
+  // F4 on the launcher with a line that takes the bytes up to the middle of the first
+  // scalar; the caller's "K29 connect" then gets `connectBytes` of its write, and the
+  // line takes nothing more.
+  static void UploadCutInTheFirstScalar(std::size_t connectBytes) {
+    Line = LineAtEcu{};
+    Line.budget = kBeforeFirstScalar.size() + kCutScalar.size();
+    Line.after = {connectBytes};
+    testing::SaveToEcuFromTheLauncher();
+    ASSERT_EQ(plat::test::AskedBoxes().size(), 1u);
+    EXPECT_EQ(plat::test::AskedBoxes()[0].text, "COM_Port Error");
+    plat::test::AdvanceFakeClock(90);
+    OnConnectionTimer();
+    EXPECT_FALSE(plat::IsWindow(EcuSendProgressWindowNo));
+  }
+};
+
+// After the cut upload, the caller's "K29 connect" is refused whole, goes out as its CR
+// alone, or goes out cut again; the line then takes everything: "PM off" arrives behind a
+// CR, as a line of its own, and the line after it has no CR before it.
+TEST_F(CutLineTest, TheCommandAfterACutUploadIsALineOfItsOwn) {
+  struct Case {
+    std::size_t connectBytes;
+    std::string connectReceived;
+  };
+  const Case cases[] = {{0, ""}, {1, "\r"}, {4, "\rK29"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.connectBytes);
+    UploadCutInTheFirstScalar(c.connectBytes);
+    ASSERT_EQ(Line.received, kBeforeFirstScalar + kCutScalar + c.connectReceived);
+
+    Line.budget = SIZE_MAX;
+    SendPowerMeterOff();
+    SendResetTimer();
+    EXPECT_EQ(Line.received, kBeforeFirstScalar + kCutScalar + c.connectReceived + "\rPM off\n\r" + kRun +
+                                 "Reset Timer\n\r" + kRun);
+  }
+}
+
+// Whatever sender writes first after the cut (a command without a run, a cell of the
+// tuning window, the gauge window's reset written as it is, a new upload), its line begins
+// with the CR.
+TEST_F(CutLineTest, EverySenderBeginsItsLineWithTheCrWhileTheLineIsCut) {
+  struct Case {
+    const char* name;
+    void (*send)();
+    std::string expected;  // what the line takes after the cut bytes
+  };
+  const Case cases[] = {
+      {"Store Cal1 after a sensor group", [] { SendEcuCommand(EcuCommand::StoreCal1Sensors); }, "\rStore Cal1\n\r"},
+      {"a map cell", [] { SendEcuValue("inj", 37, 1, 105); }, "\rinj037+105\n\r" + kRun},
+      {"written as it is", [] { WriteEcuBytes("ref\n\r"); }, "\rref\n\r"},
+      {"a new upload", [] { UploadAllToEcu(LauncherWindowNo); }, "\rsend all\n\r" + kRun + "ofc+300\n\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UploadCutInTheFirstScalar(0);
+    const std::size_t cutEnd = Line.received.size();
+    ASSERT_EQ(Line.received, kBeforeFirstScalar + kCutScalar);
+
+    Line.budget = SIZE_MAX;
+    c.send();
+    EXPECT_EQ(Line.received.substr(cutEnd, c.expected.size()), c.expected);
+    if (plat::IsWindow(EcuSendProgressWindowNo)) {
+      plat::test::AdvanceFakeClock(90);
+      OnConnectionTimer();
+    }
+  }
 }
 
 // Not a timed assertion: prints how long the upload takes against an ECU at the real

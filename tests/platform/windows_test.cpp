@@ -217,6 +217,36 @@ TEST_F(LayerTest, RunOperationWhoseWindowCannotOpenChangesNothing) {
   EXPECT_EQ(ReturnWindow, 4);
 }
 
+// A message box belongs to the window whose loop runs, never to a progress window (the
+// next tick may close it while the box is open); when that window is not open, to the
+// window it returns to, else to the launcher.
+TEST_F(LayerTest, BoxesBelongToTheRunningWindowAndNeverToAProgressWindow) {
+  struct Case {
+    const char* name;
+    std::vector<int> open;
+    int current;
+    int returnTo;
+    int owner;
+  };
+  const Case cases[] = {
+      {"an action of the launcher", {1}, 1, 1, 1},
+      {"the tuning window's upload with the send window active", {1, 2, 15}, 2, 1, 2},
+      {"a full read's load window run from the tuning window", {1, 2, 10}, 10, 2, 2},
+      {"a full read's load window run from the launcher", {1, 10}, 10, 1, 1},
+      {"the running window already closed", {1, 9}, 4, 9, 9},
+      {"neither open", {1}, 10, 15, 1},
+      {"before the launcher opens", {}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int window : c.open) plat::OpenWindow(window, 0, 0, 200, 100, "w");
+    CurrentWindow = c.current;
+    ReturnWindow = c.returnTo;
+    EXPECT_EQ(DialogOwnerWindow(), c.owner);
+    for (int window : c.open) plat::CloseWindow(window);
+  }
+}
+
 // ---- Shortcuts -----------------------------------------------------------------
 
 TEST_F(LayerTest, ShortcutsFireOnlyForTheActiveWindowAndReRegistrationReplaces) {

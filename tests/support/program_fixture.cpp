@@ -8,6 +8,7 @@
 
 #include "core/about_window.h"
 #include "core/calibration.h"
+#include "core/launcher_window.h"
 #include "core/map_catalogue.h"
 #include "core/program_state.h"
 #include "core/window_loop.h"
@@ -57,6 +58,13 @@ void ResetProgramState() {
   ForgetReportedEcuPortFailure();
   ComPortNumber = 1;
   TimerCorrection = 0;
+}
+
+void SaveToEcuFromTheLauncher() {
+  plat::test::ClearAskedBoxes();
+  ::testing::internal::CaptureStderr();
+  RunLauncherAction(plat::MenuEvent, 2526);
+  ::testing::internal::GetCapturedStderr();
 }
 
 void ProgramTest::SetUp() {

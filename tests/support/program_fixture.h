@@ -32,4 +32,8 @@ class ProgramTest : public ::testing::Test {
 // Resets the program-wide state a test may have changed.
 void ResetProgramState();
 
+// F4 on the launcher ("Save to ECU") with the boxes asked recorded afresh
+// (plat::test::AskedBoxes) and its lines on standard error kept out of the test's output.
+void SaveToEcuFromTheLauncher();
+
 }  // namespace k29::testing

@@ -1,0 +1,142 @@
+// Test hooks that ask the X server itself how it shows the program: the stacking order of
+// the top-level windows, who has the keyboard, and keys sent through the server.
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "platform/dialogs_hooks.h"
+#include "platform/test_hooks.h"
+#include "platform/ui_internal.h"
+
+namespace plat::test {
+
+using namespace plat::detail;
+
+namespace {
+
+xcb_connection_t* XConnection() {
+  auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return app ? app->connection() : nullptr;
+}
+
+xcb_window_t RootWindow(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+
+template <typename Reply>
+std::unique_ptr<Reply, decltype(&std::free)> Owned(Reply* reply) {
+  return {reply, &std::free};
+}
+
+// A top-level X window of the program: one of its numbered windows or an open dialog.
+struct ProgramTopLevel {
+  int window = 0;
+  const QWidget* widget = nullptr;
+};
+
+std::optional<ProgramTopLevel> TopLevelOf(xcb_window_t id) {
+  if (id == 0) return std::nullopt;
+  for (const auto& [number, rec] : S().windows) {
+    if (rec.widget && rec.widget->internalWinId() == id) return ProgramTopLevel{number, rec.widget.data()};
+  }
+  for (const QPointer<QWidget>& dialog : S().openDialogs) {
+    if (dialog && dialog->internalWinId() == id) return ProgramTopLevel{0, dialog.data()};
+  }
+  return std::nullopt;
+}
+
+xcb_window_t FocusWindow(xcb_connection_t* c) {
+  auto focus = Owned(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  return focus ? focus->focus : 0;
+}
+
+xcb_window_t TransientFor(xcb_connection_t* c, xcb_window_t id) {
+  auto reply = Owned(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr));
+  if (!reply || xcb_get_property_value_length(reply.get()) < static_cast<int>(sizeof(xcb_window_t))) return 0;
+  return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+// The key code the server's keyboard map gives a key symbol (0: none).
+xcb_keycode_t KeyCodeOfSymbol(xcb_connection_t* c, uint32_t symbol) {
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const int count = setup->max_keycode - setup->min_keycode + 1;
+  auto map = Owned(xcb_get_keyboard_mapping_reply(
+      c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<uint8_t>(count)), nullptr));
+  if (!map) return 0;
+  const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(map.get());
+  const int perCode = map->keysyms_per_keycode;
+  for (int code = 0; code < count; ++code) {
+    for (int i = 0; i < perCode; ++i) {
+      if (symbols[code * perCode + i] == symbol) return static_cast<xcb_keycode_t>(setup->min_keycode + code);
+    }
+  }
+  return 0;
+}
+
+uint32_t SymbolOfKey(int key) {
+  switch (key) {
+    case KeyReturn: return 0xff0d;
+    case KeyEscape: return 0xff1b;
+    default: return (key >= KeyF1 && key < KeyF1 + 12) ? 0xffbe + static_cast<uint32_t>(key - KeyF1) : 0;
+  }
+}
+
+}  // namespace
+
+std::vector<StackedWindow> WindowStacking() {
+  std::vector<StackedWindow> stacked;
+  xcb_connection_t* c = XConnection();
+  if (!c) return stacked;
+  // The toolkit's own requests go out on the same connection before these questions, so
+  // the server answers with everything the toolkit asked of it so far done.
+  auto tree = Owned(xcb_query_tree_reply(c, xcb_query_tree(c, RootWindow(c)), nullptr));
+  if (!tree) return stacked;
+  const xcb_window_t focus = FocusWindow(c);
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  // The server lists the children bottom first.
+  for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
+    const std::optional<ProgramTopLevel> ours = TopLevelOf(children[i]);
+    if (!ours) continue;
+    auto attributes =
+        Owned(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    StackedWindow entry;
+    entry.window = ours->window;
+    entry.title = ours->widget->windowTitle().toStdString();
+    entry.focused = children[i] == focus;
+    if (const std::optional<ProgramTopLevel> owner = TopLevelOf(TransientFor(c, children[i])))
+      entry.transientFor = owner->window;
+    stacked.push_back(entry);
+  }
+  return stacked;
+}
+
+bool SendKeyToDisplayFocus(int key) {
+  xcb_connection_t* c = XConnection();
+  if (!c) return false;
+  const xcb_keycode_t code = KeyCodeOfSymbol(c, SymbolOfKey(key));
+  if (code == 0) return false;
+  const xcb_window_t focus = FocusWindow(c);
+  for (const uint8_t type : {uint8_t{XCB_KEY_PRESS}, uint8_t{XCB_KEY_RELEASE}}) {
+    xcb_key_press_event_t event{};
+    event.response_type = type;
+    event.detail = code;
+    event.time = XCB_CURRENT_TIME;
+    event.root = RootWindow(c);
+    event.event = focus;
+    event.same_screen = 1;
+    xcb_send_event(c, 1, XCB_SEND_EVENT_DEST_ITEM_FOCUS,
+                   type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                   reinterpret_cast<const char*>(&event));
+  }
+  xcb_flush(c);
+  return true;
+}
+
+void WhileNextDialogOpen(bool (*step)()) { DHooks().whileDialogOpen = step; }
+
+}  // namespace plat::test
