@@ -75,9 +75,24 @@ bool ReadPowerLogRecord() {
   return true;
 }
 
+namespace {
+
+// "stem_n.plg" as a plain file name. A stem so long that the name's bound would cut the
+// number and extension is cut instead, so that every number still gives its own name.
+std::string NumberedPowerLogName(const std::string& stem, int n) {
+  const std::string suffix = "_" + std::to_string(n) + ".plg";
+  const std::string name = PlainFileName(stem + suffix);
+  if (name.ends_with(suffix)) return name;
+  std::string head = BoundText(PlainFileName(stem), kPlainFileNameMaxChars - suffix.size());
+  head.resize(head.find_last_not_of(' ') + 1);
+  return PlainFileName(head + suffix);
+}
+
+}  // namespace
+
 std::string FirstFreePowerLogName(const std::string& folder, const std::string& stem) {
   for (int n = 1; n <= kMaxPowerLogNumber; ++n) {
-    const std::string name = PlainFileName(stem + "_" + std::to_string(n) + ".plg");
+    const std::string name = NumberedPowerLogName(stem, n);
     if (!plat::FileExists(folder + name)) return name;
   }
   return {};

@@ -106,6 +106,18 @@ class PowerLogTest : public testing::ProgramTest {
   void Touch(const std::string& name) { std::ofstream(Base() + name) << "x"; }
 };
 
+TEST_F(PowerLogTest, ALongMapFileStemStillGivesEveryRecordingItsOwnNumber) {
+  // 90 characters: "stem_1.plg" would be cut to 80 characters, its number lost.
+  const std::string stem(90, 'a');
+  const std::string first = FirstFreePowerLogName(Base(), stem);
+  EXPECT_EQ(first, std::string(74, 'a') + "_1.plg");
+  Touch(first);
+  EXPECT_EQ(FirstFreePowerLogName(Base(), stem), std::string(74, 'a') + "_2.plg");
+  for (int n = 2; n <= 9; ++n) Touch(std::string(74, 'a') + "_" + std::to_string(n) + ".plg");
+  // Two digits take one more character from the stem.
+  EXPECT_EQ(FirstFreePowerLogName(Base(), stem), std::string(73, 'a') + "_10.plg");
+}
+
 // A run: waiting below the trigger, then full throttle through 100 km/h.
 std::vector<Sample> AccelerationRun() {
   std::vector<Sample> run;
