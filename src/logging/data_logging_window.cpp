@@ -265,13 +265,13 @@ void LoadData() {
     return;
   }
   PlaybackStepCount = 0;
-  SendLiveDataStop();
+  SendLiveDataStopUntilRestart();
   EcuConnected = 0;
   Apply(kAtLoadData);
 }
 
 void StartPlayback() {
-  SendLiveDataStop();
+  SendLiveDataStopUntilRestart();
   Apply(kAtPlayStart);
   ClearDataLogGraphs();
   const LogOpenResult result = OpenLogForPlayback(logFolder, logFileName);

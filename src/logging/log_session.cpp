@@ -345,7 +345,7 @@ LogOpenResult StartLogPlayback() {
   PlaybackRunning = 1;
   PlaybackPaused = 0;
   PlaybackStepCount = 0;
-  SendLiveDataStop();
+  SendLiveDataStopUntilRestart();
   return r;
 }
 
