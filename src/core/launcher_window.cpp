@@ -131,7 +131,7 @@ void SaveToDisk() {
 
 void SaveToEcu() {
   CurrentWindow = LauncherWindowNo;
-  SendLiveDataStop();
+  SendLiveDataStopUntilRestart();
   UploadAllToEcu(LauncherWindowNo);
   SendLiveDataStart();
 }
@@ -148,6 +148,7 @@ struct LauncherAction {
 const LauncherAction kActions[] = {
     {1, 2532, [] { LauncherQuit = 1; }},
     {2, 2525, [] { StartEcuSession(LauncherWindowNo); }},
+    // Only the stop line: the silence that follows counts, and more than 6 s of it lose the link.
     {3, 0, [] { SendLiveDataStop(); }},
     {4, 0, [] { RunAdcSwitchWindow(LauncherWindowNo); }},
     {5, 2528, [] { RunTuningWindow(LauncherWindowNo); }},

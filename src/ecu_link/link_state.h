@@ -43,10 +43,12 @@ extern int32_t ReceivedLineCount;
 extern int32_t TransferErrorCount;
 
 // ---- The live stream as the program asked for it ---------------------------------------
-// "K29 stop" is in force: the program asked the ECU to be silent (the error list, the input
-// simulation, an upload, a loaded or playing log). Silence asked for is no lost link: the
-// silence time-out does not count while this is 1. "K29 connect" and a new connection
-// attempt clear it, and "K29 connect" starts the time-out from 0.
+// The program asked the ECU to be silent for a window or an action that sends "K29 connect"
+// itself when it ends (SendLiveDataStopUntilRestart: the error list, the input simulation,
+// an upload, a loaded or playing log). Silence asked for is no lost link: the silence
+// time-out does not count while this is 1. "K29 connect", a plain "K29 stop" (which leaves
+// the silence counting) and a new connection attempt clear it, and "K29 connect" starts the
+// time-out from 0.
 extern int32_t LiveStreamStopped;
 // "K29 connect" was sent and no live line has arrived since. While it is armed, the first
 // live line marks the ECU connected again (no full read, no sound) when the link was not

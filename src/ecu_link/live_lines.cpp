@@ -5,6 +5,7 @@
 
 #include "core/calibration.h"
 #include "core/number_reader.h"
+#include "ecu_link/ecu_clock_restart.h"
 #include "ecu_link/live_values.h"
 #include "tuning/tuning_state.h"
 
@@ -175,8 +176,11 @@ void HandleCombined(const LineHandler& handler, std::string_view line) {
   const auto& row = *static_cast<const CombinedRow*>(handler.row);
   if (!AcceptLineLength(line, row.length)) return;
   const std::string_view rest = ValueText(handler, line);
-  Live.*row.member = SaturateInt32(int64_t{FirstField(rest, row.width1)} * row.scale +
-                                   LastField(rest, row.width2));
+  const int32_t value = SaturateInt32(int64_t{FirstField(rest, row.width1)} * row.scale +
+                                      LastField(rest, row.width2));
+  // A clock line still on its way from before "Reset Timer" leaves the restarted clock.
+  if (row.member == &L::ecuTimeMs && !LiveClockRestart.TakeLineClock(value)) return;
+  Live.*row.member = value;
 }
 
 void HandleCylinderAccel(const LineHandler& handler, std::string_view line) {

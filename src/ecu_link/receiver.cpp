@@ -9,6 +9,7 @@
 #include "core/number_reader.h"
 #include "core/window_loop.h"
 #include "ecu_link/calibration_lines.h"
+#include "ecu_link/ecu_clock_restart.h"
 #include "ecu_link/full_read_backup.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_lines.h"
@@ -319,6 +320,7 @@ void ClearEcuLineBuffer() {
 void ResetEcuReceiver() {
   ClearEcuLineBuffer();
   Pending.next = Pending.end = 0;
+  LiveClockRestart.End();
   CompleteFullRead();  // no read runs any more: nothing to put back later
 }
 

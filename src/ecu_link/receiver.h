@@ -55,8 +55,8 @@ inline constexpr int kEcuReadRetryMs = 20;
 // Empties the line being assembled (also a line being dropped for its length). The
 // ErrorListWindow calls it when it opens, so the first error line starts clean.
 void ClearEcuLineBuffer();
-// Forgets every byte taken from the source but not yet assembled, and the line being
-// assembled (for a fresh start and tests).
+// Forgets every byte taken from the source but not yet assembled, the line being
+// assembled and a hold of the live stream's clock (for a fresh start and tests).
 void ResetEcuReceiver();
 // Bytes taken from the source since the program started (all calls together).
 uint64_t EcuBytesTaken();

@@ -237,8 +237,13 @@ void SendLiveDataStart() {
 
 void SendLiveDataStop() {
   SendEcuCommand(EcuCommand::LiveDataStop);
-  LiveStreamStopped = 1;
+  LiveStreamStopped = 0;
   LiveStreamRestartArmed = 0;
+}
+
+void SendLiveDataStopUntilRestart() {
+  SendLiveDataStop();
+  LiveStreamStopped = 1;
 }
 
 void SendResetTimer() {

@@ -130,9 +130,15 @@ void SendCarriageReturnRun();
 // write (a CR that ends a line cut by the blocked write, then the line without its run),
 // so a line that still blocks costs one write time-out.
 void SendLiveDataStart();
-// "K29 stop": the silence that follows is asked for, not a lost link; disarms the rule
-// above, so lines still on their way mark nothing.
+// "K29 stop": the ECU ends its live stream. Disarms the rule above, so lines still on their
+// way mark nothing. The link's state is left to the receiver and the ConnectionTimer: the
+// silence that follows counts towards a lost link ("disconnect ECU", "Offline",
+// shut-down).
 void SendLiveDataStop();
+// "K29 stop" for a window or an action that sends "K29 connect" itself when it ends (the
+// error list, the input simulation, an upload, a loaded or played log and its window):
+// the silence until then is asked for and is no lost link.
+void SendLiveDataStopUntilRestart();
 void SendResetTimer();       // "Reset Timer"; the ECU clock's live value becomes 0
 void SendPowerMeterOn();     // "PM on"; PowerMeterMode = 1
 void SendPowerMeterOff();    // "PM off"; PowerMeterMode = 0

@@ -166,7 +166,7 @@ int RunSimulateInputWindow(int caller) {
   def.window = SimulateInputWindowNo;
   def.open = OpenSimulateInputWindow;
   def.start = [] {
-    SendLiveDataStop();
+    SendLiveDataStopUntilRestart();
     constexpr ShortcutDef kKeys[] = {
         {plat::KeyUp, kKeyUp},           {plat::KeyDown, kKeyDown},
         {plat::KeyRight, kKeyRight},     {plat::KeyLeft, kKeyLeft},

@@ -104,7 +104,7 @@ int RunErrorListWindow(int caller) {
   def.open = OpenErrorListWindow;
   def.start = [] {
     // Only the answers to the request arrive while the list is open.
-    SendLiveDataStop();
+    SendLiveDataStopUntilRestart();
     SendEcuCommand(EcuCommand::SendErrorList);
     // A live line half received before the stop is dropped, not listed.
     ClearEcuLineBuffer();

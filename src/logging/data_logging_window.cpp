@@ -14,6 +14,7 @@
 #include "core/program_state.h"
 #include "core/status_bars.h"
 #include "core/window_loop.h"
+#include "ecu_link/ecu_clock_restart.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_values.h"
 #include "ecu_link/senders.h"
@@ -240,6 +241,9 @@ const LogSessionView kView{nullptr, nullptr, OnRecordingEnded, OnPlaybackEnded, 
 void StartLog() {
   // A step left from a playback must not act on the recording's file.
   PlaybackStepCount = 0;
+  // Lines already on their way still carry the ECU clock of before the reset: the
+  // recording stores nothing until a line shows the restarted clock (or a second passed).
+  LiveClockRestart.Begin(Live.ecuTimeMs);
   SendResetTimer();
   Apply(kAtStartLog);
   ClearDataLogGraphs();
@@ -261,13 +265,13 @@ void LoadData() {
     return;
   }
   PlaybackStepCount = 0;
-  SendLiveDataStop();
+  SendLiveDataStopUntilRestart();
   EcuConnected = 0;
   Apply(kAtLoadData);
 }
 
 void StartPlayback() {
-  SendLiveDataStop();
+  SendLiveDataStopUntilRestart();
   Apply(kAtPlayStart);
   ClearDataLogGraphs();
   const LogOpenResult result = OpenLogForPlayback(logFolder, logFileName);

@@ -12,6 +12,7 @@
 #include "core/map_file.h"
 #include "core/program_state.h"
 #include "core/settings_file.h"
+#include "ecu_link/ecu_clock_restart.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_values.h"
 #include "ecu_link/senders.h"
@@ -110,6 +111,9 @@ void EndPlayback(int& result) {
 }
 
 void RecordingStep(const LogHostPreset& p, int& result) {
+  // A record stamped by the ECU clock waits until the clock restarted by "Reset Timer"
+  // shows in the live stream: one stamped before would run the log's time backwards.
+  if (EcuConnected != 0 && LiveClockRestart.Held()) return;
   LogPlayBarScale = (LogPlayRecordCounter / 600 + 1) * 600;
   auto setTime = [&] {
     if (EcuConnected != 0) {
@@ -347,7 +351,7 @@ LogOpenResult StartLogPlayback() {
   PlaybackRunning = 1;
   PlaybackPaused = 0;
   PlaybackStepCount = 0;
-  SendLiveDataStop();
+  SendLiveDataStopUntilRestart();
   return r;
 }
 

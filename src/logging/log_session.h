@@ -77,6 +77,8 @@ void SetLogSessionView(const LogSessionView* view);
 
 // One tick of the host: recording, playback or a single step; `onSample` (the host's
 // conversions and displays, may be null) runs where the host runs it. Returns LogTickResult bits.
+// While the ECU is connected and the live stream's clock restart is held (LiveClockRestart,
+// after the data logging window's "Reset Timer"), a recording stores no record.
 int LogSessionTick(LogHost host, void (*onSample)());
 
 // ---- Recording --------------------------------------------------------------------------------

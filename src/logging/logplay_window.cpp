@@ -218,7 +218,7 @@ void OnLoadData() {
     SetLoadedLogTitle(r == LogOpenResult::UsbLog);
   }
   if (UsbLogPlaying == 1 && !LoadUsbLogMapFile()) plat::MessageBox(kUsbErrorTitle, kMapNotFound);
-  SendLiveDataStop();
+  SendLiveDataStopUntilRestart();
 }
 
 void OnPlayData() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/number_reader.h"
+#include "ecu_link/ecu_clock_restart.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/receiver.h"
 #include "logging/usb_log.h"
@@ -40,11 +41,8 @@ bool PowerLineTooLong = false;
 // Dropping what waited before "Reset Timer": complete lines only raise droppedClockMax.
 bool droppingStale = false;
 std::optional<int32_t> droppedClockMax;
-// Lines are held back until one with a clock below staleClockMs comes, or kPowerStaleHoldMs
-// after staleSinceMs.
-bool staleHeld = false;
-int32_t staleClockMs = 0;
-int32_t staleSinceMs = 0;
+// Lines are held back until one with a clock below the highest dropped one comes.
+EcuClockRestartHold staleHold;
 // However much a streaming ECU sends meanwhile, the drop reads no more than this.
 constexpr int64_t kMaxStaleDropBytes = 4 * int64_t{kMaxEcuBytesPerCall};
 
@@ -78,11 +76,10 @@ void TakeByte(uint8_t byte) {
       return;
     }
     CountOne(ReceivedLineCount);
-    if (staleHeld) {
+    if (staleHold.Held()) {
       // Still stamped by the clock of before "Reset Timer" (or no power-mode line at all).
       const auto clock = PowerModeLineClock(line);
-      if (!clock || *clock >= staleClockMs) return;
-      staleHeld = false;
+      if (!clock || !staleHold.TakeLineClock(*clock)) return;
     }
     DispatchPowerModeLine(line);
     return;
@@ -120,13 +117,6 @@ int64_t ReadBytes(int32_t budget) {
 
 int32_t WaitingBytes() { return EcuInput.inputCount != nullptr ? EcuInput.inputCount() : 0; }
 
-void EndStaleHoldAfterTimeOut() {
-  if (!staleHeld) return;
-  const auto since = static_cast<int32_t>(static_cast<uint32_t>(plat::ClockRead()) -
-                                          static_cast<uint32_t>(staleSinceMs));
-  if (since >= kPowerStaleHoldMs) staleHeld = false;
-}
-
 }  // namespace
 
 std::span<const PowerLineKind> PowerLineKinds() { return kKinds; }
@@ -160,7 +150,6 @@ void DispatchPowerModeLine(std::string_view line) {
 }
 
 void ReceivePowerModeLines() {
-  EndStaleHoldAfterTimeOut();
   const int32_t waiting = WaitingBytes();
   if (waiting <= 0) {
     ApplyLinkLostRule();
@@ -183,15 +172,11 @@ std::optional<int32_t> DropStalePowerModeLines() {
   // A line cut off here ends in the queue; its rest has no tag and is ignored.
   EcuLineBuffer.clear();
   PowerLineTooLong = false;
-  staleHeld = droppedClockMax.has_value();
-  staleClockMs = droppedClockMax.value_or(0);
-  staleSinceMs = plat::ClockRead();
+  if (droppedClockMax) staleHold.Begin(*droppedClockMax);
+  else staleHold.End();
   return droppedClockMax;
 }
 
-bool PowerModeLinesHeld() {
-  EndStaleHoldAfterTimeOut();
-  return staleHeld;
-}
+bool PowerModeLinesHeld() { return staleHold.Held(); }
 
 }  // namespace k29

@@ -58,11 +58,10 @@ void ReceivePowerModeLines();
 //   stored or counted (the link counts as heard when a line was complete);
 // - from then on ReceivePowerModeLines drops each line until a power-mode line comes whose
 //   clock lies below the highest clock of the dropped ones (the ECU's clock started again:
-//   that line is the first of the new run and is stored), or until kPowerStaleHoldMs have
-//   passed on the millisecond clock. Nothing is held back when no power-mode line was
-//   dropped.
+//   that line is the first of the new run and is stored), or until kEcuClockRestartHoldMs
+//   have passed on the millisecond clock (the rule of ecu_link/ecu_clock_restart.h).
+//   Nothing is held back when no power-mode line was dropped.
 // Returns the highest clock of the dropped power-mode lines, none when there was none.
-inline constexpr int32_t kPowerStaleHoldMs = 1000;
 std::optional<int32_t> DropStalePowerModeLines();
 // True while lines are held back (the time-out counts).
 bool PowerModeLinesHeld();

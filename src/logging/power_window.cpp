@@ -349,13 +349,13 @@ void OnLoadData() {
   }
   powerLogFileName = name;
   powerLogFolder = plat::GetPathPart(answer);
-  SendLiveDataStop();
+  SendLiveDataStopUntilRestart();
   EcuConnected = 0;
   Enable({kPlay, kStop}, true);
 }
 
 void StartPlayback() {
-  SendLiveDataStop();
+  SendLiveDataStopUntilRestart();
   Enable({kStartLog, kStopLog, kLoadData}, false);
   Enable({kStop}, true);
   Enable({kSpanBox, kShowHp, kClearHp}, false);

@@ -53,7 +53,7 @@ constexpr RawCommand kRawCommands[] = {
 
 void SaveToEcu() {
   CurrentWindow = TuningWindowNo;
-  SendLiveDataStop();
+  SendLiveDataStopUntilRestart();
   UploadAllToEcu(TuningWindowNo);
   SendLiveDataStart();
 }
@@ -65,6 +65,7 @@ void SaveToFile() {
 
 void GoOffline() {
   EcuConnected = 0;
+  // No "K29 connect" follows ("Online" starts a new session): the silence counts.
   SendLiveDataStop();
   plat::SetMenuItemChecked(kTuningMenu, kMenuOffline, true);
   plat::SetMenuItemChecked(kTuningMenu, kMenuOnline, false);

@@ -18,6 +18,7 @@
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_values.h"
 #include "ecu_link/receiver.h"
+#include "ecu_link/senders.h"
 #include "ecu_link/serial_port.h"
 #include "live/live_state.h"
 #include "platform/host.h"
@@ -263,6 +264,41 @@ TEST_F(SupervisorTest, SimulationEchoesTheInputsInsteadOfReceiving) {
   EXPECT_NE(sent.find("ad012002500\n\r"), std::string::npos);
   EXPECT_NE(sent.find("ad604503100\n\r"), std::string::npos);
   SimulationActive = 0;
+}
+
+// The silence after "K29 stop" counts towards a lost link unless the stop was that of a
+// window or an action that restarts the stream itself: more than 6000 ms of it lose a
+// connected link, exactly 6000 do not yet.
+TEST_F(SupervisorTest, OnlyTheSilenceOfAWindowThatRestartsTheStreamIsNoLostLink) {
+  struct Case {
+    const char* what;
+    void (*stop)();
+    int32_t connected, reconnect, dings;   // after 6001 ms
+  };
+  const Case cases[] = {
+      {"disconnect ECU", SendLiveDataStop, 0, 1, 1},
+      {"error list, simulation, upload, playback", SendLiveDataStopUntilRestart, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int dingsBefore = DingsPlayed();
+    plat::test::SetFakeClock(1000);
+    StartConnectionClock();
+    EcuConnected = 1;
+    ReconnectPending = 0;
+    LinkSilenceTimer = 0;
+    c.stop();
+    TickAt(7000);
+    EXPECT_EQ(EcuConnected, 1);
+    TickAt(7001);
+    EXPECT_EQ(EcuConnected, c.connected);
+    EXPECT_EQ(ReconnectPending, c.reconnect);
+    EXPECT_EQ(DingsPlayed() - dingsBefore, c.dings);
+    // "K29 connect" ends the silence asked for and counts from 0.
+    SendLiveDataStart();
+    EXPECT_EQ(LiveStreamStopped, 0);
+    EXPECT_EQ(LinkSilenceTimer, 0);
+  }
 }
 
 // ---- The road of a connection ------------------------------------------------------

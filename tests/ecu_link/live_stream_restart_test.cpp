@@ -1,8 +1,8 @@
 // The live stream as the program stops and restarts it, against the simulated ECU: the
 // silence the program asks for ("K29 stop" from the error list, the input simulation, an
-// upload) is no lost link, and after a log was played the restarted stream marks the ECU
-// connected again, without a full read, while lines still on their way after "K29 stop"
-// leave a playback alone.
+// upload) is no lost link, the silence after "disconnect ECU" is one after 6 s, and after a
+// log was played the restarted stream marks the ECU connected again, without a full read,
+// while lines still on their way after "K29 stop" leave a playback alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -188,6 +188,48 @@ TEST_F(LiveStreamTest, SilenceTheProgramAskedForIsNoLostLinkAndReadsNothingAgain
   plat::test::AdvanceFakeClock(LinkLostTimeoutMs + 500);
   ASSERT_TRUE(PumpUntil([] { return EcuConnected == 0 && ReconnectPending == 1; }, 3000));
   EXPECT_EQ(DingsPlayed(), dingsBefore + 1);
+}
+
+// ---- "disconnect ECU" ---------------------------------------------------------------------------
+
+// The launcher's button 3 only sends the stop line: the silence that follows is a lost link
+// after more than 6 s, and the data logging window's "Start Log" then asks for the stream
+// again.
+TEST_F(LiveStreamTest, DisconnectEcuLeavesTheSilenceToTheLinkLostRule) {
+  ASSERT_TRUE(StartUp());
+  ASSERT_EQ(EcuConnected, 1);
+  const int dingsBefore = DingsPlayed();
+  RunLauncherAction(plat::GadgetEvent, 3);
+  ASSERT_TRUE(sim_.WaitForLine("K29 stop", 2000));
+  WaitForQuiet();
+  EXPECT_EQ(EcuConnected, 1) << "the stop line alone changes nothing";
+  plat::test::AdvanceFakeClock(LinkLostTimeoutMs + 500);
+  ASSERT_TRUE(PumpUntil([] { return EcuConnected == 0; }, 3000));
+  EXPECT_EQ(ReconnectPending, 1);
+  EXPECT_EQ(DingsPlayed(), dingsBefore + 1);
+  ASSERT_TRUE(PumpUntil([] { return LauncherStatus() == " Status: ECU not connect"; }, 3000));
+  PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(DingsPlayed(), dingsBefore + 1) << "one sound";
+
+  // F8, "Start Log": "Reset Timer" and, the ECU counting as not connected, "K29 connect".
+  // The ECU stays silent, so that no full read of the reconnect rule comes in between.
+  sim_.SetSilent(true);
+  sim_.ClearReceived();
+  test::WindowScript script;
+  script.DoWhen([] { return CurrentWindow == DataLoggingWindowNo; },
+                [] { plat::test::ClickGadget(kDlStartLog); });
+  script.DoWhen([this] { return sim_.WaitForLine("K29 connect", 0); }, [] {
+    EXPECT_EQ(LoggingActive, 1);
+    plat::test::ClickGadget(kDlStopLog);
+  });
+  script.Do([] { plat::test::ClickGadget(kDlExit); });
+  script.Start();
+  RunDataLoggingWindow(LauncherWindowNo);
+  ASSERT_TRUE(script.Finished());
+  const std::vector<std::string> lines = sim_.ReceivedLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Reset Timer");
+  EXPECT_EQ(lines[1], "K29 connect");
 }
 
 // ---- The stream restarted after a playback -------------------------------------------------------

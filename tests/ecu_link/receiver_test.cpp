@@ -447,17 +447,38 @@ TEST_F(ReceiverTest, TheRestartedStreamsFirstLiveLineMarksTheEcuConnected) {
   }
 }
 
+// Either "K29 stop" disarms the restart of the stream, so lines still on their way mark
+// nothing. Only the stop of a window or an action that sends "K29 connect" itself when it
+// ends marks the silence as asked for; the plain stop ("disconnect ECU", "Offline") leaves
+// it counting, also after a mark that was left standing.
 TEST_F(ReceiverTest, StopAndAStartedSessionDisarmTheRestartOfTheStream) {
-  SendLiveDataStart();
-  EXPECT_EQ(LiveStreamRestartArmed, 1);
-  EXPECT_EQ(LiveStreamStopped, 0);
+  struct Case {
+    const char* what;
+    void (*stop)();
+    int32_t askedFor;   // LiveStreamStopped afterwards
+  };
+  const Case cases[] = {
+      {"the plain stop", SendLiveDataStop, 0},
+      {"the stop until the program restarts the stream", SendLiveDataStopUntilRestart, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    SendLiveDataStart();
+    EXPECT_EQ(LiveStreamRestartArmed, 1);
+    EXPECT_EQ(LiveStreamStopped, 0);
+    c.stop();
+    EXPECT_EQ(LiveStreamRestartArmed, 0);
+    EXPECT_EQ(LiveStreamStopped, c.askedFor);
+    // Lines still on their way after "K29 stop" mark nothing.
+    FeedLine(kRpmLine);
+    EXPECT_EQ(EcuConnected, 0);
+    EXPECT_EQ(Live.engineRpm, 3000);
+  }
+  // A plain stop after the stop of a window: the silence counts again.
+  SendLiveDataStopUntilRestart();
   SendLiveDataStop();
-  EXPECT_EQ(LiveStreamRestartArmed, 0);
-  EXPECT_EQ(LiveStreamStopped, 1);
-  // Lines still on their way after "K29 stop" mark nothing.
-  FeedLine(kRpmLine);
-  EXPECT_EQ(EcuConnected, 0);
-  EXPECT_EQ(Live.engineRpm, 3000);
+  EXPECT_EQ(LiveStreamStopped, 0);
 }
 
 TEST_F(ReceiverTest, StatusReplyAfterALostLinkIsTakenAsTheReply) {

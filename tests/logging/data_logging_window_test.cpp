@@ -25,6 +25,7 @@
 #include "ecu_link/connection_supervisor.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_values.h"
+#include "ecu_link/receiver.h"
 #include "logging/chart_backgrounds.h"
 #include "logging/csv_log_export.h"
 #include "logging/data_log_graphs.h"
@@ -37,6 +38,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "logging/log_test_support.h"
+#include "support/ecu_port_lines.h"
 #include "support/program_fixture.h"
 #include "support/sim_program_fixture.h"
 #include "tuning/tuning_loop.h"
@@ -272,14 +274,28 @@ TEST_F(DataLoggingWindowTest, OfflineRecordingTakesATenthOfASecondATick) {
   Press(kDlStopLog);
 }
 
+// The ECU clock reaches the program in "lf1" lines: seconds and milliseconds, five digits
+// each. "Reset Timer" restarts it from 0, but lines already on their way still carry the
+// clock of before: the recording stores nothing until a line shows a clock below the one
+// before the reset, and its times then count from the restart and never run back.
 TEST_F(DataLoggingWindowTest, ConnectedRecordingFollowsTheEcuClockFromStartLog) {
   EcuConnected = 1;
   EcuHasClock = 1;
-  Live.ecuTimeMs = 987654;
+  DispatchEcuLine("lf10098700654");
+  ASSERT_EQ(Live.ecuTimeMs, 987654);
   Press(kDlStartLog);   // "Reset Timer": the ECU clock restarts at 0
   ASSERT_EQ(LoggingActive, 1);
-  for (int32_t t : {90, 185, 260}) {
-    Live.ecuTimeMs = t;
+  EXPECT_EQ(Live.ecuTimeMs, 0);
+  // Still on their way: two lines of the old run, the second exactly at the old clock.
+  for (const char* old : {"lf10098700745", "lf10098700654"}) {
+    DispatchEcuLine(old);
+    OnDataLoggingWindowTimer();
+    EXPECT_EQ(Live.ecuTimeMs, 0) << old;
+    EXPECT_EQ(LogPlayRecordCounter, 0) << old;
+  }
+  // The new run's lines: every tick stores from the first on.
+  for (const char* line : {"lf10000000090", "lf10000000185", "lf10000000260"}) {
+    DispatchEcuLine(line);
     OnDataLoggingWindowTimer();
   }
   Press(kDlStopLog);
@@ -289,7 +305,33 @@ TEST_F(DataLoggingWindowTest, ConnectedRecordingFollowsTheEcuClockFromStartLog) 
   EXPECT_EQ(Le32(log.records[0], kTimeAt), 90);
   EXPECT_EQ(Le32(log.records[1], kTimeAt), 185);
   EXPECT_EQ(Le32(log.records[2], kTimeAt), 260);
+  EXPECT_EQ(log.count, 3);
   EXPECT_EQ(log.duration, 260);
+}
+
+// Without a line of the restarted clock the recording waits one second on the program's
+// clock, no longer; what an old line carried is not taken as the new clock.
+TEST_F(DataLoggingWindowTest, ConnectedRecordingWaitsASecondAtMostForTheRestartedClock) {
+  EcuConnected = 1;
+  plat::test::SetFakeClock(5000);
+  DispatchEcuLine("lf10000300847");
+  Press(kDlStartLog);
+  DispatchEcuLine("lf10000300950");
+  plat::test::SetFakeClock(5999);
+  OnDataLoggingWindowTimer();
+  EXPECT_EQ(LogPlayRecordCounter, 0);
+  plat::test::SetFakeClock(6000);
+  OnDataLoggingWindowTimer();
+  EXPECT_EQ(LogPlayRecordCounter, 1);
+  // From then on a line stores its clock, whatever it is.
+  DispatchEcuLine("lf10000000120");
+  OnDataLoggingWindowTimer();
+  Press(kDlStopLog);
+  const ReadLog log = Recorded("tune_1.log");
+  ASSERT_EQ(log.records.size(), 2u);
+  EXPECT_EQ(Le32(log.records[0], kTimeAt), 0);
+  EXPECT_EQ(Le32(log.records[1], kTimeAt), 120);
+  EXPECT_EQ(log.duration, 120);
 }
 
 TEST_F(DataLoggingWindowTest, PlaybackPausesStepsAndStopWritesTheExport) {
@@ -683,12 +725,25 @@ class DataLoggingOverLiveLink : public testing::ProgramOnSimulatedEcuTest {
   ecusim::Reply reply = ecusim::Reply::On;
 };
 
+// The ECU clock the stream carries up to "Start Log" (pinned at the simulator), and the two
+// lines of that run that are still on their way when the ECU takes "Reset Timer".
+constexpr int32_t kClockBeforeResetMs = 3847;
+const std::vector<int32_t> kOldRunClock1 = {3, 950};   // 3950 ms
+const std::vector<int32_t> kOldRunClock2 = {4, 52};    // 4052 ms
+
 // The steps the test takes inside the window's loop, each when its moment has come.
 struct Script {
+  ecusim::EcuSim* sim = nullptr;
   int phase = 0;
   std::chrono::steady_clock::time_point mark;
+  std::chrono::steady_clock::time_point startLogAt;
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  int32_t ticksAtStart = 0;
+  test::QuietLineWatch quiet;
+  int32_t linesBefore = 0;
+  int64_t ticksBefore = 0;
+  int32_t recordsWhileHeld = -1;
+  int32_t clockWhileHeld = -1;
+  int64_t startToStopMs = 0;
   int32_t recordsPlayed = 0;
   bool sawWindow = false;
   bool pngSaved = false;
@@ -696,10 +751,56 @@ struct Script {
 };
 Script gScript;
 
+// Phases 10 to 14: "Start Log" with two lines of the old clock still on their way. The
+// stream runs with the clock pinned at kClockBeforeResetMs until the program has it, then
+// stops; once everything sent has arrived, "Start Log"; when the ECU has taken
+// "Reset Timer", the two old-run lines follow, and two ticks of the window pass after the
+// program took them. Then the stream comes back with the ECU's restarted clock.
+bool HoldOldClockLinesOverStartLog(Script& s) {
+  ecusim::EcuSim& sim = *s.sim;
+  switch (s.phase) {
+    case 10:
+      if (Live.ecuTimeMs != kClockBeforeResetMs) return false;
+      sim.SetStreaming(false);
+      s.quiet = test::QuietLineWatch{};
+      s.phase = 11;
+      return false;
+    case 11:
+      if (!s.quiet(sim.OutputPending())) return false;
+      plat::test::ClickGadget(kDlStartLog);
+      s.startLogAt = std::chrono::steady_clock::now();
+      s.phase = 12;
+      return false;
+    case 12:
+      if (!sim.WaitForLine("Reset Timer", 0)) return false;
+      s.linesBefore = ReceivedLineCount;
+      for (const auto& clock : {kOldRunClock1, kOldRunClock2}) {
+        sim.SetLive("lf1", clock);
+        sim.SendLine(sim.LiveLine("lf1"));
+      }
+      s.phase = 13;
+      return false;
+    case 13:
+      if (ReceivedLineCount < s.linesBefore + 2) return false;
+      s.ticksBefore = plat::test::TimerTicks(DataLoggingWindowNo);
+      s.phase = 14;
+      return false;
+    case 14:
+      if (plat::test::TimerTicks(DataLoggingWindowNo) < s.ticksBefore + 2) return false;
+      s.recordsWhileHeld = LogPlayRecordCounter;
+      s.clockWhileHeld = Live.ecuTimeMs;
+      sim.ClearLive("lf1");
+      sim.SetStreaming(true);
+      return true;
+    default:
+      return false;
+  }
+}
+
 void Drive() {
   using Clock = std::chrono::steady_clock;
   Script& s = gScript;
-  if (Clock::now() > s.deadline && s.phase < 5) {
+  if (Clock::now() > s.deadline && s.phase != 5) {
     // Something never came: end both loops so that the test reports instead of hanging.
     ADD_FAILURE() << "stuck in phase " << s.phase;
     s.phase = 5;
@@ -711,13 +812,23 @@ void Drive() {
     case 0:   // the window is open: record
       if (CurrentWindow != DataLoggingWindowNo || EcuConnected != 1) break;
       s.sawWindow = plat::IsWindowTimer(DataLoggingWindowNo, kDataLoggingTimer);
-      plat::test::ClickGadget(kDlStartLog);
-      s.mark = Clock::now();
-      s.phase = 1;
+      s.sim->SetLive("lf1", {kClockBeforeResetMs / 1000, kClockBeforeResetMs % 1000});
+      s.phase = 10;
+      break;
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+      if (HoldOldClockLinesOverStartLog(s)) {
+        s.mark = Clock::now();
+        s.phase = 1;
+      }
       break;
     case 1:   // about three seconds later: stop
       if (elapsed() < 3000) break;
       plat::test::ClickGadget(kDlStopLog);
+      s.startToStopMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s.startLogAt).count();
       s.logName = logFileName;
       s.phase = 2;
       break;
@@ -752,10 +863,18 @@ void Drive() {
   if (again) plat::test::AtWait(0, Drive);
 }
 
+// Times of the records, in the order written.
+std::vector<int32_t> RecordTimes(const ReadLog& log) {
+  std::vector<int32_t> times;
+  for (const std::string& r : log.records) times.push_back(Le32(r, kTimeAt));
+  return times;
+}
+
 TEST_F(DataLoggingOverLiveLink, F8RecordsThreeSecondsAndPlaysThemBack) {
   ASSERT_TRUE(StartUp());
   ASSERT_EQ(EcuConnected, 1);
   gScript = Script{};
+  gScript.sim = &sim_;
   plat::test::PressKey(LauncherWindowNo, plat::KeyF1 + 7);   // F8
   plat::test::AtWait(0, Drive);
   RunMainLoop();
@@ -774,19 +893,28 @@ TEST_F(DataLoggingOverLiveLink, F8RecordsThreeSecondsAndPlaysThemBack) {
   ASSERT_EQ(log.records.size(), static_cast<size_t>(log.count));
   for (int c = 0; c < 216; c += 17)
     EXPECT_EQ(Le32(bytes, log.calibrationAt + 4 * (1 + 6 * static_cast<size_t>(c))), sim_.Cell("inj", c)) << c;
-  // Times from the ECU's clock, restarted by "Reset Timer": rising, about 90 ms apart.
+  // While the two old-run lines came, nothing was stored and the clock stayed as the reset
+  // left it.
+  EXPECT_EQ(gScript.recordsWhileHeld, 0);
+  EXPECT_EQ(gScript.clockWhileHeld, 0);
+  // Times from the ECU's clock, restarted by "Reset Timer": from below the clock of before
+  // the reset, rising, about 90 ms apart.
+  const std::vector<int32_t> times = RecordTimes(log);
+  ASSERT_FALSE(times.empty());
+  EXPECT_GE(times.front(), 0);
+  EXPECT_LT(times.front(), kClockBeforeResetMs);
   int32_t previous = -1;
   int rising = 0;
-  for (const std::string& r : log.records) {
-    const int32_t t = Le32(r, kTimeAt);
+  for (const int32_t t : times) {
     EXPECT_GE(t, previous);
     rising += t > previous ? 1 : 0;
     previous = t;
   }
   EXPECT_GE(rising * 10, log.count * 8) << "most ticks see a new ECU time";
   EXPECT_EQ(log.duration, previous);
+  // The ECU's clock ran from "Reset Timer", which the ECU took after the click.
   EXPECT_GE(previous, 2000);
-  EXPECT_LE(previous, 4500);
+  EXPECT_LE(previous, gScript.startToStopMs);
 
   // The export has a row per record shown.
   const std::string csv = ReadFile(Base() + "K29_1.csv");
@@ -806,6 +934,7 @@ TEST_F(DataLoggingOverRtcLink, AnEcuWithAClockGivesAnRtcLog) {
   ASSERT_EQ(EcuHasClock, 1);
   ASSERT_EQ(EcuConnected, 1);
   gScript = Script{};
+  gScript.sim = &sim_;
   plat::test::PressKey(LauncherWindowNo, plat::KeyF1 + 7);
   plat::test::AtWait(0, Drive);
   RunMainLoop();
