@@ -68,9 +68,17 @@ void WriteGetDataReply() { SendEcuCommand(EcuCommand::GetDataReply); }
 
 void OnReady() { PlayChime(); }
 
+// An ECU that announces itself has started again and streams on its own: whatever
+// silence the program asked of it before is over, and its silence counts from now on
+// (the window that asked for it sends no "K29 connect" to an ECU that is connected).
+void MarkAnnounced() {
+  EcuConnected = 1;
+  LiveStreamStopped = 0;
+}
+
 void MarkStarted(int32_t hasClock) {
   PlayChime();
-  EcuConnected = 1;
+  MarkAnnounced();
   WaitingForEcu = 1;
   EcuHasClock = hasClock;
 }
@@ -79,7 +87,7 @@ void OnRtcStart() { MarkStarted(1); }
 
 void MarkOnAndRequestRead(int32_t hasClock) {
   WriteGetDataReply();
-  EcuConnected = 1;
+  MarkAnnounced();
   WaitingForEcu = 1;
   PlayChime();
   EcuHasClock = hasClock;

@@ -481,6 +481,26 @@ TEST_F(ReceiverTest, StopAndAStartedSessionDisarmTheRestartOfTheStream) {
   EXPECT_EQ(LiveStreamStopped, 0);
 }
 
+TEST_F(ReceiverTest, AnEcuThatAnnouncesItselfEndsTheSilenceAskedOfIt) {
+  // A playback asked for silence; the ECU restarts meanwhile and announces itself. The
+  // window then sends no "K29 connect" (the ECU is connected), so the silence must count
+  // again from the announcement on, or a later loss would never be seen.
+  for (const char* reply : {"K29 on", "K29_RTC on", "K29 start", "K29_RTC start"}) {
+    SCOPED_TRACE(reply);
+    SetUp();
+    SendLiveDataStopUntilRestart();
+    ASSERT_EQ(LiveStreamStopped, 1);
+    FeedLine(reply);
+    EXPECT_EQ(EcuConnected, 1);
+    EXPECT_EQ(LiveStreamStopped, 0);
+  }
+  // Lines of the stream alone leave the silence asked for as it is.
+  SetUp();
+  SendLiveDataStopUntilRestart();
+  FeedLine(kRpmLine);
+  EXPECT_EQ(LiveStreamStopped, 1);
+}
+
 TEST_F(ReceiverTest, StatusReplyAfterALostLinkIsTakenAsTheReply) {
   ReconnectPending = 1;
   FeedLine("K29 start");
