@@ -8,8 +8,8 @@
 // display server) per timer tick of the window. Each row prints that whole figure and,
 // beside it, the window's own cost, which the targets judge: the whole figure less the
 // idle launcher's share (its connection timer and the receiver, which run under every
-// window), sampled just before and just after the row in the same pass, so that a swing of
-// the idle share on a busy machine moves only the rows next to it. Start-up is the time
+// window), sampled just before and just after the row in the same pass; the lower of the
+// two is taken off, so that a burst in one sample on a busy machine lowers no row. Start-up is the time
 // from starting the program to its launcher painted with its content, in a fresh process
 // each pass.
 //
@@ -624,7 +624,8 @@ int main(int argc, char** argv) {
       const Stretch run = RunScenario(scenarios[i]);
       const double after = MeasureIdle(g_idleSeconds);
       idle.push_back(after);
-      const double share = (before + after) / 2.0;
+      // The lower of the two: a burst from outside in one sample then lowers no row.
+      const double share = std::min(before, after), prior = before;
       before = after;
       if (run.ticks <= 0) {
         std::fprintf(stderr, "  pass %d: %-48s failed\n", p + 1, scenarios[i].name.c_str());
@@ -635,17 +636,19 @@ int main(int argc, char** argv) {
       row.whole.push_back(run.cpu / ticks * 1000.0);
       row.own.push_back((run.cpu - share * run.wall) / ticks * 1000.0);
       row.idle.push_back(share);
-      std::fprintf(stderr, "  pass %d: %-48s %7.3f own, %7.3f whole ms/tick, idle %.3f %% core\n", p + 1,
-                   scenarios[i].name.c_str(), row.own.back(), row.whole.back(), share * 100.0);
+      std::fprintf(stderr,
+                   "  pass %d: %-48s %7.3f own, %7.3f whole ms/tick, idle %.3f / %.3f %% core, %lld ticks in %.1f s\n",
+                   p + 1, scenarios[i].name.c_str(), row.own.back(), row.whole.back(), prior * 100.0, after * 100.0,
+                   static_cast<long long>(run.ticks), run.wall);
     }
     g_ticks = baseTicks;
   }
   getloadavg(load, 3);
 
   std::printf("\nThe targets judge each window's own cost: the whole process's CPU per tick less the idle\n"
-              "launcher's share, sampled just before and just after the row in the same pass. Figures are\n"
-              "medians of the passes; spread is (max - min) / median of the passes (of every sample for the\n"
-              "idle launcher).\n\n");
+              "launcher's share (the lower of its samples just before and just after the row, in the same\n"
+              "pass). Figures are medians of the passes; spread is (max - min) / median of the passes (of\n"
+              "every sample for the idle launcher).\n\n");
   std::printf("%-48s %-26s %-26s %-14s %s\n", "", "judged: own cost (spread)", "whole process (spread)",
               "idle launcher", "target");
   PrintRow("start-up to a painted launcher", startup, "s", {}, {}, 0.4, 1.0);
