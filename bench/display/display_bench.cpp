@@ -13,7 +13,11 @@
 // from starting the program to its launcher painted with its content, in a fresh process
 // each pass.
 //
-//   build/k29_display_bench [--passes N] [--ticks N] [--idle S] [--only TEXT] [--list]
+//   build/k29_display_bench [--passes N] [--runs N | --ticks N] [--idle S] [--only TEXT] [--list]
+//
+// Each row measures whole runs of the simulated engine (its 20-second run of idle, pull,
+// cruise and coast repeats), since a window's cost follows what its values do: a shorter
+// stretch would see a different part of the run in every pass.
 //
 // Without DISPLAY it starts its own Xvfb. Each row is the median of the passes, with their
 // spread ((max - min) / median) beside it; the target is printed beside each figure. Under callgrind
@@ -48,6 +52,7 @@
 #include "core/program_state.h"
 #include "core/startup.h"
 #include "core/window_loop.h"
+#include "ecu-sim/ecu_live.h"
 #include "ecu-sim/ecu_sim.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/receiver.h"
@@ -241,7 +246,10 @@ struct Stretch {
   int64_t ticks = 0;
 };
 
-int g_ticks = 150;
+// A row measures whole runs of the simulated engine (the cost of a window follows what its
+// values do), or a fixed number of ticks when asked for.
+int g_runs = 1;
+int g_ticks = 0;
 double g_idleSeconds = 5.0;
 constexpr int kWarmUpTicks = 12;
 
@@ -262,7 +270,7 @@ struct Runner {
   const Scenario* scenario = nullptr;
   size_t step = 0;
   enum Phase { Opening, WarmUp, Measuring, Closing, Done } phase = Opening;
-  int64_t tickStart = 0;
+  int64_t tickStart = 0, ticksSeen = 0;
   double cpuStart = 0, wallStart = 0;
   Stretch result;
   double deadline = 0;
@@ -271,6 +279,8 @@ struct Runner {
 Runner g_run;
 
 void Arm();
+
+double RowSeconds() { return g_runs * ecusim::kEngineRunS; }
 
 void RunStep() {
   Runner& r = g_run;
@@ -305,7 +315,11 @@ void RunStep() {
       break;
     case Runner::Measuring: {
       const int64_t ticks = plat::test::TimerTicks(s.tickWindow) - r.tickStart;
-      if (ticks >= g_ticks) {
+      // Ends on the first wait after a tick once the span is over.
+      const bool done = g_ticks > 0 ? ticks >= g_ticks
+                                    : ticks > r.ticksSeen && MonotonicSeconds() - r.wallStart >= RowSeconds();
+      r.ticksSeen = ticks;
+      if (done) {
 #ifdef CALLGRIND_DUMP_STATS_AT
         CALLGRIND_DUMP_STATS_AT(s.name.c_str());
         if (RUNNING_ON_VALGRIND) std::fprintf(stderr, "  %s: %lld ticks profiled\n", s.name.c_str(), static_cast<long long>(ticks));
@@ -337,7 +351,7 @@ Stretch RunScenario(const Scenario& s) {
   g_run = Runner{};
   g_run.scenario = &s;
   g_run.began = MonotonicSeconds();
-  g_run.deadline = MonotonicSeconds() + 60.0 + g_ticks * s.periodMs / 1000.0 * 4;
+  g_run.deadline = MonotonicSeconds() + 60.0 + (g_ticks > 0 ? g_ticks * s.periodMs / 1000.0 : RowSeconds()) * 4;
   Arm();
   // The main loop ends on the launcher's close event; the script sets LauncherQuit when done.
   LauncherQuit = 0;
@@ -530,9 +544,11 @@ void PrintRow(const std::string& name, const std::vector<double>& judged, const 
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: k29_display_bench [--passes N] [--ticks N] [--idle S] [--only TEXT] [--list]\n"
+               "usage: k29_display_bench [--passes N] [--runs N | --ticks N] [--idle S] [--only TEXT] [--list]\n"
                "  --passes N   passes over every row (default 3); each row prints the median\n"
-               "  --ticks N    timer ticks measured per window and pass (default 150; the power\n"
+               "  --runs N     whole runs of the simulated engine (20 s each) measured per window\n"
+               "               and pass (default 1)\n"
+               "  --ticks N    instead, timer ticks measured per window and pass (the power\n"
                "               window's 15-ms timer takes six times as many)\n"
                "  --idle S     seconds of each idle launcher sample, taken before and after every\n"
                "               row (default 5)\n"
@@ -549,6 +565,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--passes" && i + 1 < argc) passes = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--runs" && i + 1 < argc) g_runs = std::max(1, std::atoi(argv[++i]));
     else if (a == "--ticks" && i + 1 < argc) g_ticks = std::max(10, std::atoi(argv[++i]));
     else if (a == "--idle" && i + 1 < argc) g_idleSeconds = std::max(1.0, std::atof(argv[++i]));
     else if (a == "--only" && i + 1 < argc) only = argv[++i];
@@ -581,9 +598,12 @@ int main(int argc, char** argv) {
 
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
-  std::printf("k29_display_bench: DISPLAY=%s, %d passes, %d ticks per window (%d of the 15-ms timer), idle "
-              "samples of %.0f s, load %.2f %.2f %.2f, %ld cores\n",
-              getenv("DISPLAY"), passes, g_ticks, g_ticks * 6, g_idleSeconds, load[0], load[1], load[2],
+  char span[64];
+  if (g_ticks > 0) std::snprintf(span, sizeof span, "%d ticks (%d of the 15-ms timer)", g_ticks, g_ticks * 6);
+  else std::snprintf(span, sizeof span, "%.0f s (the simulated engine's run)", RowSeconds());
+  std::printf("k29_display_bench: DISPLAY=%s, %d passes, rows of %s, idle samples of %.0f s, load %.2f %.2f "
+              "%.2f, %ld cores\n",
+              getenv("DISPLAY"), passes, span, g_idleSeconds, load[0], load[1], load[2],
               sysconf(_SC_NPROCESSORS_ONLN));
   std::fflush(stdout);
 
@@ -620,7 +640,7 @@ int main(int argc, char** argv) {
     double before = MeasureIdle(g_idleSeconds);
     idle.push_back(before);
     for (size_t i = 0; i < scenarios.size(); ++i) {
-      g_ticks = static_cast<int>(baseTicks * 90.0 / scenarios[i].periodMs);
+      if (baseTicks > 0) g_ticks = static_cast<int>(baseTicks * 90.0 / scenarios[i].periodMs);
       const Stretch run = RunScenario(scenarios[i]);
       const double after = MeasureIdle(g_idleSeconds);
       idle.push_back(after);
