@@ -5,15 +5,22 @@
 // launcher's buttons, the window's own buttons and keys), left to tick, and closed again.
 // What is measured is the process's own CPU time (every thread of it, the toolkit's
 // painting and its traffic to the display server included; neither the simulator nor the
-// display server) per timer tick of the window, with the idle launcher's share (its
-// connection timer and the receiver, which run under every window) taken off. Start-up is
-// the time from starting the program to its launcher painted with its content, in a fresh
-// process each pass.
+// display server) per timer tick of the window. Each row prints that whole figure and,
+// beside it, the window's own cost, which the targets judge: the whole figure less the
+// idle launcher's share (its connection timer and the receiver, which run under every
+// window), sampled just before and just after the row in the same pass; the lower of the
+// two is taken off, so that a burst in one sample on a busy machine lowers no row. Start-up is the time
+// from starting the program to its launcher painted with its content, in a fresh process
+// each pass.
 //
-//   build/k29_display_bench [--passes N] [--ticks N] [--only TEXT] [--list]
+//   build/k29_display_bench [--passes N] [--runs N | --ticks N] [--idle S] [--only TEXT] [--list]
 //
-// Without DISPLAY it starts its own Xvfb. Each row is the median of the passes (min and
-// max beside it); the target is printed beside each figure. Under callgrind
+// Each row measures whole runs of the simulated engine (its 20-second run of idle, pull,
+// cruise and coast repeats), since a window's cost follows what its values do: a shorter
+// stretch would see a different part of the run in every pass.
+//
+// Without DISPLAY it starts its own Xvfb. Each row is the median of the passes, with their
+// spread ((max - min) / median) beside it; the target is printed beside each figure. Under callgrind
 // (valgrind --tool=callgrind build/k29_display_bench --passes 1 --only ...) each measured
 // stretch is dumped as a profile of its own, named after its row, with the ticks it took
 // printed on standard error.
@@ -26,6 +33,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +52,7 @@
 #include "core/program_state.h"
 #include "core/startup.h"
 #include "core/window_loop.h"
+#include "ecu-sim/ecu_live.h"
 #include "ecu-sim/ecu_sim.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/receiver.h"
@@ -211,13 +220,18 @@ struct Scenario {
   std::vector<std::function<bool()>> close;
 };
 
-struct Result {
-  std::vector<double> msPerTick;
+// One measured stretch of a row: the process's CPU and wall seconds over its ticks.
+struct Stretch {
+  double cpu = 0, wall = 0;
+  int64_t ticks = 0;
 };
 
-int g_ticks = 60;
+// A row measures whole runs of the simulated engine (the cost of a window follows what its
+// values do), or a fixed number of ticks when asked for.
+int g_runs = 1;
+int g_ticks = 0;
+double g_idleSeconds = 5.0;
 constexpr int kWarmUpTicks = 12;
-double g_idleShare = 0.0;   // seconds of CPU per second of wall time on the idle launcher
 
 bool Click(int gadget) {
   plat::test::ClickGadget(gadget);
@@ -236,15 +250,17 @@ struct Runner {
   const Scenario* scenario = nullptr;
   size_t step = 0;
   enum Phase { Opening, WarmUp, Measuring, Closing, Done } phase = Opening;
-  int64_t tickStart = 0;
+  int64_t tickStart = 0, ticksSeen = 0;
   double cpuStart = 0, wallStart = 0;
-  double result = -1;
+  Stretch result;
   double deadline = 0;
   double began = 0, opened = 0, measured = 0;
 };
 Runner g_run;
 
 void Arm();
+
+double RowSeconds() { return g_runs * ecusim::kEngineRunS; }
 
 void RunStep() {
   Runner& r = g_run;
@@ -279,14 +295,16 @@ void RunStep() {
       break;
     case Runner::Measuring: {
       const int64_t ticks = plat::test::TimerTicks(s.tickWindow) - r.tickStart;
-      if (ticks >= g_ticks) {
+      // Ends on the first wait after a tick once the span is over.
+      const bool done = g_ticks > 0 ? ticks >= g_ticks
+                                    : ticks > r.ticksSeen && MonotonicSeconds() - r.wallStart >= RowSeconds();
+      r.ticksSeen = ticks;
+      if (done) {
 #ifdef CALLGRIND_DUMP_STATS_AT
         CALLGRIND_DUMP_STATS_AT(s.name.c_str());
         if (RUNNING_ON_VALGRIND) std::fprintf(stderr, "  %s: %lld ticks profiled\n", s.name.c_str(), static_cast<long long>(ticks));
 #endif
-        const double cpu = ProcessCpuSeconds() - r.cpuStart;
-        const double wall = MonotonicSeconds() - r.wallStart;
-        r.result = (cpu - g_idleShare * wall) / static_cast<double>(ticks) * 1000.0;
+        r.result = {ProcessCpuSeconds() - r.cpuStart, MonotonicSeconds() - r.wallStart, ticks};
         r.phase = Runner::Closing;
         r.measured = MonotonicSeconds();
         r.step = 0;
@@ -308,12 +326,12 @@ void RunStep() {
 
 void Arm() { plat::test::AtWait(0, RunStep); }
 
-// Runs one scenario in the launcher's main loop; ms per tick, < 0 on failure.
-double RunScenario(const Scenario& s) {
+// Runs one scenario in the launcher's main loop; no ticks on failure.
+Stretch RunScenario(const Scenario& s) {
   g_run = Runner{};
   g_run.scenario = &s;
   g_run.began = MonotonicSeconds();
-  g_run.deadline = MonotonicSeconds() + 60.0 + g_ticks * s.periodMs / 1000.0 * 4;
+  g_run.deadline = MonotonicSeconds() + 60.0 + (g_ticks > 0 ? g_ticks * s.periodMs / 1000.0 : RowSeconds()) * 4;
   Arm();
   // The main loop ends on the launcher's close event; the script sets LauncherQuit when done.
   LauncherQuit = 0;
@@ -471,12 +489,49 @@ std::vector<Scenario> MakeScenarios() {
   return list;
 }
 
+// A row's figures over the passes: the window's own cost and the whole process's per tick
+// (ms), and the idle launcher's share taken off (CPU seconds per second).
+struct RowFigures {
+  std::vector<double> own, whole, idle;
+};
+
+// (max - min) / median, in per cent.
+double Spread(const std::vector<double>& v) {
+  const double m = Median(v);
+  if (v.size() < 2 || m == 0) return 0.0;
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  return (*hi - *lo) / std::abs(m) * 100.0;
+}
+
+// One line of the table: the judged figure (scaled by `scale`) with its spread and verdict;
+// the whole process's figure and the idle share beside it where the row has them.
+void PrintRow(const std::string& name, const std::vector<double>& judged, const char* unit,
+              const std::vector<double>& whole, const std::vector<double>& idle, double target, double scale) {
+  if (judged.empty()) {
+    std::printf("%-48s %-68s <= %.2f %-7s failed\n", name.c_str(), "", target, unit);
+    return;
+  }
+  const double m = Median(judged) * scale;
+  char own[64], wholeText[64] = "", idleText[32] = "";
+  std::snprintf(own, sizeof own, "%8.3f %-7s (%4.1f %%)", m, unit, Spread(judged));
+  if (!whole.empty()) {
+    std::snprintf(wholeText, sizeof wholeText, "%8.3f %-7s (%4.1f %%)", Median(whole), unit, Spread(whole));
+  }
+  if (!idle.empty()) std::snprintf(idleText, sizeof idleText, "%6.3f %% core", Median(idle) * 100.0);
+  std::printf("%-48s %-26s %-26s %-14s <= %.2f %-7s %s\n", name.c_str(), own, wholeText, idleText, target, unit,
+              m <= target ? "met" : "MISSED");
+}
+
 void Usage() {
   std::fprintf(stderr,
-               "usage: k29_display_bench [--passes N] [--ticks N] [--only TEXT] [--list]\n"
+               "usage: k29_display_bench [--passes N] [--runs N | --ticks N] [--idle S] [--only TEXT] [--list]\n"
                "  --passes N   passes over every row (default 3); each row prints the median\n"
-               "  --ticks N    timer ticks measured per window and pass (default 60; the power\n"
+               "  --runs N     whole runs of the simulated engine (20 s each) measured per window\n"
+               "               and pass (default 1)\n"
+               "  --ticks N    instead, timer ticks measured per window and pass (the power\n"
                "               window's 15-ms timer takes six times as many)\n"
+               "  --idle S     seconds of each idle launcher sample, taken before and after every\n"
+               "               row (default 5)\n"
                "  --only TEXT  only the rows whose name contains TEXT (start-up and idle always run)\n"
                "  --list       the rows, without running them\n");
 }
@@ -490,7 +545,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--passes" && i + 1 < argc) passes = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--runs" && i + 1 < argc) g_runs = std::max(1, std::atoi(argv[++i]));
     else if (a == "--ticks" && i + 1 < argc) g_ticks = std::max(10, std::atoi(argv[++i]));
+    else if (a == "--idle" && i + 1 < argc) g_idleSeconds = std::max(1.0, std::atof(argv[++i]));
     else if (a == "--only" && i + 1 < argc) only = argv[++i];
     else if (a == "--list") {
       for (const Scenario& s : MakeScenarios()) std::printf("%s\n", s.name.c_str());
@@ -521,8 +578,13 @@ int main(int argc, char** argv) {
 
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
-  std::printf("k29_display_bench: DISPLAY=%s, %d passes, %d ticks per window, load %.2f %.2f %.2f, %ld cores\n",
-              getenv("DISPLAY"), passes, g_ticks, load[0], load[1], load[2], sysconf(_SC_NPROCESSORS_ONLN));
+  char span[64];
+  if (g_ticks > 0) std::snprintf(span, sizeof span, "%d ticks (%d of the 15-ms timer)", g_ticks, g_ticks * 6);
+  else std::snprintf(span, sizeof span, "%.0f s (the simulated engine's run)", RowSeconds());
+  std::printf("k29_display_bench: DISPLAY=%s, %d passes, rows of %s, idle samples of %.0f s, load %.2f %.2f "
+              "%.2f, %ld cores\n",
+              getenv("DISPLAY"), passes, span, g_idleSeconds, load[0], load[1], load[2],
+              sysconf(_SC_NPROCESSORS_ONLN));
 #ifndef CALLGRIND_DUMP_STATS_AT
   std::printf("built without valgrind's header <valgrind/callgrind.h>: no per-row profiles under callgrind\n");
 #endif
@@ -553,42 +615,52 @@ int main(int argc, char** argv) {
   for (Scenario& s : MakeScenarios()) {
     if (only.empty() || s.name.find(only) != std::string::npos) scenarios.push_back(s);
   }
+  // Each row is framed by idle samples: the one before it is the previous row's after.
   std::vector<double> idle;
-  std::vector<std::vector<double>> rows(scenarios.size());
+  std::vector<RowFigures> rows(scenarios.size());
   const int baseTicks = g_ticks;
   for (int p = 0; p < passes; ++p) {
-    g_idleShare = MeasureIdle(5.0);
-    idle.push_back(g_idleShare);
+    double before = MeasureIdle(g_idleSeconds);
+    idle.push_back(before);
     for (size_t i = 0; i < scenarios.size(); ++i) {
-      g_ticks = static_cast<int>(baseTicks * 90.0 / scenarios[i].periodMs);
-      const double ms = RunScenario(scenarios[i]);
-      if (ms >= 0) rows[i].push_back(ms);
-      std::fprintf(stderr, "  pass %d: %-52s %7.3f ms/tick\n", p + 1, scenarios[i].name.c_str(), ms);
+      if (baseTicks > 0) g_ticks = static_cast<int>(baseTicks * 90.0 / scenarios[i].periodMs);
+      const Stretch run = RunScenario(scenarios[i]);
+      const double after = MeasureIdle(g_idleSeconds);
+      idle.push_back(after);
+      // The lower of the two: a burst from outside in one sample then lowers no row.
+      const double share = std::min(before, after), prior = before;
+      before = after;
+      if (run.ticks <= 0) {
+        std::fprintf(stderr, "  pass %d: %-48s failed\n", p + 1, scenarios[i].name.c_str());
+        continue;
+      }
+      const double ticks = static_cast<double>(run.ticks);
+      RowFigures& row = rows[i];
+      row.whole.push_back(run.cpu / ticks * 1000.0);
+      row.own.push_back((run.cpu - share * run.wall) / ticks * 1000.0);
+      row.idle.push_back(share);
+      std::fprintf(stderr,
+                   "  pass %d: %-48s %7.3f own, %7.3f whole ms/tick, idle %.3f / %.3f %% core, %lld ticks in %.1f s\n",
+                   p + 1, scenarios[i].name.c_str(), row.own.back(), row.whole.back(), prior * 100.0, after * 100.0,
+                   static_cast<long long>(run.ticks), run.wall);
     }
     g_ticks = baseTicks;
   }
   getloadavg(load, 3);
 
-  auto line = [](const std::string& name, const std::vector<double>& v, const char* unit, double target,
-                 double scale) {
-    if (v.empty()) {
-      std::printf("%-52s      failed        (target <= %.2f %s)\n", name.c_str(), target, unit);
-      return;
-    }
-    const double m = Median(v) * scale;
-    const double lo = *std::min_element(v.begin(), v.end()) * scale;
-    const double hi = *std::max_element(v.begin(), v.end()) * scale;
-    std::printf("%-52s %8.3f %-8s (min %.3f, max %.3f)  target <= %.2f %s  %s\n", name.c_str(), m, unit, lo, hi,
-                target, unit, m <= target ? "met" : "MISSED");
-  };
-  std::printf("\n");
-  line("start-up to a painted launcher", startup, "s", 0.4, 1.0);
-  line("idle launcher", idle, "% core", 0.3, 100.0);
-  std::printf("%-52s %8.3f %% user, %.3f %% system (medians)\n", "  of which", Median(g_idleUser) * 100.0,
+  std::printf("\nThe targets judge each window's own cost: the whole process's CPU per tick less the idle\n"
+              "launcher's share (the lower of its samples just before and just after the row, in the same\n"
+              "pass). Figures are medians of the passes; spread is (max - min) / median of the passes (of\n"
+              "every sample for the idle launcher).\n\n");
+  std::printf("%-48s %-26s %-26s %-14s %s\n", "", "judged: own cost (spread)", "whole process (spread)",
+              "idle launcher", "target");
+  PrintRow("start-up to a painted launcher", startup, "s", {}, {}, 0.4, 1.0);
+  PrintRow("idle launcher", idle, "% core", {}, {}, 0.3, 100.0);
+  std::printf("%-48s %7.3f %% user, %.3f %% system (medians)\n", "  of which", Median(g_idleUser) * 100.0,
               Median(g_idleSystem) * 100.0);
   for (size_t i = 0; i < scenarios.size(); ++i) {
     const std::string unit = scenarios[i].periodMs == 15 ? "ms/15ms" : "ms/tick";
-    line(scenarios[i].name, rows[i], unit.c_str(), scenarios[i].targetMs, 1.0);
+    PrintRow(scenarios[i].name, rows[i].own, unit.c_str(), rows[i].whole, rows[i].idle, scenarios[i].targetMs, 1.0);
   }
   std::printf("load at the end %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   std::fflush(stdout);

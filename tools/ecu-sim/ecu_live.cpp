@@ -49,7 +49,7 @@ constexpr double kPullEndS = 13.0;
 EngineState Model(double t) {
   EngineState e;
   e.runS = t;
-  const double s = std::fmod(t, 20.0);
+  const double s = std::fmod(t, kEngineRunS);
   if (s < kPullStartS) {
     e.rpm = 880 + 15 * std::sin(7 * t);
     e.tpsPct = 0;
@@ -178,9 +178,9 @@ int32_t EventsSoFar(double t, double firstS, double periodS) {
 
 // Knocks of one pull: the ECU hears a few near the top of gears 3 and 4.
 int32_t KnockCount(double t) {
-  const int32_t runs = static_cast<int32_t>(t / 20.0);
+  const int32_t runs = static_cast<int32_t>(t / kEngineRunS);
   int32_t inThisRun = 0;
-  const double s = std::fmod(t, 20.0);
+  const double s = std::fmod(t, kEngineRunS);
   if (s >= 10.6) inThisRun += 2;  // top of third gear
   if (s >= 12.7) inThisRun += 1;  // top of fourth gear
   return runs * 3 + inThisRun;
@@ -296,7 +296,7 @@ std::vector<int32_t> LiveModel::Fields(std::string_view tag, int64_t nowMs,
   if (tag == "g05") return {ignDecel, ignRev};
   if (tag == "g06") return {cal.Cell("acg", air18), 0};
   if (tag == "g07") {
-    const double s = std::fmod(t, 20.0);
+    const double s = std::fmod(t, kEngineRunS);
     const int32_t launch = s >= kPullStartS && s < kPullStartS + 0.5 ? -6 : 0;
     const int32_t spin = e.gear == 1 && e.pulling ? -Round(2 + 2 * std::sin(9 * t)) : 0;
     return {launch, spin};

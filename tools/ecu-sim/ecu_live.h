@@ -51,6 +51,10 @@ inline constexpr double kTyreCircumferenceM = 1.915;
 // The vehicle speed in 0.1 km/h at `rpm` in `gear` (0 out of gear).
 double GearSpeed(double rpm, int gear);
 
+// The length of the engine model's run, which repeats: a measurement over a whole number of
+// runs sees every state of the engine alike, wherever it starts.
+inline constexpr double kEngineRunS = 20.0;
+
 // The engine at one moment of the model's 20-second run: idle, a pull through gears 1 to 4,
 // cruising in fifth, coasting back to idle. The coolant warms up over the first minute.
 struct EngineState {
