@@ -164,12 +164,9 @@ WriteSeries Series;
 
 // A series broke on a write that did not go out whole, so the ECU may hold the first part
 // of a line. The line stays cut until a write that begins with a CR has gone out whole:
-// until then every write begins with one, so the next line never follows the cut bytes.
+// until then every write begins with one, so the next line never follows the cut bytes,
+// and "K29 connect" goes out as one write.
 bool LineCutAtEcu = false;
-
-// What SendLiveDataStart reads: while the line is cut, "K29 connect" goes out as one
-// write. Set again from LineCutAtEcu after every write.
-bool LineBlockedAfterSeries = false;
 
 }  // namespace
 
@@ -193,7 +190,6 @@ void WriteEcuBytes(std::string_view bytes) {
   // A CR-led write cut short may have ended the cut line and begun another one: the
   // line stays cut.
   if (LineCutAtEcu && whole == 1) LineCutAtEcu = false;
-  LineBlockedAfterSeries = LineCutAtEcu;
 }
 
 void BeginEcuWriteSeries() { Series = WriteSeries{true, false}; }
@@ -202,7 +198,6 @@ bool EcuWriteSeriesBroken() { return Series.broken; }
 
 void EndEcuWriteSeries() {
   if (Series.open && Series.broken) LineCutAtEcu = true;
-  LineBlockedAfterSeries = LineCutAtEcu;
   Series.open = false;
 }
 
@@ -222,10 +217,9 @@ void SendEcuCommand(EcuCommand command) {
 void SendCarriageReturnRun() { WriteEcuBytes(CarriageReturnRun); }
 
 void SendLiveDataStart() {
-  if (LineBlockedAfterSeries) {
+  if (LineCutAtEcu) {
     // One write: a CR that ends whatever part of a line the blocked write left at the ECU,
     // then the line without its run.
-    LineBlockedAfterSeries = false;
     WriteEcuBytes("\r" + FormatCommandLine(FindEcuCommand(EcuCommand::LiveDataStart).text));
   } else {
     SendEcuCommand(EcuCommand::LiveDataStart);

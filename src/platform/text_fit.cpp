@@ -46,7 +46,7 @@ int XInWindow(const QWidget* w, int x) {
   return x;
 }
 
-int Pixels(const QFont& font) { return font.pixelSize() > 0 ? font.pixelSize() : ScreenFont(font).pixelSize(); }
+int Pixels(const QFont& font) { return ScreenFont(font).pixelSize(); }
 
 // What a text placed in `place` needs, drawn in the font its widget has now.
 ShownText Measure(const TextPlace& place, int namedPixels) {

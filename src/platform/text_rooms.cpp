@@ -64,8 +64,6 @@ QRect GroupBoxCaptionRoom(QGroupBox* gb) {
 // The label that draws a MultiLine button's wrapped text, if `b` is one.
 QLabel* WrappingLabel(QWidget* b) { return qobject_cast<QLabel*>(b->property("k29label").value<QObject*>()); }
 
-QFont InPixels(const QFont& font) { return font.pixelSize() > 0 ? font : ScreenFont(font); }
-
 }  // namespace
 
 QRect LineEditRoom(QLineEdit* e) {
@@ -156,28 +154,36 @@ bool TextFitsRoom(const TextPlace& place, const QFont& font) {
   return needs.width() <= place.room.width() && needs.height() <= place.room.height();
 }
 
-void FitGadgetText(GadgetRec& g) {
-  QFont font = InPixels(g.namedFont);
-  TextPlace place = FittingPlace(g, font);
+namespace {
+
+// Draws the text `placeIn(font)` places in `named` at its whole pixel size or, unless
+// `keepsFont`, in the largest smaller whole pixel size of it, down to kSmallestPixels, at
+// which it fits the room the place gives it in that size.
+template <typename PlaceIn>
+void DrawFitting(const QFont& named, bool keepsFont, PlaceIn placeIn) {
+  QFont font = ScreenFont(named);
+  TextPlace place = placeIn(font);
   if (!place.widget) return;
-  if (!g.keepsFont && !place.text.isEmpty()) {
+  if (!keepsFont && !place.text.isEmpty()) {
     while (font.pixelSize() > kSmallestPixels && !TextFitsRoom(place, font)) {
       font.setPixelSize(font.pixelSize() - 1);
-      place = FittingPlace(g, font);
+      place = placeIn(font);
     }
   }
   if (place.widget->font() != font) place.widget->setFont(font);
 }
 
-QFont StatusFieldFont() { return InPixels(QApplication::font()); }
+}  // namespace
+
+void FitGadgetText(GadgetRec& g) {
+  DrawFitting(g.namedFont, g.keepsFont, [&g](const QFont& font) { return FittingPlace(g, font); });
+}
+
+QFont StatusFieldFont() { return ScreenFont(QApplication::font()); }
 
 void FitStatusFieldText(QLabel* field, bool keepsFont) {
-  QFont font = StatusFieldFont();
-  const TextPlace place{field, LabelRoom(field, font), field->text()};
-  if (!keepsFont && !place.text.isEmpty()) {
-    while (font.pixelSize() > kSmallestPixels && !TextFitsRoom(place, font)) font.setPixelSize(font.pixelSize() - 1);
-  }
-  if (field->font() != font) field->setFont(font);
+  DrawFitting(StatusFieldFont(), keepsFont,
+              [field](const QFont& font) { return TextPlace{field, LabelRoom(field, font), field->text()}; });
 }
 
 }  // namespace plat::detail
