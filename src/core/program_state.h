@@ -23,7 +23,7 @@ extern std::string helpFilePath;          // BaseFolder + "k29_Manual.chm"
 inline constexpr const char* kMapFileFilter = "kelvatra_29 MAP File (*.map)|*.MAP|All (*.*)|*.*";
 
 // ---- Host ---------------------------------------------------------------------------
-extern int32_t PortDllLoaded;     // the millisecond clock library could be loaded
+extern int32_t PortDllLoaded;     // the program's millisecond clock is available
 extern int32_t OsVersionCode;
 extern int32_t ScreenWidth;
 extern int32_t ScreenHeight;

@@ -146,7 +146,49 @@ void ForEachKeyLine(std::string_view text, OnKeyLine onKeyLine) {
   }
 }
 
-void ApplyRow(const SettingRow& row, const std::string* value) {
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// The map file name the start takes: only a name the plain MAP-file name rule leaves as
+// it stands. A name the rule changes would open another file than the one written
+// ("a..map" would open a.map), so none is taken, as for a blank value, and `*notTaken`
+// says which name it was (bounded, without control characters) and what it reads as.
+std::string StoredMapFileName(std::string_view value, std::string* notTaken) {
+  const std::string_view stored = TrimRight(value);
+  std::string name = TextValueRead(stored);
+  if (name == stored) return name;
+  if (notTaken != nullptr) {
+    *notTaken = Quoted(BoundText(stored, kPlainFileNameMaxChars)) + " would read as " +
+                (IsNoMapFileName(name) ? std::string("no name") : Quoted(name));
+  }
+  return {};
+}
+
+// A folder's path made absolute, without "." and ".." parts and without a trailing
+// separator.
+fs::path NormalFolder(const fs::path& folder) {
+  std::error_code ec;
+  fs::path path = fs::absolute(folder, ec);
+  if (ec) path = folder;
+  path = path.lexically_normal();
+  if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  return path;
+}
+
+// True when `a` and `b` are one folder: the same folder on disk when both exist (links
+// and other spellings included), else the same path once normalised. The empty path is
+// the current folder.
+bool SameFolder(fs::path a, fs::path b) {
+  if (a.empty()) a = ".";
+  if (b.empty()) b = ".";
+  std::error_code ecA, ecB;
+  if (fs::is_directory(a, ecA) && fs::is_directory(b, ecB)) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+  }
+  return NormalFolder(a) == NormalFolder(b);
+}
+
+void ApplyRow(const SettingRow& row, const std::string* value, std::string* notTaken) {
   switch (row.kind) {
     case SK::Integer:
       *row.intValue = value != nullptr ? ReadInt32(*value) : row.defaultInt;
@@ -155,7 +197,7 @@ void ApplyRow(const SettingRow& row, const std::string* value) {
       *row.floatValue = value != nullptr ? ReadFloat32(*value) : row.defaultFloat;
       break;
     case SK::Text:
-      *row.textRead = value != nullptr ? TextValueRead(*value) : std::string(row.defaultText);
+      *row.textRead = value != nullptr ? StoredMapFileName(*value, notTaken) : std::string(row.defaultText);
       break;
   }
 }
@@ -167,15 +209,23 @@ std::string FormatRowValue(const SettingRow& row, std::string* notKept) {
     case SK::Float:
       return FormatSettingsFloat(*row.floatValue);
     case SK::Text: {
-      // The map file name: kept only when the next start reads it back as this very
-      // name, so that start never opens another file in its place. Otherwise the line
-      // says no file, as does a name that means none.
+      // The map file current at exit: kept only when the next start reads that very
+      // file, the name read back as this very name from the folder the start reads
+      // (the BaseFolder), so that start never opens another file in its place.
+      // Otherwise the line says no file, as does a name that means none.
       const std::string& name = *row.textWrite;
       if (IsNoMapFileName(name)) return " ";
       const std::string readBack = SettingTextReadBack(row.key, name);
-      if (readBack == name) return name;
-      if (notKept != nullptr) *notKept = "the next start would read the name as \"" + readBack + "\"";
-      return " ";
+      if (readBack != name) {
+        if (notKept != nullptr) *notKept = "the next start would read the name as " + Quoted(readBack);
+        return " ";
+      }
+      // The folder the file lies in, as its path says (mapFileFolder ends in a separator).
+      if (!SameFolder(fs::path(MapFilePath()).parent_path(), BaseFolder)) {
+        if (notKept != nullptr) *notKept = "the next start would read " + BaseFolder + name + " instead";
+        return " ";
+      }
+      return name;
     }
   }
   return {};
@@ -214,10 +264,10 @@ bool FindSettingValue(std::string_view text, std::string_view key, std::string& 
   return found;
 }
 
-void ApplySettingsText(std::string_view text) {
+void ApplySettingsText(std::string_view text, std::string* notTaken) {
   std::string value;
   for (const SettingRow& row : kSettings) {
-    ApplyRow(row, FindSettingValue(text, row.key, value) ? &value : nullptr);
+    ApplyRow(row, FindSettingValue(text, row.key, value) ? &value : nullptr, notTaken);
   }
   if (TimerCorrection <= 0) TimerCorrection = kDefaultTimerCorrection;
 }
@@ -256,7 +306,9 @@ void ReadSettingsFile() {
       text.resize(static_cast<std::size_t>(in.gcount()));
     }
   }
-  ApplySettingsText(text);
+  std::string notTaken;
+  ApplySettingsText(text, &notTaken);
+  if (!notTaken.empty()) ReportProblem("MAP file name in the settings file not used", path, notTaken);
 }
 
 bool WriteSettingsFile() {

@@ -51,15 +51,22 @@ std::string SettingsFilePath();
 // The value of `key` by the reading rules, or false when the key is not found.
 bool FindSettingValue(std::string_view text, std::string_view key, std::string& value);
 // Applies a whole file's text to the members (defaults for missing keys), then replaces
-// a TimerCorrection of 0 or below by 107.
-void ApplySettingsText(std::string_view text);
+// a TimerCorrection of 0 or below by 107. The map file name is taken only when
+// TextValueRead leaves it as it stands (trailing blanks and tabs aside); a name it would
+// change names another file, so the member gets the empty text (no file, as for a blank
+// value) and `*notTaken` (when given) says which name it was and what it would have read
+// as.
+void ApplySettingsText(std::string_view text, std::string* notTaken = nullptr);
 // What a text value as found after its key becomes: trailing blanks and tabs removed,
 // then (unless empty) a plain MAP-file name (PlainMapFileName).
 std::string TextValueRead(std::string_view value);
-// What the next start reads for a text key whose line is written with `text`.
+// What the reading rules make of a text key whose line is written with `text`; the
+// start takes the name only when this is `text` itself.
 std::string SettingTextReadBack(std::string_view key, std::string_view text);
 // The whole file as written from the current members. The map file name is written only
-// when SettingTextReadBack gives the same name again; otherwise (and for a name that
+// when the next start reads that very file: SettingTextReadBack gives the same name
+// again, and mapFileFolder is the folder the start reads it from (the BaseFolder: the
+// same folder on disk, or the same path once normalised). Otherwise (and for a name that
 // means no file) its value is " ", no file, and `*notKept` (when given) says why a name
 // was not kept.
 std::string BuildSettingsText(std::string* notKept = nullptr);
@@ -67,7 +74,8 @@ std::string BuildSettingsText(std::string* notKept = nullptr);
 std::string FormatSettingsFloat(float value);
 
 // Reads the file into the members. A missing file plays the ding (sound 2), is created
-// empty, and every key takes its default.
+// empty, and every key takes its default. A map file name that is not taken is reported
+// with one line on standard error.
 void ReadSettingsFile();
 // Rewrites the file from the members; the old file is replaced only when the new one
 // was written completely, and a read-only file is not replaced. A map file name that is

@@ -162,7 +162,7 @@ bool StartUp() {
   // window of the action that opens them.
   plat::SetDialogOwnerRule(DialogOwnerWindow);
   CreateCarriedImages();
-  // 3: the millisecond clock library.
+  // 3: the program's millisecond clock; without it the start ends at step 11.
   PortDllLoaded = plat::ClockLibraryLoaded() ? 1 : 0;
   if (!PortDllLoaded) plat::MessageBox("PORT", "Bibliothek PORT konnte nicht geöffnet werden", plat::BoxOk);
   // 4-5: shared arrays and start-up values.

@@ -6,7 +6,7 @@ namespace k29 {
 // The whole run: start-up, main loop, shut-down. Returns the process exit code (0).
 int RunMainProgram();
 // Start-up steps in their order, up to the first connection to the ECU. False when the
-// failure exit was taken (the launcher could not open, the clock library is missing
+// failure exit was taken (the launcher could not open, the millisecond clock is missing
 // or the system is not one the program accepts).
 bool StartUp();
 void StartupFailureExit();

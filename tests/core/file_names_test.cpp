@@ -1,7 +1,8 @@
 // Which file a name reaches: a name the user chose in a dialog is the file read or
 // written, exactly as chosen; a name from outside (the ECU's "mad" line, the settings
-// file) can only ever name a ".map" file in the map folder. The corrupt-file questions
-// act on the file they named, and a settings file that is no regular file is not read.
+// file) can only ever name a ".map" file in the map folder, and the settings file's name
+// is taken only when that rule leaves it as it stands. The corrupt-file questions act on
+// the file they named, and a settings file that is no regular file is not read.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

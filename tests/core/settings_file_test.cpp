@@ -45,12 +45,30 @@ class SettingsFileTest : public ::testing::Test {
     BaseFolder = dir.string() + "/";
     plat::test::ResetHooks();
     ClearCalibration();
+    mapFileFolder = BaseFolder;  // as start-up sets it
   }
   void TearDown() override {
     fs::remove_all(dir);
     ClearCalibration();
   }
   fs::path File() const { return dir / "K29.ini"; }
+  // `folder` + `name` is the map file current at exit: the file is written, then read
+  // back as the next start reads it. `err` "": the name is kept and taken back; else
+  // the line says no file, the next start takes none (it asks for one), and `err` is
+  // the exit's line on standard error.
+  void ExpectExitThenStart(const std::string& folder, const std::string& name, const std::string& err) {
+    mapFileFolder = folder;
+    mapFileName = name;
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(WriteSettingsFile());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), err);
+    const std::string text = ReadBytes(File());
+    ScrambleMembers();
+    ReadSettingsFile();
+    const bool kept = err.empty();
+    EXPECT_NE(text.find("\r\nMAP_File = " + (kept ? name : " ") + "\r\n"), std::string::npos);
+    EXPECT_EQ(defaultMapFileName, kept ? name : "");
+  }
   fs::path dir;
 };
 
@@ -292,26 +310,39 @@ TEST(SettingsReadingRules, TimerCorrectionOfZeroOrBelowBecomes107) {
 }
 
 // The map file key: a blank value means no file (the empty text), a missing key the
-// one-blank default, and a value is reduced to a plain MAP-file name.
+// one-blank default. A plain MAP-file name is taken as it stands; a name the plain rule
+// would change names another file, so none is taken (the empty text, as for a blank
+// value) and the note says which name and what it would have read as.
 TEST(SettingsReadingRules, MapFileKey) {
   struct Case {
     std::string text;
     const char* expected;
+    const char* note;  // "": taken without a note
   };
   const Case cases[] = {
-      {"MAP_File = my.map\r\n", "my.map"},
-      {"map_file = my.map \t\r\n", "my.map"},
-      {"MAP_File =  \r\n", ""},
-      {"MAP_File =\r\n", ""},
-      {"", " "},
-      {"MAP_File = ../../etc/passwd\r\n", "passwd.map"},
-      {"MAP_File = K29.ini\r\n", "K29.ini.map"},
-      {"MAP_File = old.MAP\r\n", "old.MAP"},
-      {"MAP_File = C:\\kelvatra_29\\old.map\r\n", "old.map"},
+      {"MAP_File = my.map\r\n", "my.map", ""},
+      {"map_file = my.map \t\r\n", "my.map", ""},
+      {"MAP_File = my file.map  \r\n", "my file.map", ""},
+      {"MAP_File = old.MAP\r\n", "old.MAP", ""},
+      {"MAP_File =  \r\n", "", ""},
+      {"MAP_File =\r\n", "", ""},
+      {"", " ", ""},
+      {"MAP_File = ../../etc/passwd\r\n", "", "\"../../etc/passwd\" would read as \"passwd.map\""},
+      {"MAP_File = K29.ini\r\n", "", "\"K29.ini\" would read as \"K29.ini.map\""},
+      {"MAP_File = C:\\kelvatra_29\\old.map\r\n", "",
+       "\"C:\\kelvatra_29\\old.map\" would read as \"old.map\""},
+      {"MAP_File = a..map\r\n", "", "\"a..map\" would read as \"a.map\""},
+      {"MAP_File = ..\r\n", "", "\"..\" would read as no name"},
+      // The tab is left out of the note, so it never reaches a terminal.
+      {"MAP_File = a\tb.map\r\n", "", "\"ab.map\" would read as \"ab.map\""},
   };
   for (const Case& c : cases) {
-    ApplySettingsText(c.text);
-    EXPECT_EQ(defaultMapFileName, c.expected) << c.text;
+    SCOPED_TRACE(c.text);
+    std::string note;
+    defaultMapFileName = "scrambled";
+    ApplySettingsText(c.text, &note);
+    EXPECT_EQ(defaultMapFileName, c.expected);
+    EXPECT_EQ(note, c.note);
   }
 }
 
@@ -339,24 +370,45 @@ TEST_F(SettingsFileTest, AMapFileNameIsKeptOnlyWhenItReadsBackTheSame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    mapFileFolder = BaseFolder;
-    mapFileName = c.name;  // as a dialog chose it
-    ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(WriteSettingsFile());
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    const std::string text = ReadBytes(File());
-    ScrambleMembers();
-    ReadSettingsFile();
-    if (c.readBack.empty()) {
-      EXPECT_NE(text.find("\r\nMAP_File = " + c.name + "\r\n"), std::string::npos);
-      EXPECT_EQ(err, "");
-      EXPECT_EQ(defaultMapFileName, c.name);
-    } else {
-      EXPECT_NE(text.find("\r\nMAP_File =  \r\n"), std::string::npos);
-      EXPECT_EQ(err, "k29: MAP file name not kept in the settings file: " + BaseFolder + c.name +
-                         ": the next start would read the name as \"" + c.readBack + "\"\n");
-      EXPECT_EQ(defaultMapFileName, "") << "no file: the next start asks for one";
-    }
+    // The name as a dialog chose it.
+    ExpectExitThenStart(BaseFolder, c.name,
+                        c.readBack.empty() ? ""
+                                           : "k29: MAP file name not kept in the settings file: " + BaseFolder +
+                                                 c.name + ": the next start would read the name as \"" +
+                                                 c.readBack + "\"\n");
+  }
+}
+
+// A map file loaded from another folder: the next start reads the name from the base
+// folder, another file or none, so the name is kept only when the file's folder is the
+// base folder itself, however it is spelled or reached.
+TEST_F(SettingsFileTest, AMapFileNameIsKeptOnlyWhenTheNextStartReadsItsFolder) {
+  fs::create_directory(dir / "sub");
+  fs::create_directory(dir / "other");
+  fs::create_directory_symlink(dir, dir / "self");
+  WriteBytes(dir / "tune.map", "the base folder's file");
+  WriteBytes(dir / "other" / "tune.map", "another car's file");
+  struct Case {
+    std::string folder;
+    bool kept;
+  };
+  const Case cases[] = {
+      {BaseFolder, true},
+      {dir.string(), false},              // "<dir>tune.map" lies beside the base folder
+      {BaseFolder + "./", true},
+      {BaseFolder + "sub/../", true},
+      {BaseFolder + "self/", true},       // a link to the base folder
+      {BaseFolder + "other/", false},     // a file of that name in the base folder too
+      {BaseFolder + "sub/", false},       // none there
+      {BaseFolder + "missing/", false},   // a folder that has gone
+      {"", false},                        // the current folder
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    ExpectExitThenStart(c.folder, "tune.map",
+                        c.kept ? ""
+                               : "k29: MAP file name not kept in the settings file: " + c.folder +
+                                     "tune.map: the next start would read " + BaseFolder + "tune.map instead\n");
   }
 }
 

@@ -130,18 +130,137 @@ TEST_F(StartupTest, TheNextStartNeverOpensAnotherFileThanTheOneCurrentAtExit) {
   EXPECT_EQ(plat::test::AskedDialogs()[0].title, "Load MAP File");
 }
 
-// A settings file whose map file name is a letter and a million stray bytes: the name is
-// bounded like any other (80 characters, 80 bytes), and so is the question the no-ECU
-// fallback asks about the missing file.
-TEST_F(StartupTest, AHugeMapFileNameInTheSettingsFileIsBoundedAtStart) {
-  WriteFile(Base() + "K29.ini", "MAP_File = a" + std::string(1000000, '\x80') + "\r\n");
+// Lines of `err` that begin with `start`.
+int LinesStartingWith(const std::string& err, const std::string& start) {
+  int count = 0;
+  for (std::size_t at = 0; at < err.size();) {
+    if (err.compare(at, start.size(), start) == 0) ++count;
+    const std::size_t end = err.find('\n', at);
+    at = end == std::string::npos ? err.size() : end + 1;
+  }
+  return count;
+}
+
+// A settings file naming a MAP file by a name the plain-file-name rule changes: the start
+// opens no file (it asks for one, as for a blank name), says so in one short line on
+// standard error, and at exit the key names no file. Beside each name lies the file it
+// would have read as, another car's; an ordinary name is still opened.
+struct StoredNameCase {
+  const char* what;
+  std::string stored;   // the value in K29.ini
+  std::string readsAs;  // the plain MAP-file name it gives: a file of another car
+  std::string shown;    // the stored name as the line shows it ("": an ordinary name)
+};
+
+void PrintTo(const StoredNameCase& c, std::ostream* os) { *os << c.what; }
+
+class StoredMapNameTest : public ProgramTest, public ::testing::WithParamInterface<StoredNameCase> {};
+
+TEST_P(StoredMapNameTest, TheStartOpensOnlyTheNamedFile) {
+  const StoredNameCase& c = GetParam();
+  mapFileFolder = Base();
+  mapFileName = c.readsAs;
+  carName = "the car beside it";
+  ASSERT_TRUE(WriteMapFile());
+  mapFileName = " ";
+  carName = "";
+  WriteFile(Base() + "K29.ini", "MAP_File = " + c.stored + "\r\n");
+
+  plat::test::AtWait(0, AdvancePastNoAnswer);
+  ::testing::internal::CaptureStderr();
+  const bool started = StartUp();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(started);
+  const std::string what = "k29: MAP file name in the settings file not used: ";
+  if (c.shown.empty()) {
+    EXPECT_EQ(carName, "the car beside it");
+    EXPECT_EQ(mapFileName, c.readsAs);
+    EXPECT_TRUE(plat::test::AskedDialogs().empty());
+    EXPECT_EQ(LinesStartingWith(err, what), 0) << err;
+  } else {
+    EXPECT_NE(carName, "the car beside it");
+    EXPECT_EQ(mapFileName, " ");
+    ASSERT_EQ(plat::test::AskedDialogs().size(), 1u);
+    EXPECT_EQ(plat::test::AskedDialogs()[0].title, "Load MAP File");
+    EXPECT_EQ(LinesStartingWith(err, what), 1) << err;
+    const std::string line =
+        what + Base() + "K29.ini: \"" + c.shown + "\" would read as \"" + c.readsAs + "\"\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+  }
+  for (const auto& box : plat::test::AskedBoxes()) EXPECT_LE(box.text.size(), 200u) << box.title;
+
+  ShutDown();
+  const std::string kept = c.shown.empty() ? c.readsAs : " ";
+  EXPECT_NE(ReadFile(Base() + "K29.ini").find("\r\nMAP_File = " + kept + "\r\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, StoredMapNameTest,
+    ::testing::Values(
+        StoredNameCase{"two points", "a..map", "a.map", "a..map"},
+        StoredNameCase{"colon", "a:b.map", "b.map", "a:b.map"},
+        // Cut to 80 characters, then room made for the extension it lost.
+        StoredNameCase{"eighty one characters", std::string(77, 'n') + ".map", std::string(76, 'n') + ".map",
+                       std::string(77, 'n') + ".ma"},
+        // Each stray byte is one character.
+        StoredNameCase{"a letter and a million stray bytes", "a" + std::string(1000000, '\x80'),
+                       "a" + std::string(75, '\x80') + ".map", "a" + std::string(79, '\x80')},
+        StoredNameCase{"ordinary", "tune.map", "tune.map", ""}),
+    [](const auto& info) {
+      std::string n = info.param.what;
+      for (char& ch : n) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return n;
+    });
+
+// A MAP file loaded from another folder is current at exit: the next start would read a
+// file of its name in the base folder (another car's) or none, so the settings file
+// names no file and the exit says why; the next start opens nothing and asks.
+class OtherFolderTest : public ProgramTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OtherFolderTest, TheNextStartOpensNoFileOfTheSameName) {
+  const bool baseHasOne = GetParam();
+  const std::string other = Base() + "other/";
+  std::filesystem::create_directories(other);
+  mapFileFolder = other;
+  mapFileName = "far.map";
+  carName = "the far car";
+  ASSERT_TRUE(WriteMapFile());
+  if (baseHasOne) {
+    mapFileFolder = Base();
+    carName = "the base folder's car";
+    ASSERT_TRUE(WriteMapFile());
+  }
+
   plat::test::AtWait(0, AdvancePastNoAnswer);
   ASSERT_TRUE(StartUp());
-  const std::string name = "a" + std::string(75, '\x80') + ".map";
-  EXPECT_EQ(defaultMapFileName, name);
-  EXPECT_TRUE(Asked("Error MAP File", "corrupt MAP File, Generate new MAP File ?  " + name));
-  for (const auto& box : plat::test::AskedBoxes()) EXPECT_LE(box.text.size(), 200u) << box.title;
+  plat::test::ScriptFileDialog(other + "far.map");
+  ASSERT_TRUE(LoadMapFileFromDisk());
+  ASSERT_EQ(carName, "the far car");
+  ::testing::internal::CaptureStderr();
+  ShutDown();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "k29: MAP file name not kept in the settings file: " + other +
+                     "far.map: the next start would read " + Base() + "far.map instead\n");
+  EXPECT_NE(ReadFile(Base() + "K29.ini").find("\r\nMAP_File =  \r\n"), std::string::npos);
+
+  // The next start.
+  testing::ResetProgramState();
+  BaseFolder = Base();
+  plat::test::UseFakeClock(true, 0);
+  plat::test::AtWait(0, AdvancePastNoAnswer);
+  ASSERT_TRUE(StartUp());
+  EXPECT_NE(carName, "the base folder's car");
+  EXPECT_NE(carName, "the far car");
+  EXPECT_EQ(mapFileName, " ");
+  ASSERT_EQ(plat::test::AskedDialogs().size(), 1u);
+  EXPECT_EQ(plat::test::AskedDialogs()[0].title, "Load MAP File");
+  for (const auto& box : plat::test::AskedBoxes()) EXPECT_NE(box.title, "Error MAP File");
 }
+
+INSTANTIATE_TEST_SUITE_P(BaseFolderFile, OtherFolderTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "BaseHasOne" : "BaseHasNone"; });
 
 // Once the About window runs: its texts, then Esc; once the launcher runs again, its close.
 void CloseLauncherWhenBack() {
