@@ -201,10 +201,20 @@ std::string UnusableDisplayLine(const DisplayEnvironment& env, const std::vector
   return line;
 }
 
+namespace {
+// The last X connection a probe opened, held until the toolkit has its own: an X server
+// whose last client leaves resets itself, and for that moment refuses new ones.
+xcb_connection_t* g_heldXConnection = nullptr;
+}  // namespace
+
 std::string ProbeXServer(const std::string& name) {
   int screen = 0;
   xcb_connection_t* connection = xcb_connect(name.c_str(), &screen);
   const int error = xcb_connection_has_error(connection);
+  if (error == 0) {
+    std::swap(connection, g_heldXConnection);
+    if (connection == nullptr) return "";
+  }
   xcb_disconnect(connection);
   switch (error) {
     case 0:
@@ -216,6 +226,11 @@ std::string ProbeXServer(const std::string& name) {
     default:
       return "no X server accepts a connection there";
   }
+}
+
+void ReleaseProbedDisplay() {
+  if (g_heldXConnection != nullptr) xcb_disconnect(g_heldXConnection);
+  g_heldXConnection = nullptr;
 }
 
 std::string ProbeUnixSocket(const std::string& path) {
@@ -280,7 +295,7 @@ bool WaylandPluginIn(const std::vector<std::string>& folders) {
 DisplayProbes SystemDisplayProbes(const std::vector<std::string>& args) {
   DisplayProbes probes;
   probes.xServer = ProbeXServer;
-  probes.waylandPlugin = [folders = PlatformPluginFolders(args)] { return WaylandPluginIn(folders); };
+  probes.waylandPlugin = [args] { return WaylandPluginIn(PlatformPluginFolders(args)); };
   probes.waylandSocket = ProbeUnixSocket;
   return probes;
 }

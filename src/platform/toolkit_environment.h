@@ -58,7 +58,11 @@ std::string UnusableDisplayLine(const DisplayEnvironment& env, const std::vector
 // Wayland's plug-in by a "libqwayland*" file in a folder the toolkit takes its platforms
 // from (`args` may name one), its socket by connecting to it without waiting.
 DisplayProbes SystemDisplayProbes(const std::vector<std::string>& args);
+// An X server that accepts the probe's connection keeps it until ReleaseProbedDisplay
+// (the last one only): a server whose last client leaves resets itself and refuses
+// connections for that moment, so the probe leaves only once the toolkit is connected.
 std::string ProbeXServer(const std::string& name);
+void ReleaseProbedDisplay();
 std::string ProbeUnixSocket(const std::string& path);
 // The folders the toolkit takes its platform plug-ins from: "-platformpluginpath DIR",
 // QT_QPA_PLATFORM_PLUGIN_PATH, and "platforms" in each folder of QT_PLUGIN_PATH, in the

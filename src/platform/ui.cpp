@@ -260,6 +260,7 @@ void InitToolkit(int& argc, char** argv) {
   GiveToolkitRuntimeFolder();
   g_previousHandler = qInstallMessageHandler(FilterToolkitMessages);
   auto* app = new QApplication(argc, argv);
+  ReleaseProbedDisplay();
   // The toolkit has switched the process to the user's locale; numbers are printed
   // and read with a point in every locale (files, lines to the ECU, window texts).
   std::setlocale(LC_NUMERIC, "C");

@@ -399,8 +399,12 @@ TEST(DisplayCheck, TheSystemsProbes) {
     k29::test::OwnXServer server;
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
+    // The server has no other client: it would reset when the probe leaves, and refuse
+    // the next connection for that moment. The probe stays until it is let go.
     EXPECT_EQ(plat::ProbeXServer(server.display()), "");
     EXPECT_EQ(plat::ProbeXServer(server.display() + ".5"), "the X server there has no screen 5");
+    EXPECT_EQ(plat::ProbeXServer(server.display()), "");
+    plat::ReleaseProbedDisplay();
   }
   fs::remove_all(dir);
 }
