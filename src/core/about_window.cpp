@@ -4,6 +4,7 @@
 
 #include "core/calibration.h"
 #include "core/program_state.h"
+#include "core/text_rules.h"
 #include "core/window_loop.h"
 #include "platform/host.h"
 #include "platform/ui.h"
@@ -32,17 +33,6 @@ constexpr AboutText kTexts[] = {
     {kResolutionGadget, 199, 290, 200, 25, 10, ""},
     {kCpuGadget, 0, 315, 200, 25, 10, ""},
     {kRamGadget, 199, 315, 200, 25, 10, ""},
-};
-
-struct OsName {
-  int32_t code;
-  const char* text;
-};
-
-constexpr OsName kOsNames[] = {
-    {10, " OS : Windows 95 "},   {20, " OS : Windows NT4 "},  {30, " OS : Windows 98 "},
-    {40, " OS : Windows ME "},   {50, " OS : Windows 2000 "}, {60, " OS : Windows XP "},
-    {70, " OS : Windows Vista "},
 };
 
 }  // namespace
@@ -81,11 +71,14 @@ int32_t CpuClock() {
   return CpuClockMhz;
 }
 
-std::string OsVersionText(int32_t code) {
-  for (const OsName& os : kOsNames) {
-    if (os.code == code) return os.text;
-  }
-  return " OS : " + std::to_string(code);
+std::string SystemNameText(const std::string& name, const std::string& version) {
+  std::string shown = name;
+  if (!shown.empty() && !version.empty()) shown += ' ';
+  shown += version;
+  shown = BoundText(shown, kSystemNameMaxChars);
+  // A cut may leave the blank between the two at the end.
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  return " OS : " + shown + " ";
 }
 
 intptr_t OpenAboutWindow() {
@@ -108,7 +101,8 @@ int RunAboutWindow(int caller) {
   def.window = AboutWindowNo;
   def.open = OpenAboutWindow;
   def.start = [] {
-    plat::SetGadgetText(kOsGadget, OsVersionText(OsVersionCode));
+    const plat::SystemName system = plat::RunningSystemName();
+    plat::SetGadgetText(kOsGadget, SystemNameText(system.name, system.version));
     plat::SetGadgetText(kResolutionGadget,
                         " Res : " + std::to_string(ScreenWidth) + " x " + std::to_string(ScreenHeight));
     plat::SetGadgetText(kCpuGadget, " CPU : " + std::to_string(CpuClock()) + " MHz ");

@@ -1,6 +1,7 @@
 // The About window (window 7) and the host measurements it shows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,8 +19,13 @@ int32_t MeasureCpuClockMhz();
 void StartCpuClockMeasurement();
 int32_t CpuClock();
 
-// " OS : Windows XP " and the other texts of the version field.
-std::string OsVersionText(int32_t code);
+// Longest system name (with its version) the system field shows, in characters: as many
+// of the widest letter as the field holds in the smallest size it draws a text in.
+inline constexpr std::size_t kSystemNameMaxChars = 26;
+// The system field's text: " OS : " + `name` + " " + `version` + " ", an empty part left
+// out with its blank; control characters removed, and the name and version together
+// bounded to kSystemNameMaxChars characters so that the text fits the field.
+std::string SystemNameText(const std::string& name, const std::string& version);
 
 intptr_t OpenAboutWindow();
 int RunAboutWindow(int caller);

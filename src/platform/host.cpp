@@ -14,11 +14,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <canberra.h>
 #include <dlfcn.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include "platform/host_hooks.h"
@@ -139,6 +142,69 @@ int MeasureCpuMhz(int sampleMs) {
 int OsVersionCode() {
   if (Hooks().osVersionCode != 0) return Hooks().osVersionCode;
   return 70;
+}
+
+namespace {
+
+// The value of a release file's line after its "KEY=": quoted in double or single quotes,
+// or not at all, with a backslash taking the character after it as it is (inside double
+// quotes only before one of "\$` and the backslash, as the shell reads it).
+std::string ReleaseValue(std::string_view text) {
+  std::string value;
+  char quote = 0;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    if (quote == '\'') {
+      if (c == '\'') quote = 0;
+      else value += c;
+    } else if (c == '\\' && k + 1 < text.size() &&
+               (quote == 0 || std::string_view("\"\\$`").find(text[k + 1]) != std::string_view::npos)) {
+      value += text[++k];
+    } else if (quote == '"' && c == '"') {
+      quote = 0;
+    } else if (quote == 0 && (c == '"' || c == '\'')) {
+      quote = c;
+    } else {
+      value += c;
+    }
+  }
+  return value;
+}
+
+// NAME and VERSION_ID of the release file at `path`; nullopt when it cannot be read or
+// has no NAME. Only its beginning is read: the keys are short, the file is small.
+std::optional<SystemName> ReadReleaseFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  constexpr std::size_t kReadBytes = 64 * 1024;
+  std::string text(kReadBytes, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  std::optional<std::string> name, version;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t to = text.find('\n', from);
+    if (to == std::string::npos) to = text.size();
+    const std::string_view line(text.data() + from, to - from);
+    from = to + 1;
+    if (line.rfind("NAME=", 0) == 0) name = ReleaseValue(line.substr(5));
+    else if (line.rfind("VERSION_ID=", 0) == 0) version = ReleaseValue(line.substr(11));
+  }
+  if (!name) return std::nullopt;
+  return SystemName{*name, version.value_or("")};
+}
+
+}  // namespace
+
+SystemName RunningSystemName() {
+  std::vector<std::string> files = {"/etc/os-release", "/usr/lib/os-release"};
+  if (!Hooks().osReleaseFile.empty()) files = {Hooks().osReleaseFile};
+  for (const std::string& file : files) {
+    if (auto named = ReadReleaseFile(file)) return *named;
+  }
+  utsname kernel{};
+  if (::uname(&kernel) != 0) return {};
+  return SystemName{kernel.sysname, kernel.release};
 }
 
 void LoadSound(int number, const std::string& name) {

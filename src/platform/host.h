@@ -35,6 +35,17 @@ int MeasureCpuMhz(int sampleMs);
 // system.
 int OsVersionCode();
 
+// The name and version of the system the program runs on, as it names itself: NAME and
+// VERSION_ID of its release file (/etc/os-release, else /usr/lib/os-release), their
+// quoting undone, when the file names the system; else the kernel's name and release.
+// Either part may be empty; the texts are as the system gives them (control characters
+// and all).
+struct SystemName {
+  std::string name;
+  std::string version;
+};
+SystemName RunningSystemName();
+
 // Sounds by number. `name` is an event of the desktop's sound theme (such as
 // "complete" or "bell") or the path of a sound file. Playing starts the sound and
 // returns at once; a missing file, theme or sound device plays nothing.

@@ -15,6 +15,8 @@ struct HostHooks {
   int screenHeight = 0;
   int cpuMhz = 0;
   int osVersionCode = 0;
+  // When set, the one release file RunningSystemName reads.
+  std::string osReleaseFile;
   uint64_t totalMemory = 0;
   bool documentsRecordedOnly = false;
   std::vector<std::string> openedDocuments;

@@ -267,6 +267,7 @@ void SetScreenSize(int w, int h) {
 }
 void SetCpuMhz(int mhz) { Hooks().cpuMhz = mhz; }
 void SetOsVersionCode(int code) { Hooks().osVersionCode = code; }
+void SetOsReleaseFile(const std::string& path) { Hooks().osReleaseFile = path; }
 void SetTotalMemory(uint64_t bytes) { Hooks().totalMemory = bytes; }
 
 const std::vector<std::string>& OpenedDocuments() { return Hooks().openedDocuments; }

@@ -194,6 +194,9 @@ void SetClockLibraryMissing(bool missing);
 void SetScreenSize(int w, int h);
 void SetCpuMhz(int mhz);
 void SetOsVersionCode(int code);
+// The system's release file RunningSystemName reads in place of the system's own (a
+// missing file leaves it the kernel's name and release).
+void SetOsReleaseFile(const std::string& path);
 void SetTotalMemory(uint64_t bytes);
 // Documents the program asked the platform to open.
 const std::vector<std::string>& OpenedDocuments();

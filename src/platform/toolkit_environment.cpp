@@ -1,14 +1,21 @@
 // The display check and the private runtime folder, before the toolkit starts.
 #include "platform/toolkit_environment.h"
 
+#include <QLibraryInfo>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace plat {
 
@@ -36,6 +43,31 @@ std::optional<std::string> Option(const std::vector<std::string>& args, const st
   return value;
 }
 
+// The platform "-platform NAME" or QT_QPA_PLATFORM chooses, if any.
+std::optional<std::string> ChosenPlatform(const DisplayEnvironment& env, const std::vector<std::string>& args) {
+  std::optional<std::string> choice = Option(args, "platform");
+  if (!choice && IsSet(env.qpaPlatform)) choice = env.qpaPlatform;
+  return choice;
+}
+
+// The names of a platform list "a;b:options", lower case, without their options; empty
+// entries are left out.
+std::vector<std::string> PlatformNames(const std::string& choice) {
+  std::vector<std::string> names;
+  std::size_t from = 0;
+  while (from <= choice.size()) {
+    std::size_t to = choice.find(';', from);
+    if (to == std::string::npos) to = choice.size();
+    const std::string entry = choice.substr(from, to - from);
+    std::string name = Lower(entry.substr(0, entry.find(':')));
+    from = to + 1;
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+bool IsWayland(const std::string& platform) { return platform.rfind("wayland", 0) == 0; }
+
 }  // namespace
 
 DisplayEnvironment CurrentDisplayEnvironment() {
@@ -43,14 +75,16 @@ DisplayEnvironment CurrentDisplayEnvironment() {
   env.display = Variable("DISPLAY");
   env.waylandDisplay = Variable("WAYLAND_DISPLAY");
   env.qpaPlatform = Variable("QT_QPA_PLATFORM");
+  env.sessionType = Variable("XDG_SESSION_TYPE");
+  env.runtimeFolder = Variable("XDG_RUNTIME_DIR");
+  env.waylandSocket = Variable("WAYLAND_SOCKET");
   return env;
 }
 
 std::string MissingDisplayLine(const DisplayEnvironment& env, const std::vector<std::string>& args) {
   const bool hasX = IsSet(env.display) || Option(args, "display").has_value();
   const bool hasWayland = IsSet(env.waylandDisplay);
-  std::optional<std::string> choice = Option(args, "platform");
-  if (!choice && IsSet(env.qpaPlatform)) choice = env.qpaPlatform;
+  const std::optional<std::string> choice = ChosenPlatform(env, args);
 
   bool wantsX = false, wantsWayland = false;
   if (!choice) {
@@ -58,18 +92,11 @@ std::string MissingDisplayLine(const DisplayEnvironment& env, const std::vector<
     if (hasX || hasWayland) return "";
     wantsX = wantsWayland = true;
   } else {
-    std::size_t from = 0;
-    while (from <= choice->size()) {
-      std::size_t to = choice->find(';', from);
-      if (to == std::string::npos) to = choice->size();
-      const std::string entry = choice->substr(from, to - from);
-      const std::string name = Lower(entry.substr(0, entry.find(':')));
-      from = to + 1;
-      if (name.empty()) continue;
+    for (const std::string& name : PlatformNames(*choice)) {
       if (name == "xcb") {
         if (hasX) return "";
         wantsX = true;
-      } else if (name.rfind("wayland", 0) == 0) {
+      } else if (IsWayland(name)) {
         if (hasWayland) return "";
         wantsWayland = true;
       } else {
@@ -96,9 +123,188 @@ std::string MissingDisplayLine(const DisplayEnvironment& env, const std::vector<
 
 namespace {
 
-// Whether the open folder `fd` is ours and private, after setting its mode to 0700 when
-// no one else can write into it.
-bool MakePrivate(int fd, uid_t me, std::string* reason) {
+// Why the X display the toolkit would open cannot be used; "" when it can.
+std::string XProblem(const DisplayEnvironment& env, const std::vector<std::string>& args,
+                     const DisplayProbes& probes, std::string* name) {
+  std::string source;
+  if (const auto option = Option(args, "display")) {
+    *name = *option;
+    source = "-display " + *option;
+  } else if (IsSet(env.display)) {
+    *name = *env.display;
+    source = "DISPLAY=" + *env.display;
+  } else {
+    return "DISPLAY is not set";
+  }
+  const std::string why = probes.xServer(*name);
+  return why.empty() ? "" : source + ": " + why;
+}
+
+// Why the Wayland display the toolkit would open cannot be used; "" when it can.
+std::string WaylandProblem(const DisplayEnvironment& env, const DisplayProbes& probes) {
+  const std::string name = env.waylandDisplay.value_or("wayland-0");
+  const std::string source =
+      env.waylandDisplay ? "WAYLAND_DISPLAY=" + name : name + " (XDG_SESSION_TYPE=wayland)";
+  if (!probes.waylandPlugin()) return source + ": the toolkit's Wayland platform plug-in is not installed";
+  if (IsSet(env.waylandSocket)) return "";
+  std::string path = name;
+  if (path.empty() || path.front() != '/') {
+    // The compositor's socket lives in the user's runtime folder, which must be absolute.
+    if (!IsSet(env.runtimeFolder) || env.runtimeFolder->front() != '/') {
+      return source + ": XDG_RUNTIME_DIR, the folder of its socket, is not set";
+    }
+    path = *env.runtimeFolder + "/" + name;
+  }
+  const std::string why = probes.waylandSocket(path);
+  return why.empty() ? "" : source + ": " + why + " at " + path;
+}
+
+}  // namespace
+
+std::string UnusableDisplayLine(const DisplayEnvironment& env, const std::vector<std::string>& args,
+                                const DisplayProbes& probes) {
+  std::vector<std::string> platforms;
+  if (const auto choice = ChosenPlatform(env, args)) {
+    platforms = PlatformNames(*choice);
+  } else {
+    if (env.waylandDisplay || env.sessionType == "wayland") platforms.push_back("wayland");
+    platforms.push_back("xcb");
+  }
+  std::vector<std::string> problems;
+  bool triesX = false;
+  std::string xName;
+  for (const std::string& platform : platforms) {
+    std::string problem;
+    if (platform == "xcb") {
+      triesX = true;
+      problem = XProblem(env, args, probes, &xName);
+    } else if (IsWayland(platform)) {
+      problem = WaylandProblem(env, probes);
+    } else {
+      return "";  // a platform that needs no display
+    }
+    if (problem.empty()) return "";
+    if (std::find(problems.begin(), problems.end(), problem) == problems.end()) problems.push_back(problem);
+  }
+  if (problems.empty()) return "";  // no platform named: the toolkit's own default
+
+  std::string line = "k29: no display can be opened to show the windows on (";
+  for (std::size_t k = 0; k < problems.size(); ++k) line += (k > 0 ? "; " : "") + problems[k];
+  line += "); ";
+  if (!triesX) {
+    line += "start a Wayland compositor, or run it under xvfb-run -a with QT_QPA_PLATFORM=xcb";
+  } else if (xName.empty()) {
+    line += "start an X server and set DISPLAY to it (e.g. DISPLAY=:0), or run it under xvfb-run -a";
+  } else {
+    line += "start an X server on " + xName + " or set DISPLAY to a running one, or run it under xvfb-run -a";
+  }
+  return line;
+}
+
+namespace {
+// The last X connection a probe opened, held until the toolkit has its own: an X server
+// whose last client leaves resets itself, and for that moment refuses new ones.
+xcb_connection_t* g_heldXConnection = nullptr;
+}  // namespace
+
+std::string ProbeXServer(const std::string& name) {
+  int screen = 0;
+  xcb_connection_t* connection = xcb_connect(name.c_str(), &screen);
+  const int error = xcb_connection_has_error(connection);
+  if (error == 0) {
+    std::swap(connection, g_heldXConnection);
+    if (connection == nullptr) return "";
+  }
+  xcb_disconnect(connection);
+  switch (error) {
+    case 0:
+      return "";
+    case XCB_CONN_CLOSED_PARSE_ERR:
+      return "not the name of an X display";
+    case XCB_CONN_CLOSED_INVALID_SCREEN:
+      return "the X server there has no screen " + std::to_string(screen);
+    default:
+      return "no X server accepts a connection there";
+  }
+}
+
+void ReleaseProbedDisplay() {
+  if (g_heldXConnection != nullptr) xcb_disconnect(g_heldXConnection);
+  g_heldXConnection = nullptr;
+}
+
+std::string ProbeUnixSocket(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return "the socket's path is too long";
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return std::string("no socket: ") + std::strerror(errno);
+  const int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int error = errno;
+  ::close(fd);
+  // A listener whose queue is full is still there; the connection would be taken later.
+  if (result == 0 || error == EAGAIN || error == EINPROGRESS) return "";
+  if (error == ENOENT) return "no compositor's socket";
+  if (error == ECONNREFUSED) return "no compositor accepts a connection";
+  return std::string("the socket cannot be reached (") + std::strerror(error) + ")";
+}
+
+std::vector<std::string> PlatformPluginFolders(const std::vector<std::string>& args) {
+  std::vector<std::string> folders;
+  if (const auto option = Option(args, "platformpluginpath")) folders.push_back(*option);
+  if (const auto path = Variable("QT_QPA_PLATFORM_PLUGIN_PATH"); IsSet(path)) folders.push_back(*path);
+  if (const auto list = Variable("QT_PLUGIN_PATH"); IsSet(list)) {
+    std::size_t from = 0;
+    while (from <= list->size()) {
+      std::size_t to = list->find(':', from);
+      if (to == std::string::npos) to = list->size();
+      if (to > from) folders.push_back(list->substr(from, to - from) + "/platforms");
+      from = to + 1;
+    }
+  }
+  folders.push_back(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms");
+  char exe[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string folder(exe, static_cast<std::size_t>(n));
+    folder.resize(folder.find_last_of('/') + 1);
+    folders.push_back(folder + "platforms");
+  }
+  return folders;
+}
+
+bool WaylandPluginIn(const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) continue;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.rfind("libqwayland", 0) == 0 && name.find(".so") != std::string::npos) {
+        found = true;
+        break;
+      }
+    }
+    ::closedir(dir);
+    if (found) return true;
+  }
+  return false;
+}
+
+DisplayProbes SystemDisplayProbes(const std::vector<std::string>& args) {
+  DisplayProbes probes;
+  probes.xServer = ProbeXServer;
+  probes.waylandPlugin = [args] { return WaylandPluginIn(PlatformPluginFolders(args)); };
+  probes.waylandSocket = ProbeUnixSocket;
+  return probes;
+}
+
+namespace {
+
+// Whether the open folder `fd` is ours and private. With `mend`, one of ours that no one
+// else can write into gets mode 0700; without, only mode 0700 itself will do.
+bool MakePrivate(int fd, uid_t me, bool mend, std::string* reason) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     if (reason) *reason = std::strerror(errno);
@@ -113,7 +319,12 @@ bool MakePrivate(int fd, uid_t me, std::string* reason) {
     if (reason) *reason = "writable by others";
     return false;
   }
-  if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
+  if ((st.st_mode & 07777) == 0700) return true;
+  if (!mend) {
+    if (reason) *reason = "not private";
+    return false;
+  }
+  if (::fchmod(fd, 0700) != 0) {
     if (reason) *reason = std::strerror(errno);
     return false;
   }
@@ -121,15 +332,36 @@ bool MakePrivate(int fd, uid_t me, std::string* reason) {
 }
 
 // Opens `path` as a folder without following a symbolic link and checks it.
-bool UsableFolder(const std::string& path, uid_t me, std::string* reason) {
+bool UsableFolder(const std::string& path, uid_t me, bool mend, std::string* reason) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     if (reason) *reason = std::strerror(errno);
     return false;
   }
-  const bool ok = MakePrivate(fd, me, reason);
+  const bool ok = MakePrivate(fd, me, mend, reason);
   ::close(fd);
   return ok;
+}
+
+// The first folder by name in `folder` whose name starts with `namePrefix` and goes on
+// after it that is ours, has mode 0700 and is no link: a fallback folder an earlier start
+// made. Its mode is not mended: one whose mode someone changed is not used.
+std::optional<std::string> EarlierFallbackFolder(const std::string& folder, const std::string& namePrefix,
+                                                 uid_t me) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() > namePrefix.size() && name.rfind(namePrefix, 0) == 0) names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    if (UsableFolder(path, me, false, nullptr)) return path;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -138,12 +370,16 @@ std::optional<std::string> MakeRuntimeFolder(const std::string& tempFolder, std:
   const uid_t me = ::geteuid();
   std::string base = tempFolder;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  const std::string path = base + "/k29-runtime-" + std::to_string(me);
+  const std::string name = "k29-runtime-" + std::to_string(me);
+  const std::string path = base + "/" + name;
   if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) {
-    if (UsableFolder(path, me, nullptr)) return path;
+    if (UsableFolder(path, me, true, nullptr)) return path;
   }
-  // The name is taken by something we cannot trust (or cannot be made): a fresh folder,
-  // which mkdtemp makes with mode 0700 under a name no one can have chosen beforehand.
+  // The name is taken by something we cannot trust (or cannot be made). A folder made in
+  // its place by an earlier start is used again, so that they do not pile up.
+  if (auto earlier = EarlierFallbackFolder(base, name + "-", me)) return earlier;
+  // None: a fresh folder, which mkdtemp makes with mode 0700 under a name no one can have
+  // chosen beforehand.
   std::string pattern = path + "-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     if (reason) *reason = std::strerror(errno);

@@ -3,6 +3,7 @@
 // InitToolkit (ui.h) applies both; the pieces are here so that they can be tested alone.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@ struct DisplayEnvironment {
   std::optional<std::string> display;         // DISPLAY, for the X platform
   std::optional<std::string> waylandDisplay;  // WAYLAND_DISPLAY, for Wayland
   std::optional<std::string> qpaPlatform;     // QT_QPA_PLATFORM, a platform or a ';' list
+  std::optional<std::string> sessionType = std::nullopt;    // XDG_SESSION_TYPE
+  std::optional<std::string> runtimeFolder = std::nullopt;  // XDG_RUNTIME_DIR, as the user set it
+  std::optional<std::string> waylandSocket = std::nullopt;  // WAYLAND_SOCKET, a connection handed down
 };
 DisplayEnvironment CurrentDisplayEnvironment();
 
@@ -27,11 +31,54 @@ DisplayEnvironment CurrentDisplayEnvironment();
 // program's arguments without the program's own name.
 std::string MissingDisplayLine(const DisplayEnvironment& env, const std::vector<std::string>& args);
 
+// What the toolkit would find when it opens a display: each answer is "" when the display
+// can be used, else a short phrase that says why not.
+struct DisplayProbes {
+  // An X display by its name (":0", "host:10.0").
+  std::function<std::string(const std::string& name)> xServer;
+  // Whether a Wayland platform plug-in is installed where the toolkit looks for platforms.
+  std::function<bool()> waylandPlugin;
+  // A Wayland compositor's socket by its path.
+  std::function<std::string(const std::string& path)> waylandSocket;
+};
+
+// Empty when the toolkit will be able to open one of the displays it tries, or tries a
+// platform that needs none; otherwise one line (without its newline) that names each
+// display it would try, why it cannot be used, and what to do. The toolkit tries, in
+// order, the platforms of "-platform NAME" or QT_QPA_PLATFORM (as MissingDisplayLine reads
+// them), or else Wayland (when WAYLAND_DISPLAY is set, even empty, or XDG_SESSION_TYPE is
+// "wayland") and then X. X uses the "-display NAME" argument, else DISPLAY; Wayland needs
+// its platform plug-in and a compositor that accepts a connection on the socket
+// WAYLAND_DISPLAY names ("wayland-0" when unset): an absolute path, else a name in
+// XDG_RUNTIME_DIR (a connection handed down in WAYLAND_SOCKET counts as open).
+std::string UnusableDisplayLine(const DisplayEnvironment& env, const std::vector<std::string>& args,
+                                const DisplayProbes& probes);
+
+// The probes of this system: X by connecting to the server and leaving again at once,
+// Wayland's plug-in by a "libqwayland*" file in a folder the toolkit takes its platforms
+// from (`args` may name one), its socket by connecting to it without waiting.
+DisplayProbes SystemDisplayProbes(const std::vector<std::string>& args);
+// An X server that accepts the probe's connection keeps it until ReleaseProbedDisplay
+// (the last one only): a server whose last client leaves resets itself and refuses
+// connections for that moment, so the probe leaves only once the toolkit is connected.
+std::string ProbeXServer(const std::string& name);
+void ReleaseProbedDisplay();
+std::string ProbeUnixSocket(const std::string& path);
+// The folders the toolkit takes its platform plug-ins from: "-platformpluginpath DIR",
+// QT_QPA_PLATFORM_PLUGIN_PATH, and "platforms" in each folder of QT_PLUGIN_PATH, in the
+// toolkit's own plug-in folder and beside the program.
+std::vector<std::string> PlatformPluginFolders(const std::vector<std::string>& args);
+bool WaylandPluginIn(const std::vector<std::string>& folders);
+
 // A private folder for the toolkit's runtime files in `tempFolder`, owned by the effective
 // user with mode 0700: "k29-runtime-<uid>", made when missing, its mode set to 0700 when
 // it is ours with a mode that lets no one else write into it. A name that is taken by
 // anything else (another user's folder, a symbolic link, a file, a folder others can
-// write into) is not used: a new folder "k29-runtime-<uid>-XXXXXX" is made instead.
+// write into) is not used: a folder "k29-runtime-<uid>-*" made in its place before is
+// used again when it is ours, mode 0700 and no link (the first such by name), and only
+// when there is none is a new one "k29-runtime-<uid>-XXXXXX" made; so one such folder at
+// most is left behind, whatever the number of starts. None is ever removed: another
+// running instance may be using it.
 // Returns the folder's path, or nullopt with the system's reason in `*reason`.
 std::optional<std::string> MakeRuntimeFolder(const std::string& tempFolder,
                                              std::string* reason = nullptr);

@@ -245,17 +245,22 @@ void FilterToolkitMessages(QtMsgType type, const QMessageLogContext& context, co
 
 void InitToolkit(int& argc, char** argv) {
   if (QApplication::instance()) return;
-  // Without a display the toolkit would abort with advice that points the wrong way.
+  // Without a display it can open the toolkit would abort with advice that points the
+  // wrong way. The runtime folder is given only afterwards: a Wayland compositor's socket
+  // is looked for in the user's own.
   std::vector<std::string> args;
   for (int k = 1; argv && k < argc; ++k) args.emplace_back(argv[k] ? argv[k] : "");
-  const std::string missing = MissingDisplayLine(CurrentDisplayEnvironment(), args);
-  if (!missing.empty()) {
-    std::fprintf(stderr, "%s\n", missing.c_str());
+  const DisplayEnvironment env = CurrentDisplayEnvironment();
+  std::string problem = MissingDisplayLine(env, args);
+  if (problem.empty()) problem = UnusableDisplayLine(env, args, SystemDisplayProbes(args));
+  if (!problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
     std::exit(1);
   }
   GiveToolkitRuntimeFolder();
   g_previousHandler = qInstallMessageHandler(FilterToolkitMessages);
   auto* app = new QApplication(argc, argv);
+  ReleaseProbedDisplay();
   // The toolkit has switched the process to the user's locale; numbers are printed
   // and read with a point in every locale (files, lines to the ECU, window texts).
   std::setlocale(LC_NUMERIC, "C");

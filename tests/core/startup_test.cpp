@@ -2,6 +2,8 @@
 // run headless with scripted answers.
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
+
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -278,7 +280,7 @@ void LookAtAboutThenClose() {
   }
   const std::string dir2 = std::filesystem::temp_directory_path() / "k29-shots";
   EXPECT_TRUE(plat::SaveWindowPng(AboutWindowNo, dir2 + "/about.png"));
-  EXPECT_EQ(plat::GetGadgetText(1553), " OS : Windows Vista ");
+  EXPECT_EQ(plat::GetGadgetText(1553), " OS : Debian GNU/Linux 12 ");
   EXPECT_EQ(plat::GetGadgetText(1555), " CPU : 2000 MHz ");
   EXPECT_EQ(plat::GetGadgetText(1552), "ZARN Vuruvo ECU Control  ");
   plat::test::PressKey(AboutWindowNo, plat::KeyEscape);
@@ -292,13 +294,47 @@ TEST_F(StartupTest, LauncherAndAboutWindowsLookFinished) {
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(plat::SaveWindowPng(LauncherWindowNo, dir + "/launcher.png"));
 
-  // F1 opens About; its texts come from the start-up measurements; Esc closes it. Timer
-  // ticks also end waits, so each step waits for the window it needs before it acts.
+  // F1 opens About; its texts come from the start-up measurements and the system's
+  // release file; Esc closes it. Timer ticks also end waits, so each step waits for the
+  // window it needs before it acts.
+  WriteFile(Base() + "os-release",
+            "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n"
+            "VERSION=\"12 (bookworm)\"\nID=debian\n");
+  plat::test::SetOsReleaseFile(Base() + "os-release");
   plat::test::PressKey(LauncherWindowNo, plat::KeyF1);
   plat::test::AtWait(0, LookAtAboutThenClose);
   RunMainLoop();
   EXPECT_FALSE(plat::IsWindow(AboutWindowNo));
   EXPECT_EQ(CurrentWindow, LauncherWindowNo);
+}
+
+// Without a release file the system field names the kernel, as uname gives it.
+std::string gSystemField;
+void ReadSystemFieldThenClose() {
+  if (CurrentWindow != AboutWindowNo) {
+    plat::test::AtWait(0, ReadSystemFieldThenClose);
+    return;
+  }
+  gSystemField = plat::GetGadgetText(1553);
+  plat::test::PressKey(AboutWindowNo, plat::KeyEscape);
+}
+
+TEST_F(StartupTest, WithoutAReleaseFileTheAboutWindowNamesTheKernel) {
+  plat::test::AtWait(0, AdvancePastNoAnswer);
+  ASSERT_TRUE(StartUp());
+  plat::test::SetOsReleaseFile(Base() + "no-such-os-release");
+  plat::test::AtWait(0, ReadSystemFieldThenClose);
+  gSystemField.clear();
+  RunAboutWindow(LauncherWindowNo);
+  utsname kernel{};
+  ASSERT_EQ(::uname(&kernel), 0);
+  const std::string named = std::string(kernel.sysname) + " " + kernel.release;
+  if (named.size() <= kSystemNameMaxChars) {
+    EXPECT_EQ(gSystemField, " OS : " + named + " ");
+  } else {
+    EXPECT_EQ(gSystemField.rfind(" OS : " + named.substr(0, 20), 0), 0u) << gSystemField;
+  }
+  EXPECT_EQ(std::string(kernel.sysname), "Linux");
 }
 
 // The processor clock is measured beside start-up, not in its way; whoever reads it first
@@ -467,10 +503,32 @@ TEST(StatusBarTest, FileAndTimeTexts) {
   EXPECT_EQ(StatusConnectionText(), " Status: ECU not connect");
 }
 
-TEST(AboutTest, SystemVersionTexts) {
-  EXPECT_EQ(OsVersionText(60), " OS : Windows XP ");
-  EXPECT_EQ(OsVersionText(65), " OS : 65");
-  EXPECT_EQ(OsVersionText(100), " OS : 100");
+// The system field names the system by what it calls itself, whole up to 26 characters
+// of name and version, without the control characters a release file may hold.
+TEST(AboutTest, SystemNameTexts) {
+  const std::string e = "\xC3\xA9";  // one character of two bytes
+  std::string e30, e26;
+  for (int k = 0; k < 30; ++k) e30 += e;
+  for (int k = 0; k < 26; ++k) e26 += e;
+  const struct {
+    const char* what;
+    std::string name, version, text;
+  } cases[] = {
+      {"both", "Debian GNU/Linux", "12", " OS : Debian GNU/Linux 12 "},
+      {"no version", "Arch Linux", "", " OS : Arch Linux "},
+      {"no name", "", "6.1.0-18-amd64", " OS : 6.1.0-18-amd64 "},
+      {"neither", "", "", " OS :  "},
+      {"control characters", "Deb\tian\x1b[0m\r", "1\n2\x7f", " OS : Debian[0m 12 "},
+      // 26 characters exactly: 16 + 1 + 9.
+      {"at the bound", "Debian GNU/Linux", "123456789", " OS : Debian GNU/Linux 123456789 "},
+      {"one over the bound", "Debian GNU/Linux", "1234567890", " OS : Debian GNU/Linux 123456789 "},
+      {"a cut at the blank", "openSUSE Tumbleweed Linux", "20240101", " OS : openSUSE Tumbleweed Linux "},
+      {"a long name alone", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef", "1", " OS : ABCDEFGHIJKLMNOPQRSTUVWXYZ "},
+      {"characters, not bytes", e30, "", " OS : " + e26 + " "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SystemNameText(c.name, c.version), c.text) << c.what;
+  }
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ struct DrawnSmaller {
 constexpr DrawnSmaller kDrawnSmaller[] = {
     {TuningWindowNo, 1051},     // "Speed", Arial 10, in a 35-pixel text
     {AdcSwitchWindowNo, 1901},  // "Close Window", Arial 10, in an 80-pixel button
+    {AboutWindowNo, 1553},      // the system's own name, up to 26 characters of any width
 };
 
 bool MayBeDrawnSmaller(int window, const plat::test::ShownText& t) {
@@ -310,6 +311,26 @@ TEST_F(TextsFitTest, EveryWindowRunFromTheLauncherShowsItsTextsWhole) {
   EXPECT_EQ(gLooked.size(), 11u);
   EXPECT_TRUE(gCut.empty()) << Listed(gCut);
   EXPECT_TRUE(gSmaller.empty()) << Listed(gSmaller);
+}
+
+// The system field of the About window shows the widest names the system may give whole:
+// 26 characters of the widest letter, of a wide lower-case letter and of digits (drawn
+// smaller where they must be).
+TEST_F(TextsFitTest, TheAboutWindowShowsTheWidestSystemNameWhole) {
+  const std::string release = Base() + "os-release";
+  plat::test::SetOsReleaseFile(release);
+  for (const char letter : {'W', 'm', '0'}) {
+    SCOPED_TRACE(letter);
+    WriteFile(release, "NAME=\"" + std::string(30, letter) + "\"\nVERSION_ID=1\n");
+    plat::test::AtWait(0, [] {
+      EXPECT_EQ(plat::GetGadgetText(1553).size(), 6u + 26u + 1u);
+      Look(AboutWindowNo, "about-widest-name");
+      plat::test::PressCloseBox(AboutWindowNo);
+    });
+    RunAboutWindow(LauncherWindowNo);
+  }
+  EXPECT_EQ(gLooked.size(), 3u);
+  EXPECT_TRUE(gCut.empty()) << Listed(gCut);
 }
 
 // ---- File dialogs ------------------------------------------------------------------------------

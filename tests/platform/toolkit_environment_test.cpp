@@ -9,13 +9,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -23,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "support/own_x_server.h"
 #include "support/test_files.h"
 
 namespace {
@@ -101,6 +105,32 @@ std::map<std::string, std::string> BareEnvironment(const fs::path& home) {
   }
   return env;
 }
+
+// An X display where no server runs: neither its socket nor its lock file is there.
+std::string FreeXDisplay() {
+  for (int n = 4700 + ::getpid() % 1000;; ++n) {
+    const std::string number = std::to_string(n);
+    if (!fs::exists("/tmp/.X11-unix/X" + number) && !fs::exists("/tmp/.X" + number + "-lock")) return ":" + number;
+  }
+}
+
+// Sets or unsets a variable for one scope.
+class EnvFor {
+ public:
+  EnvFor(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ~EnvFor() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
 
 // ---- The display check ----------------------------------------------------------------------
 
@@ -218,6 +248,226 @@ TEST(DisplayCheck, TheProgramWithoutADisplaySaysSoInOneLineAndFails) {
   fs::remove_all(dir);
 }
 
+// ---- A display that is named but cannot be opened ----------------------------------------
+
+// Probes that answer as a case says and record what they were asked, in order.
+struct FakeDisplays {
+  std::vector<std::string> xServers = {};  // displays where an X server answers
+  bool waylandPlugin = false;
+  std::vector<std::string> sockets = {};   // sockets where a compositor answers
+  std::vector<std::string> asked = {};
+
+  plat::DisplayProbes Probes() {
+    plat::DisplayProbes p;
+    p.xServer = [this](const std::string& name) {
+      asked.push_back("x " + name);
+      return std::count(xServers.begin(), xServers.end(), name) ? "" : "no server";
+    };
+    p.waylandPlugin = [this] {
+      asked.push_back("plug-in");
+      return waylandPlugin;
+    };
+    p.waylandSocket = [this](const std::string& path) {
+      asked.push_back("socket " + path);
+      return std::count(sockets.begin(), sockets.end(), path) ? "" : "no compositor";
+    };
+    return p;
+  }
+};
+
+struct UnusableCase {
+  const char* what;
+  plat::DisplayEnvironment env;
+  std::vector<std::string> args;
+  FakeDisplays displays;
+  std::vector<std::string> asked;  // the probes in the order the toolkit would try them
+  std::string line;                // "" when a display can be opened
+};
+
+std::vector<UnusableCase> UnusableCases() {
+  using std::nullopt;
+  const std::string start = "k29: no display can be opened to show the windows on (";
+  const std::string startX = "start an X server and set DISPLAY to it (e.g. DISPLAY=:0), or run it under xvfb-run -a";
+  const std::string startX99 = "start an X server on :99 or set DISPLAY to a running one, or run it under xvfb-run -a";
+  plat::DisplayEnvironment x99{":99", nullopt, nullopt};
+  plat::DisplayEnvironment wayland9{nullopt, "wayland-9", nullopt, nullopt, "/run/user/5"};
+  plat::DisplayEnvironment both{":99", "wayland-9", nullopt, nullopt, "/run/user/5"};
+  auto with = [](plat::DisplayEnvironment env, auto change) {
+    change(env);
+    return env;
+  };
+  return {
+      {"an X server answers", x99, {}, {{":99"}}, {"x :99"}, ""},
+      {"no X server answers", x99, {}, {}, {"x :99"}, start + "DISPLAY=:99: no server); " + startX99},
+      {"-display names the one to open", x99, {"-display", ":5"}, {{":99"}}, {"x :5"},
+       start + "-display :5: no server); start an X server on :5 or set DISPLAY to a running one, or run it "
+               "under xvfb-run -a"},
+      {"Wayland alone without its plug-in", wayland9, {}, {}, {"plug-in"},
+       start + "WAYLAND_DISPLAY=wayland-9: the toolkit's Wayland platform plug-in is not installed; DISPLAY is "
+               "not set); " + startX},
+      {"Wayland alone without a compositor", wayland9, {}, {{}, true}, {"plug-in", "socket /run/user/5/wayland-9"},
+       start + "WAYLAND_DISPLAY=wayland-9: no compositor at /run/user/5/wayland-9; DISPLAY is not set); " + startX},
+      {"Wayland alone with a compositor", wayland9, {}, {{}, true, {"/run/user/5/wayland-9"}},
+       {"plug-in", "socket /run/user/5/wayland-9"}, ""},
+      {"Wayland first, then X", both, {}, {{":99"}, false}, {"plug-in", "x :99"}, ""},
+      {"Wayland first, X not tried", both, {}, {{}, true, {"/run/user/5/wayland-9"}},
+       {"plug-in", "socket /run/user/5/wayland-9"}, ""},
+      {"neither of both", both, {}, {{}, true}, {"plug-in", "socket /run/user/5/wayland-9", "x :99"},
+       start + "WAYLAND_DISPLAY=wayland-9: no compositor at /run/user/5/wayland-9; DISPLAY=:99: no server); " +
+           startX99},
+      {"an absolute socket", with(wayland9, [](auto& e) { e.waylandDisplay = "/tmp/w/0"; }), {},
+       {{}, true, {"/tmp/w/0"}}, {"plug-in", "socket /tmp/w/0"}, ""},
+      {"no runtime folder for the socket", with(wayland9, [](auto& e) { e.runtimeFolder = nullopt; }), {},
+       {{}, true}, {"plug-in"},
+       start + "WAYLAND_DISPLAY=wayland-9: XDG_RUNTIME_DIR, the folder of its socket, is not set; DISPLAY is not "
+               "set); " + startX},
+      {"a relative runtime folder", with(wayland9, [](auto& e) { e.runtimeFolder = "run/user/5"; }), {},
+       {{}, true, {"run/user/5/wayland-9"}}, {"plug-in"},
+       start + "WAYLAND_DISPLAY=wayland-9: XDG_RUNTIME_DIR, the folder of its socket, is not set; DISPLAY is not "
+               "set); " + startX},
+      {"a connection handed down", with(wayland9, [](auto& e) { e.waylandSocket = "3"; }), {}, {{}, true},
+       {"plug-in"}, ""},
+      {"an empty WAYLAND_DISPLAY is tried", with(x99, [](auto& e) { e.waylandDisplay = ""; e.runtimeFolder = "/r"; }),
+       {}, {{}, true}, {"plug-in", "socket /r/", "x :99"},
+       start + "WAYLAND_DISPLAY=: no compositor at /r/; DISPLAY=:99: no server); " + startX99},
+      {"a Wayland session without WAYLAND_DISPLAY",
+       with(x99, [](auto& e) { e.sessionType = "wayland"; e.runtimeFolder = "/r"; }), {}, {{}, true},
+       {"plug-in", "socket /r/wayland-0", "x :99"},
+       start + "wayland-0 (XDG_SESSION_TYPE=wayland): no compositor at /r/wayland-0; DISPLAY=:99: no server); " +
+           startX99},
+      {"an X session is X alone", with(x99, [](auto& e) { e.sessionType = "x11"; }), {}, {}, {"x :99"},
+       start + "DISPLAY=:99: no server); " + startX99},
+      {"offscreen opens nothing", with(x99, [](auto& e) { e.qpaPlatform = "offscreen"; }), {}, {}, {}, ""},
+      {"X chosen: Wayland is not tried", with(both, [](auto& e) { e.qpaPlatform = "xcb"; }), {},
+       {{}, true, {"/run/user/5/wayland-9"}}, {"x :99"}, start + "DISPLAY=:99: no server); " + startX99},
+      {"Wayland chosen", with(both, [](auto& e) { e.qpaPlatform = "wayland-egl"; }), {}, {{":99"}, true},
+       {"plug-in", "socket /run/user/5/wayland-9"},
+       start + "WAYLAND_DISPLAY=wayland-9: no compositor at /run/user/5/wayland-9); start a Wayland compositor, or "
+               "run it under xvfb-run -a with QT_QPA_PLATFORM=xcb"},
+      {"a list goes on to offscreen", x99, {"-platform", "xcb;offscreen"}, {}, {"x :99"}, ""},
+  };
+}
+
+TEST(DisplayCheck, ADisplayThatIsNamedMustOpen) {
+  for (UnusableCase& c : UnusableCases()) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(plat::UnusableDisplayLine(c.env, c.args, c.displays.Probes()), c.line);
+    EXPECT_EQ(c.displays.asked, c.asked);
+  }
+}
+
+// The probes of this system, against a socket, a folder of plug-ins and an X server of
+// the test's own.
+TEST(DisplayCheck, TheSystemsProbes) {
+  const fs::path dir = k29::test::FreshTempFolder("k29_probes_");
+  const std::string listening = (dir / "listening").string();
+  const std::string stale = (dir / "stale").string();
+  for (const std::string& path : {listening, stale}) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(fd, 1), 0);
+    if (path == stale) ::close(fd);  // the file stays, no one listens
+  }
+  EXPECT_EQ(plat::ProbeUnixSocket(listening), "");
+  EXPECT_EQ(plat::ProbeUnixSocket(stale), "no compositor accepts a connection");
+  EXPECT_EQ(plat::ProbeUnixSocket((dir / "none").string()), "no compositor's socket");
+  EXPECT_EQ(plat::ProbeUnixSocket("/" + std::string(200, 'a')), "the socket's path is too long");
+
+  // A folder of platform plug-ins named by the toolkit's variables or argument.
+  const fs::path plugins = dir / "plugins";
+  fs::create_directories(plugins / "platforms");
+  k29::test::WriteBytes(plugins / "platforms" / "libqxcb.so", "");
+  EXPECT_FALSE(plat::WaylandPluginIn({(plugins / "platforms").string()}));
+  k29::test::WriteBytes(plugins / "platforms" / "libqwayland-generic.so", "");
+  EXPECT_TRUE(plat::WaylandPluginIn({(dir / "none").string(), (plugins / "platforms").string()}));
+  {
+    EnvFor path("QT_PLUGIN_PATH", "/nowhere:" + plugins.string());
+    EnvFor platformPath("QT_QPA_PLATFORM_PLUGIN_PATH", "/platform-plugins");
+    const auto folders = plat::PlatformPluginFolders({"-platformpluginpath", "/from-argument"});
+    ASSERT_GE(folders.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(folders.begin(), folders.begin() + 4),
+              (std::vector<std::string>{"/from-argument", "/platform-plugins", "/nowhere/platforms",
+                                        (plugins / "platforms").string()}));
+  }
+
+  EXPECT_EQ(plat::ProbeXServer(FreeXDisplay()), "no X server accepts a connection there");
+  EXPECT_EQ(plat::ProbeXServer("not a display"), "not the name of an X display");
+  if (k29::test::XvfbInstalled()) {
+    k29::test::OwnXServer server;
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    // The server has no other client: it would reset when the probe leaves, and refuse
+    // the next connection for that moment. The probe stays until it is let go.
+    EXPECT_EQ(plat::ProbeXServer(server.display()), "");
+    EXPECT_EQ(plat::ProbeXServer(server.display() + ".5"), "the X server there has no screen 5");
+    EXPECT_EQ(plat::ProbeXServer(server.display()), "");
+    plat::ReleaseProbedDisplay();
+  }
+  fs::remove_all(dir);
+}
+
+// The built program with a display that is named but cannot be opened: one line of its
+// own, status 1, and nothing of the toolkit's abort.
+TEST(DisplayCheck, TheProgramWithADisplayItCannotOpenSaysSoInOneLineAndFails) {
+  const fs::path dir = k29::test::FreshTempFolder("k29_dead_display_");
+  const std::string x = FreeXDisplay();
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> variables;
+    std::string names;
+  } cases[] = {
+      {"an X display where no server runs", {{"DISPLAY", x}}, "DISPLAY=" + x},
+      {"a Wayland display alone", {{"WAYLAND_DISPLAY", "wayland-9"}, {"XDG_RUNTIME_DIR", dir.string()}},
+       "WAYLAND_DISPLAY=wayland-9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto env = BareEnvironment(dir);
+    env["K29_BASE_FOLDER"] = (dir / "base/").string();
+    env["K29_COM1"] = (dir / "no-such-port").string();
+    env["TMPDIR"] = dir.string();
+    env.insert(c.variables.begin(), c.variables.end());
+    const auto started = std::chrono::steady_clock::now();
+    const ChildResult r = RunChild({K29_PROGRAM_PATH}, env, "", 60);
+    EXPECT_TRUE(r.exited) << "ended by signal " << r.status << ": " << r.err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("k29: no display can be opened to show the windows on (", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("xvfb-run -a"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Reinstall"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "base")) << "the program went on without a display";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "no long waits";
+  }
+  fs::remove_all(dir);
+}
+
+// A Wayland display that cannot be opened beside an X display that can: the toolkit goes
+// on to X, and so does the program.
+TEST(DisplayCheck, TheProgramGoesOnToAnXDisplayThatOpens) {
+  if (!k29::test::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+  k29::test::OwnXServer server;
+  std::string why;
+  ASSERT_TRUE(server.Start(&why)) << why;
+  const fs::path dir = k29::test::FreshTempFolder("k29_x_after_wayland_");
+  auto env = BareEnvironment(dir);
+  env["DISPLAY"] = server.display();
+  env["WAYLAND_DISPLAY"] = "wayland-9";
+  env["XDG_RUNTIME_DIR"] = dir.string();
+  env["K29_BASE_FOLDER"] = (dir / "base/").string();
+  env["K29_COM1"] = (dir / "no-such-port").string();
+  // The keyboard-map library of an X connection hands strndup a buffer without its NUL,
+  // which the address sanitizer's strict string check takes for an overflow.
+  env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"] + ":strict_string_checks=0";
+  const ChildResult r = RunChild({K29_PROGRAM_PATH}, env, "COM_Port Error", 60);
+  EXPECT_NE(r.err.find("COM_Port Error"), std::string::npos) << "the start-up went as far as the port: " << r.err;
+  EXPECT_EQ(r.err.find("no display"), std::string::npos) << r.err;
+  fs::remove_all(dir);
+}
+
 // ---- The runtime folder -----------------------------------------------------------------
 
 struct stat StatOf(const fs::path& p) {
@@ -308,30 +558,101 @@ TEST_F(RuntimeFolderTest, ANameTakenByWhatCannotBeTrustedIsLeftAlone) {
   }
 }
 
+// The fallback folders "k29-runtime-<uid>-*" in the test's temporary folder, by name.
+std::vector<std::string> FallbackFolders(const fs::path& dir, const fs::path& own) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(own.filename().string() + "-", 0) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// With the name taken, a fallback folder made before is used again when it is ours,
+// private and no link; only when there is none is one made.
+TEST_F(RuntimeFolderTest, AFallbackFolderIsUsedAgain) {
+  fs::create_directory_symlink(dir, own);  // the name is taken
+  const std::string prefix = own.string() + "-";
+  const fs::path elsewhere = dir / "elsewhere";
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+  struct Case {
+    const char* what;
+    std::function<void()> lay;  // the fallback folders there before
+    std::string used;           // "": a new one
+  };
+  const std::vector<Case> cases = {
+      {"none", [] {}, ""},
+      {"a private one", [&] { ::mkdir((prefix + "Ab12Cd").c_str(), 0700); }, prefix + "Ab12Cd"},
+      {"the first of two by name",
+       [&] {
+         ::mkdir((prefix + "b").c_str(), 0700);
+         ::mkdir((prefix + "a").c_str(), 0700);
+       },
+       prefix + "a"},
+      {"one others can read is not mended",
+       [&] {
+         ::mkdir((prefix + "a").c_str(), 0700);
+         ::chmod((prefix + "a").c_str(), 0755);
+       },
+       ""},
+      {"one others can write into",
+       [&] {
+         ::mkdir((prefix + "a").c_str(), 0700);
+         ::chmod((prefix + "a").c_str(), 0777);
+       },
+       ""},
+      {"a link to a private folder", [&] { fs::create_directory_symlink(elsewhere, prefix + "a"); }, ""},
+      {"a file", [&] { k29::test::WriteBytes(prefix + "a", "x"); }, ""},
+      {"the bare prefix is no fallback", [&] { ::mkdir(prefix.c_str(), 0700); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : FallbackFolders(dir, own)) fs::remove_all(dir / name);
+    c.lay();
+    const std::vector<std::string> before = FallbackFolders(dir, own);
+    const auto made = plat::MakeRuntimeFolder(dir.string());
+    ASSERT_TRUE(made);
+    ExpectPrivateFolder(*made);
+    const std::vector<std::string> after = FallbackFolders(dir, own);
+    if (c.used.empty()) {
+      EXPECT_EQ(std::count(before.begin(), before.end(), fs::path(*made).filename().string()), 0) << *made;
+      EXPECT_EQ(after.size(), before.size() + 1);
+    } else {
+      EXPECT_EQ(*made, c.used);
+      EXPECT_EQ(after, before) << "nothing made";
+    }
+  }
+  EXPECT_EQ(StatOf(elsewhere).st_mode & 07777, 0700u);
+}
+
+// Two real starts with the name taken leave one fallback folder, which stays after them.
+TEST_F(RuntimeFolderTest, TwoStartsWithTheNameTakenLeaveOneFallbackFolder) {
+  ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(own.c_str(), 0777), 0);  // ours, but open to others
+  auto env = BareEnvironment(dir);
+  env["QT_QPA_PLATFORM"] = "offscreen";
+  env["TMPDIR"] = dir.string();
+  env["K29_BASE_FOLDER"] = (dir / "base/").string();
+  env["K29_COM1"] = (dir / "no-such-port").string();
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    const ChildResult r = RunChild({K29_PROGRAM_PATH}, env, "COM_Port Error", 60);
+    EXPECT_NE(r.err.find("COM_Port Error"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
+    const std::vector<std::string> fallbacks = FallbackFolders(dir, own);
+    ASSERT_EQ(fallbacks.size(), 1u);
+    ExpectPrivateFolder(dir / fallbacks[0]);
+  }
+  EXPECT_EQ(StatOf(own).st_mode & 07777, 0777u) << "the taken name is left as it is";
+}
+
 TEST_F(RuntimeFolderTest, NoFolderWhereNothingCanBeMade) {
   k29::test::WriteBytes(dir / "a-file", "x");
   std::string reason;
   EXPECT_FALSE(plat::MakeRuntimeFolder((dir / "a-file").string(), &reason));
   EXPECT_EQ(reason, "Not a directory");
 }
-
-// Sets or unsets a variable for one scope.
-class EnvFor {
- public:
-  EnvFor(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~EnvFor() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST_F(RuntimeFolderTest, GivenOnlyWhenTheVariableIsNotSet) {
   EnvFor tmp("TMPDIR", dir.string());

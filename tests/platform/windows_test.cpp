@@ -1,6 +1,8 @@
 // The window, event and timer layer and the WindowLoop convention.
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/event_pumping.h"
+#include "support/test_files.h"
 #include "support/toolkit_fixture.h"
 
 namespace {
@@ -404,6 +407,44 @@ TEST_F(LayerTest, HostSubstitutes) {
   plat::test::AdvanceFakeClock(4001);
   EXPECT_EQ(plat::ClockRead(), 5001);
   EXPECT_GT(plat::TotalMemoryBytes(), 0u);
+}
+
+// The system's name from its release file: NAME and VERSION_ID as the shell would read
+// them (PRETTY_NAME and VERSION are other keys), else the kernel's name and release.
+TEST_F(LayerTest, SystemNameFromTheReleaseFileElseTheKernel) {
+  const std::filesystem::path dir = k29::test::FreshTempFolder("k29_os_release_");
+  const std::string file = (dir / "os-release").string();
+  utsname kernel{};
+  ASSERT_EQ(::uname(&kernel), 0);
+  const plat::SystemName uname{kernel.sysname, kernel.release};
+  const struct {
+    const char* what;
+    const char* text;  // nullptr: no file
+    plat::SystemName named;
+  } cases[] = {
+      {"both keys, quoted, among others",
+       "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n"
+       "VERSION=\"12 (bookworm)\"\nID=debian\n",
+       {"Debian GNU/Linux", "12"}},
+      {"unquoted, without a version", "ID=arch\nNAME=Arch\nBUILD_ID=rolling", {"Arch", ""}},
+      {"single quotes keep everything", "NAME='A \\\"B\\\" $C'\nVERSION_ID='1'\n", {"A \\\"B\\\" $C", "1"}},
+      {"escapes in double quotes", "NAME=\"A \\\"B\\\" \\\\ \\$C \\x\"\n", {"A \"B\" \\ $C \\x", ""}},
+      {"the last of a key counts", "NAME=One\nNAME=Two\nVERSION_ID=3\n", {"Two", "3"}},
+      {"line ends of another system stay", "NAME=\"X\"\r\nVERSION_ID=1\r\n", {"X\r", "1\r"}},
+      {"no name", "VERSION_ID=12\nPRETTY_NAME=\"Debian\"\n", uname},
+      {"an empty file", "", uname},
+      {"no file", nullptr, uname},
+  };
+  plat::test::SetOsReleaseFile(file);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(file);
+    if (c.text) k29::test::WriteBytes(file, c.text);
+    const plat::SystemName named = plat::RunningSystemName();
+    EXPECT_EQ(named.name, c.named.name);
+    EXPECT_EQ(named.version, c.named.version);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // ---- A window from a gadget table --------------------------------------------------
