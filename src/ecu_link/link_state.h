@@ -48,8 +48,9 @@ extern int32_t TransferErrorCount;
 // an upload, a loaded or playing log). Silence asked for is no lost link: the silence
 // time-out does not count while this is 1. "K29 connect", a plain "K29 stop" (which leaves
 // the silence counting) and a new connection attempt clear it, and "K29 connect" starts the
-// time-out from 0. An ECU that announces itself ("K29 on", "K29 start" and their clock
-// forms) has started again and clears it too.
+// time-out from 0. An ECU that talks on its own clears it too: one that announces itself
+// ("K29 on", "K29 start" and their clock forms) has started again, and one heard again
+// after a lost link (the reconnect rule) streams on. The end of a full read leaves it.
 extern int32_t LiveStreamStopped;
 // "K29 connect" was sent and no live line has arrived since. While it is armed, the first
 // live line marks the ECU connected again (no full read, no sound) when the link was not

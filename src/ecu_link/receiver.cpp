@@ -129,6 +129,10 @@ void AskRetry() {
   }
 }
 
+// The end of a read leaves a silence asked for as it stands: the reads the program asks for
+// ended it where they began (a new connection, the "K29 on" forms, the reconnect rule), and
+// a read the ECU starts on its own says nothing of whether it took "K29 stop", so the quiet
+// a playback asked for stays no lost link.
 void OnSendAll() {
   plat::PlaySound(ChimeSound);
   FullReadComplete = 1;
@@ -170,11 +174,14 @@ bool DispatchStatusReply(std::string_view line) {
 }
 
 // The link was lost and a line arrives: ask for a new full read. True when the rule took
-// the line.
+// the line. An ECU that talks again after a lost link streams on its own (a "K29 stop" the
+// program sent meanwhile may never have reached it): whatever silence was asked of it is
+// over, and its silence counts from this line on, as after an announcement.
 bool ApplyReconnectRule() {
   if (EcuConnected != 0 || ReconnectPending != 1) return false;
   WriteGetDataReply();
   EcuConnected = 1;
+  LiveStreamStopped = 0;
   WaitingForEcu = 1;
   ReconnectPending = 0;
   PlayChime();
@@ -199,7 +206,8 @@ void ApplyLinkLostRule() {
 // connected again: the logging windows cleared EcuConnected for a loaded or played log,
 // and nothing else would set it while the link stays up. Only while nothing is recorded,
 // played or paused (a playback advances only while the ECU is not connected) and the
-// link was not lost (that one gets a new full read).
+// link was not lost (that one gets a new full read). The silence asked for ended with that
+// "K29 connect" (a stop after it disarms this rule).
 void ApplyLiveStreamRestart() {
   if (LiveStreamRestartArmed != 1 || EcuConnected != 0 || ReconnectPending != 0) return;
   if (LoggingActive != 0 || PlaybackRunning != 0 || PlaybackPaused != 0) return;

@@ -24,6 +24,7 @@
 #include "platform/host.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "ecu_link/receiver_test_support.h"
 #include "support/event_pumping.h"
 #include "support/program_fixture.h"
 #include "support/sim_program_fixture.h"
@@ -298,6 +299,72 @@ TEST_F(SupervisorTest, OnlyTheSilenceOfAWindowThatRestartsTheStreamIsNoLostLink)
     SendLiveDataStart();
     EXPECT_EQ(LiveStreamStopped, 0);
     EXPECT_EQ(LinkSilenceTimer, 0);
+  }
+}
+
+// A loose cable under a window that plays logs: the link is lost, the window asks the ECU
+// to be quiet (the stop never reaches it), the line comes back with the ECU streaming on and
+// the reconnect rule reads it again. From the last line on, the silence counts as it does
+// when no window asked for quiet: 6000 ms of it are not yet a loss, 6001 are.
+TEST_F(SupervisorTest, ALinkBackUnderAWindowsQuietIsWatchedAgain) {
+  struct Case {
+    const char* what;
+    bool quietAsked;   // a log was loaded while the link was lost
+  };
+  const Case cases[] = {{"a log loaded meanwhile", true}, {"nothing asked meanwhile", false}};
+  const std::string live = "r01030000900\r";
+  RunEcuLoadProgressWindowHook = nullptr;
+  EcuInput = EcuByteSource{test::FakeInputCount, test::FakeRead};
+  struct PortInputBack {
+    ~PortInputBack() { UseEcuPortInput(); }
+  } portInputBack;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::FakeInput() = test::FakeEcuInput{};
+    ResetEcuReceiver();
+    plat::test::SetFakeClock(1000);
+    StartConnectionClock();
+    EcuConnected = 1;
+    ReconnectPending = WaitingForEcu = LiveStreamStopped = LiveStreamRestartArmed = 0;
+    FullReadComplete = 0;
+    carName.clear();
+    const int dingsBefore = DingsPlayed();
+
+    test::FakeInput().bytes += live;
+    TickAt(1000);
+    // The line is down for 7.5 s: lost after more than 6 s.
+    TickAt(7000);
+    EXPECT_EQ(EcuConnected, 1);
+    TickAt(8500);
+    ASSERT_EQ(EcuConnected, 0);
+    ASSERT_EQ(ReconnectPending, 1);
+    EXPECT_EQ(DingsPlayed(), dingsBefore + 1);
+    if (c.quietAsked) {
+      // "Load Data": its stop goes out on the dead line.
+      SendLiveDataStopUntilRestart();
+      EcuConnected = 0;
+    }
+
+    // The line is back: the ECU streams on, the reconnect rule asks for a read, the ECU
+    // answers with a read of its own and streams on after it.
+    test::FakeInput().bytes += live;
+    TickAt(9000);
+    EXPECT_EQ(EcuConnected, 1);
+    EXPECT_EQ(ReconnectPending, 0);
+    EXPECT_EQ(LiveStreamStopped, 0);
+    test::FakeInput().bytes += "send start\rcadLoose cable\rsend all\r" + live;
+    TickAt(9100);
+    EXPECT_EQ(FullReadComplete, 1);
+    EXPECT_EQ(carName, "Loose cable");
+    EXPECT_EQ(EcuConnected, 1);
+
+    // The line drops again.
+    TickAt(15100);
+    EXPECT_EQ(EcuConnected, 1) << "6000 ms";
+    TickAt(15101);
+    EXPECT_EQ(EcuConnected, 0) << "6001 ms";
+    EXPECT_EQ(ReconnectPending, 1);
+    EXPECT_EQ(DingsPlayed(), dingsBefore + 2);
   }
 }
 

@@ -232,6 +232,96 @@ TEST_F(LiveStreamTest, DisconnectEcuLeavesTheSilenceToTheLinkLostRule) {
   EXPECT_EQ(lines[1], "K29 connect");
 }
 
+// ---- A loose cable -----------------------------------------------------------------------------
+
+// The line drops both ways while the data logging window is open: the link is lost, "Load
+// Data" asks the ECU to be quiet on the dead line, the line comes back with the ECU streaming
+// on and is read again. After Escape the line drops again, and that loss is seen (6000 ms of
+// silence are not yet one, 6001 are), so "Start Log" asks for the stream again.
+TEST_F(LiveStreamTest, ALinkBackWhileALogIsLoadedIsWatchedAgain) {
+  ASSERT_TRUE(StartUp());
+  ASSERT_EQ(EcuConnected, 1);
+  const int dingsBefore = DingsPlayed();
+  const int getDataBefore = GetDataRequests();
+  sim_.SetText("cad", "Read again");
+  QuietWatch quiet;
+  int64_t ticksAtStartLog = 0;
+
+  test::WindowScript script;
+  // A short data log.
+  script.DoWhen([] { return CurrentWindow == DataLoggingWindowNo; }, [&] {
+    ticksAtStartLog = plat::test::TimerTicks(DataLoggingWindowNo);
+    plat::test::ClickGadget(kDlStartLog);
+  });
+  script.DoWhen([&] { return plat::test::TimerTicks(DataLoggingWindowNo) >= ticksAtStartLog + 5; },
+                [] { plat::test::ClickGadget(kDlStopLog); });
+  // The line drops for 7.5 s: the link is lost.
+  script.DoWhen([] { return LoggingActive == 0; }, [this] { sim_.SetLineDown(true); });
+  script.DoWhen([&] { return quiet(sim_); }, [] { plat::test::AdvanceFakeClock(7500); });
+  script.DoWhen([] { return EcuConnected == 0; }, [&] {
+    EXPECT_EQ(ReconnectPending, 1);
+    EXPECT_EQ(DingsPlayed(), dingsBefore + 1);
+    plat::test::ScriptFileDialog(logFolder + logFileName);
+    plat::test::ClickGadget(kDlLoadData);
+  });
+  // The log is loaded, its "K29 stop" lost on the dead line; the line comes back.
+  script.DoWhen([this] {
+    const std::vector<std::string> lost = sim_.LostLines();
+    return std::find(lost.begin(), lost.end(), "K29 stop") != lost.end();
+  }, [this] {
+    EXPECT_EQ(LiveStreamStopped, 1);
+    sim_.SetLineDown(false);
+  });
+  // The ECU never took "K29 stop": it streams on, the reconnect rule reads it again, and
+  // the window is left once the read has ended.
+  script.DoWhen([] {
+    return carName == "Read again" && FullReadComplete == 1 && !plat::IsWindow(EcuLoadProgressWindowNo) &&
+           CurrentWindow == DataLoggingWindowNo;
+  }, [] {
+    EXPECT_EQ(EcuConnected, 1);
+    EXPECT_EQ(LiveStreamStopped, 0);
+    plat::test::PressKey(DataLoggingWindowNo, plat::KeyEscape);
+  });
+  script.Start();
+  RunDataLoggingWindow(LauncherWindowNo);
+  ASSERT_TRUE(script.Finished());
+  const std::vector<std::string> heard = sim_.ReceivedLines();
+  EXPECT_EQ(std::find(heard.begin(), heard.end(), "K29 stop"), heard.end());
+  EXPECT_EQ(GetDataRequests(), getDataBefore + 1);
+  EXPECT_EQ(std::find(heard.begin(), heard.end(), "K29 connect"), heard.end())
+      << "the ECU counted as connected when the window ended";
+
+  // The line drops again, for longer than 6 s.
+  sim_.SetLineDown(true);
+  WaitForQuiet();
+  plat::test::AdvanceFakeClock(LinkLostTimeoutMs);
+  PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(EcuConnected, 1);
+  plat::test::AdvanceFakeClock(1);
+  ASSERT_TRUE(PumpUntil([] { return EcuConnected == 0; }, 3000));
+  EXPECT_EQ(ReconnectPending, 1);
+  EXPECT_EQ(DingsPlayed(), dingsBefore + 2);
+
+  // F8, "Start Log": "Reset Timer" and "K29 connect". The line is back with the ECU keeping
+  // quiet, so that no full read of the reconnect rule comes in between.
+  sim_.SetSilent(true);
+  sim_.SetLineDown(false);
+  sim_.ClearReceived();
+  test::WindowScript again;
+  again.DoWhen([] { return CurrentWindow == DataLoggingWindowNo; },
+               [] { plat::test::ClickGadget(kDlStartLog); });
+  again.DoWhen([this] { return sim_.WaitForLine("K29 connect", 0); },
+               [] { plat::test::ClickGadget(kDlStopLog); });
+  again.Do([] { plat::test::ClickGadget(kDlExit); });
+  again.Start();
+  RunDataLoggingWindow(LauncherWindowNo);
+  ASSERT_TRUE(again.Finished());
+  const std::vector<std::string> lines = sim_.ReceivedLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Reset Timer");
+  EXPECT_EQ(lines[1], "K29 connect");
+}
+
 // ---- The stream restarted after a playback -------------------------------------------------------
 
 // A log of 300 records, 100 ms apart: about half a minute of playback.

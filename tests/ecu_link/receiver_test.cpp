@@ -481,24 +481,39 @@ TEST_F(ReceiverTest, StopAndAStartedSessionDisarmTheRestartOfTheStream) {
   EXPECT_EQ(LiveStreamStopped, 0);
 }
 
-TEST_F(ReceiverTest, AnEcuThatAnnouncesItselfEndsTheSilenceAskedOfIt) {
-  // A playback asked for silence; the ECU restarts meanwhile and announces itself. The
-  // window then sends no "K29 connect" (the ECU is connected), so the silence must count
-  // again from the announcement on, or a later loss would never be seen.
-  for (const char* reply : {"K29 on", "K29_RTC on", "K29 start", "K29_RTC start"}) {
-    SCOPED_TRACE(reply);
+// A playback asked for silence, and the ECU talks on its own meanwhile: it announces itself
+// (it has started again), or it is heard again after a lost link (the stop went out on the
+// dead line, and it streams on). The window then sends no "K29 connect" (the ECU is
+// connected), so the silence must count again from there, or a later loss would never be
+// seen. Lines of the stream alone, and the end of a read the ECU started on its own, leave
+// the silence asked for as it is: neither says the ECU took no "K29 stop".
+TEST_F(ReceiverTest, AnEcuThatTalksOnItsOwnEndsTheSilenceAskedOfIt) {
+  struct Case {
+    const char* what;
+    int32_t linkLost;                 // ReconnectPending before the lines
+    std::vector<std::string> lines;
+    int32_t connected, askedFor;      // EcuConnected and LiveStreamStopped afterwards
+  };
+  const Case cases[] = {
+      {"K29 on", 0, {"K29 on"}, 1, 0},
+      {"K29_RTC on", 0, {"K29_RTC on"}, 1, 0},
+      {"K29 start", 0, {"K29 start"}, 1, 0},
+      {"K29_RTC start", 0, {"K29_RTC start"}, 1, 0},
+      {"a line after a lost link", 1, {kRpmLine}, 1, 0},
+      {"the read that line asked for", 1, {kRpmLine, "send start", "cadRead again", "send all"}, 1, 0},
+      {"a line of the stream", 0, {kRpmLine}, 0, 1},
+      {"a read the ECU starts on its own", 0, {"send start", "cadOwn read", "send all"}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     SetUp();
+    ReconnectPending = c.linkLost;
     SendLiveDataStopUntilRestart();
     ASSERT_EQ(LiveStreamStopped, 1);
-    FeedLine(reply);
-    EXPECT_EQ(EcuConnected, 1);
-    EXPECT_EQ(LiveStreamStopped, 0);
+    for (const std::string& line : c.lines) FeedLine(line);
+    EXPECT_EQ(EcuConnected, c.connected);
+    EXPECT_EQ(LiveStreamStopped, c.askedFor);
   }
-  // Lines of the stream alone leave the silence asked for as it is.
-  SetUp();
-  SendLiveDataStopUntilRestart();
-  FeedLine(kRpmLine);
-  EXPECT_EQ(LiveStreamStopped, 1);
 }
 
 TEST_F(ReceiverTest, StatusReplyAfterALostLinkIsTakenAsTheReply) {

@@ -526,6 +526,38 @@ TEST_F(EcuSimTest, SilenceStopsAnswersAndStreamUntilResumed) {
   EXPECT_EQ(port_->ReadUntil("K29 on\r\n", 2000), "K29 on\r\n");
 }
 
+TEST_F(EcuSimTest, ADroppedLineLosesBothWaysWhileTheEcuRunsOn) {
+  EcuSimOptions options = Quick();
+  options.streamLive = true;
+  StartSim(options);
+  port_->SendLine("K29 connect");
+  EXPECT_NE(port_->ReadUntil("\r\n", 1000), "");
+
+  // A line begun before the drop and ended after it reaches the ECU as neither line.
+  port_->Write("K29 st");
+  ASSERT_TRUE(WaitUntil([&] { return sim_.ReceivedBytes().ends_with("K29 st"); }, 1000));
+  sim_.SetLineDown(true);
+  EXPECT_TRUE(sim_.LineDown());
+  port_->ReadFor(100);  // what was on the line before the drop
+  port_->Write("op\n\r");
+  port_->SendLine("K29 stop");
+  port_->SendLine("K29 ready");
+  sim_.SendLine("cadNever seen");
+  EXPECT_EQ(port_->ReadFor(400), "") << "no stream, no answer, nothing sent";
+  ASSERT_TRUE(WaitUntil([&] { return sim_.LostLines().size() == 3; }, 1000));
+  sim_.SetLineDown(false);
+  EXPECT_EQ(sim_.LostLines(), (std::vector<std::string>{"op", "K29 stop", "K29 ready"}));
+  EXPECT_FALSE(Contains(sim_.ReceivedLines(), "K29 stop"));
+  EXPECT_EQ(sim_.ReceivedLines(), std::vector<std::string>{"K29 connect"});
+  EXPECT_TRUE(sim_.Streaming()) << "the stop never reached it";
+
+  // Back: the stream comes through again, and the ECU hears and answers.
+  EXPECT_NE(port_->ReadUntil("\r\n", 1000), "");
+  port_->SendLine("K29 ready");
+  EXPECT_NE(port_->ReadUntil("K29 on\r\n", 2000).find("K29 on\r\n"), std::string::npos);
+  EXPECT_TRUE(Contains(sim_.ReceivedLines(), "K29 ready"));
+}
+
 // --- The port's life ---------------------------------------------------------------------
 
 TEST_F(EcuSimTest, KeepsWorkingWhenThePortIsClosedAndReopened) {

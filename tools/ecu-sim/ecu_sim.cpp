@@ -58,6 +58,7 @@ struct EcuSim::Impl {
 
   EcuSimOptions opts;
   std::function<void(const std::string&)> onLine;
+  std::function<void(const std::string&)> onLostLine;
   std::vector<std::string> liveKinds;
   bool running = false;
   bool stopRequested = false;
@@ -74,6 +75,10 @@ struct EcuSim::Impl {
   size_t linesSinceClear = 0;
   std::string raw;
   std::vector<std::string> callbackLines;
+  // The line is down: input is lost, output dropped.
+  bool lineDown = false;
+  std::deque<std::string> lostLines;
+  std::vector<std::string> lostCallbackLines;
 
   // Output.
   std::string out;
@@ -110,6 +115,7 @@ struct EcuSim::Impl {
   }
 
   void QueueBytes(const std::string& bytes) {
+    if (lineDown) return;  // lost on the line
     out += bytes;
     Wake();
   }
@@ -193,6 +199,12 @@ struct EcuSim::Impl {
   void CompleteLine() {
     std::string line;
     line.swap(lineBuf);
+    if (lineDown) {
+      lostLines.push_back(line);
+      while (lostLines.size() > std::max<size_t>(opts.receivedLineCap, 1)) lostLines.pop_front();
+      if (onLostLine) lostCallbackLines.push_back(line);
+      return;
+    }
     lines.push_back(line);
     ++linesSinceClear;
     while (lines.size() > std::max<size_t>(opts.receivedLineCap, 1)) lines.pop_front();
@@ -201,9 +213,11 @@ struct EcuSim::Impl {
   }
 
   void OnBytes(const char* data, size_t n) {
-    raw.append(data, n);
-    const size_t cap = std::max<size_t>(opts.receivedByteCap, 1024);
-    if (raw.size() > cap) raw.erase(0, raw.size() - cap * 3 / 4);
+    if (!lineDown) {
+      raw.append(data, n);
+      const size_t cap = std::max<size_t>(opts.receivedByteCap, 1024);
+      if (raw.size() > cap) raw.erase(0, raw.size() - cap * 3 / 4);
+    }
     for (size_t i = 0; i < n; ++i) {
       const char c = data[i];
       if (c == '\r' || c == '\n') {
@@ -246,7 +260,7 @@ struct EcuSim::Impl {
 
   // The next kinds of the list in turn, as many as the period's share of the line allows.
   void ProduceLive(Clock::time_point now) {
-    if (powerMode || !streaming || silent || !opts.streamLive || liveKinds.empty()) return;
+    if (powerMode || !streaming || silent || lineDown || !opts.streamLive || liveKinds.empty()) return;
     if (now < nextLive) return;
     const int periodMs = std::max(opts.livePeriodMs, 1);
     if (out.size() < kLiveBacklogBytes) {
@@ -306,7 +320,7 @@ struct EcuSim::Impl {
   }
 
   void ProducePower(Clock::time_point now) {
-    if (!powerMode || silent) return;
+    if (!powerMode || silent || lineDown) return;
     if (!opts.powerScript.empty() && opts.powerScriptOnRequest) {
       while (scriptRequests > 0 && out.size() < kLiveBacklogBytes) {
         --scriptRequests;
@@ -371,6 +385,7 @@ struct EcuSim::Impl {
       bool waitWritable = false;
       bool closed = false;
       std::vector<std::string> callbacks;
+      std::vector<std::string> lostCallbacks;
       {
         std::lock_guard<std::mutex> lock(mu);
         if (stopRequested) break;
@@ -407,12 +422,17 @@ struct EcuSim::Impl {
             const int ms = static_cast<int>(std::clamp<int64_t>(until, 0, 1000));
             timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
           };
-          if (powerMode && !silent) wakeAt(nextPower);
-          else if (streaming && !silent && opts.streamLive) wakeAt(nextLive);
+          // While the line is down nothing is produced until it is back.
+          if (!lineDown) {
+            if (powerMode && !silent) wakeAt(nextPower);
+            else if (streaming && !silent && opts.streamLive) wakeAt(nextLive);
+          }
         }
         callbacks.swap(callbackLines);
+        lostCallbacks.swap(lostCallbackLines);
       }
       for (const auto& line : callbacks) onLine(line);
+      for (const auto& line : lostCallbacks) onLostLine(line);
 
       pollfd fds[2];
       nfds_t n = 0;
@@ -480,6 +500,7 @@ bool EcuSim::Start(const EcuSimOptions& options) {
 
   d.opts = options;
   d.onLine = options.onLine;
+  d.onLostLine = options.onLostLine;
   d.liveKinds = options.liveKinds.empty() ? DefaultLiveKinds() : options.liveKinds;
   d.slavePath = name;
   d.stopRequested = false;
@@ -491,6 +512,9 @@ bool EcuSim::Start(const EcuSimOptions& options) {
   d.linesSinceClear = 0;
   d.raw.clear();
   d.callbackLines.clear();
+  d.lineDown = false;
+  d.lostLines.clear();
+  d.lostCallbackLines.clear();
   d.out.clear();
   d.credit = kBurstBytes;
   d.lastCredit = Clock::now();
@@ -567,6 +591,7 @@ size_t EcuSim::ReceivedLineCount() const {
 void EcuSim::ClearReceived() {
   std::lock_guard<std::mutex> lock(impl_->mu);
   impl_->lines.clear();
+  impl_->lostLines.clear();
   impl_->raw.clear();
   impl_->lineBuf.clear();
   impl_->linesSinceClear = 0;
@@ -863,6 +888,29 @@ void EcuSim::SetSilent(bool silent) {
 bool EcuSim::Silent() const {
   std::lock_guard<std::mutex> lock(impl_->mu);
   return impl_->silent;
+}
+
+void EcuSim::SetLineDown(bool down) {
+  Impl& d = *impl_;
+  std::lock_guard<std::mutex> lock(d.mu);
+  if (d.lineDown == down) return;
+  // Bytes already waiting were on the line before it changed.
+  if (d.running && d.master >= 0) d.ReadInput();
+  d.lineDown = down;
+  d.lineBuf.clear();
+  if (down) d.out.clear();
+  d.cv.notify_all();
+  d.Wake();
+}
+
+bool EcuSim::LineDown() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->lineDown;
+}
+
+std::vector<std::string> EcuSim::LostLines() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return {impl_->lostLines.begin(), impl_->lostLines.end()};
 }
 
 }  // namespace ecusim

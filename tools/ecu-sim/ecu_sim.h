@@ -70,6 +70,8 @@ struct EcuSimOptions {
   size_t receivedByteCap = 8u << 20;
   // Called on the simulator's thread (without its lock held) for every received line.
   std::function<void(const std::string&)> onLine;
+  // The same for every line the program wrote while the line was down (SetLineDown).
+  std::function<void(const std::string&)> onLostLine;
 };
 
 class EcuSim {
@@ -186,6 +188,16 @@ class EcuSim {
   // dropped. Received lines are still logged and stored.
   void SetSilent(bool silent);
   bool Silent() const;
+  // The line drops both ways, as a loose cable does: until it is back, what the program
+  // writes never reaches the ECU (not logged, not acted on; a line cut by the drop is lost
+  // whole) and nothing the ECU sends reaches the program (its output is dropped). The ECU
+  // itself runs on: a stream it was sending goes on once the line is back. Bytes already
+  // waiting at the simulator's end when the line changes are taken under its old state.
+  void SetLineDown(bool down);
+  bool LineDown() const;
+  // The lines the program wrote while the line was down, oldest first (cleared with the
+  // received lines).
+  std::vector<std::string> LostLines() const;
 
  private:
   struct Impl;

@@ -6,7 +6,8 @@
 //   ecu-sim --write-usb-log FILE [--records N]
 //
 // Between "PM on" and "PM off" it sends pm1/pm2 lines of a built-in acceleration run,
-// restarted by every "PM on" (see --help).
+// restarted by every "PM on" (see --help). SIGUSR1 drops the line both ways, SIGUSR2 brings
+// it back (a loose cable).
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,12 @@ namespace {
 
 // The help on standard output when asked for, on standard error after a wrong argument.
 void Usage(const char* argv0, std::FILE* to = stderr) { std::fputs(ecusim::UsageText(argv0).c_str(), to); }
+
+// One line of the verbose log, marked by what happened to it.
+void Say(const char* mark, const std::string& text) {
+  std::printf("%s%s\n", mark, text.c_str());
+  std::fflush(stdout);
+}
 
 bool ParseReply(const std::string& text, ecusim::Reply* reply) {
   using ecusim::Reply;
@@ -87,18 +94,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (verbose) {
-    options.onLine = [](const std::string& line) {
-      std::printf("<- %s\n", line.c_str());
-      std::fflush(stdout);
-    };
+    options.onLine = [](const std::string& line) { Say("<- ", line); };
+    options.onLostLine = [](const std::string& line) { Say("x- ", line); };
   }
 
-  // Block the stop signals before the simulator's thread starts, so that only sigwait sees them.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // Block the signals before the simulator's thread starts, so that only sigwait sees them.
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int s : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2}) sigaddset(&signals, s);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   ecusim::EcuSim sim;
   if (!sim.Start(options)) {
@@ -127,8 +131,14 @@ int main(int argc, char** argv) {
   std::printf("%s\n", slave.c_str());
   std::fflush(stdout);
 
-  int signal = 0;
-  sigwait(&stopSignals, &signal);
+  for (;;) {
+    int signal = 0;
+    sigwait(&signals, &signal);
+    if (signal != SIGUSR1 && signal != SIGUSR2) break;
+    const bool down = signal == SIGUSR1;
+    sim.SetLineDown(down);
+    if (verbose) Say("-- ", down ? "line down" : "line up");
+  }
 
   sim.Stop();
   if (!link.empty()) unlink(link.c_str());
