@@ -112,8 +112,9 @@ bool ApplyMapFileChoice(const MapFileChoice& choice);
 
 // ---- Safe replacement of a file ---------------------------------------------------------------
 // Replaces the contents of `path` with `bytes` as plat::ReplaceFile does: a power cut leaves
-// the old contents or the new ones; the file keeps its owner, group and mode, a link stays
-// a link and a file of several names keeps them all. A file without its owner's write bit,
+// the old contents or the new ones (a file written in place has a copy of the old ones
+// beside it until the new ones are on the disk); the file keeps its owner, group and mode,
+// a link stays a link and a file of several names keeps them all. A file without its owner's write bit,
 // or one the program may not write, is not replaced ("Permission denied"). On failure the
 // result is false and `*reason` holds the system's reason (or why a link was not followed),
 // followed by "; the old contents are kept in <copy>" when a copy of them was left beside

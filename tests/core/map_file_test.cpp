@@ -694,11 +694,22 @@ TEST_F(MapFileTest, AMapFileThroughALinkIsWrittenWhereItLeads) {
   EXPECT_EQ(saved.substr(0, 14), "K29 MAP File\r\n");
   EXPECT_FALSE(fs::exists(copy));
 
+  // A copy that cannot be removed after the save does not undo it; the line names it.
+  plat::test::FailFileStep("remove " + copy.string(), EIO);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(WriteMapFile());
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "k29: " + copy.string() + ": the copy of the old contents could not be removed: Input/output error\n");
+  EXPECT_EQ(ReadBytes(copy), saved);
+  EXPECT_EQ(mapFileName, "test.map");
+  fs::remove(copy);
+  plat::test::FailFileStep("", 0);
+
   carName = "another car";
   plat::test::FailFileStep("fsync " + target.string(), EIO);
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(WriteMapFile());
-  std::string err = ::testing::internal::GetCapturedStderr();
+  err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "k29: Error create MAP File: " + File().string() +
                      ": Input/output error; the old contents are kept in " + copy.string() + "\n");
   EXPECT_EQ(ReadBytes(copy), saved);
