@@ -185,9 +185,20 @@ MapFileParse ParseMapFileBytes(std::string_view bytes, ParsedMapFile& out) {
 // ---- Writing ----------------------------------------------------------------------------------
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* reason) {
-  int error = 0;
-  if (plat::ReplaceFile(path, bytes, &error)) return true;
-  if (reason != nullptr) *reason = SystemErrorText(error != 0 ? error : EIO);
+  const plat::FileReplacement replaced = plat::ReplaceFile(path, bytes);
+  const std::string systemReason = SystemErrorText(replaced.error != 0 ? replaced.error : EIO);
+  if (replaced.done) {
+    // The new contents are there; what is left to say does not undo the save.
+    if (!replaced.unsyncedFolder.empty()) {
+      ReportProblem(replaced.unsyncedFolder, "the saved file may not be on the disk yet", systemReason);
+    }
+    if (!replaced.keptCopy.empty()) {
+      ReportProblem(replaced.keptCopy, "the copy of the old contents could not be removed", systemReason);
+    }
+    return true;
+  }
+  *reason = replaced.refusal.empty() ? systemReason : replaced.refusal;
+  if (!replaced.keptCopy.empty()) *reason += "; the old contents are kept in " + replaced.keptCopy;
   return false;
 }
 

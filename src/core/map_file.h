@@ -111,12 +111,15 @@ MapFileChoice MapFileNameFromDialogAnswer(std::string_view answer, MapFileDialog
 bool ApplyMapFileChoice(const MapFileChoice& choice);
 
 // ---- Safe replacement of a file ---------------------------------------------------------------
-// Writes `bytes` to a temporary file beside `path`, flushes it to the disk, renames it
-// over `path` and flushes the folder, so a power cut leaves the old file or the new one.
-// The new file keeps the mode of the old. A file without its owner's write bit, or one
-// the program may not write, is not replaced ("Permission denied"). Every step is
-// checked; on any failure the temporary file is removed, `path` is left as it was and the
-// result is false, with the system's reason in `*reason` when given.
-bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* reason = nullptr);
+// Replaces the contents of `path` with `bytes` as plat::ReplaceFile does: a power cut leaves
+// the old contents or the new ones (a file written in place has a copy of the old ones
+// beside it until the new ones are on the disk); the file keeps its owner, group and mode,
+// a link stays a link and a file of several names keeps them all. A file without its owner's write bit,
+// or one the program may not write, is not replaced ("Permission denied"). On failure the
+// result is false and `*reason` holds the system's reason (or why a link was not followed),
+// followed by "; the old contents are kept in <copy>" when a copy of them was left beside
+// the file. A save that was done but whose folder could not be flushed is true, with one
+// line on standard error: "k29: <folder>: the saved file may not be on the disk yet: <reason>".
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* reason);
 
 }  // namespace k29

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,12 @@ struct HostHooks {
   int lastSoundResult = 0;
   // > 0: serial devices take bytes at this rate once a 4096-byte queue is full.
   int serialBytesPerSecond = 0;
-  // File replacements: their steps in order while recordFileSteps is set ("write <temp>",
-  // "fsync <temp>", "rename <temp> <path>", "fsync <folder>"); the step equal to
-  // failFileStep fails with failFileStepError instead of being taken.
+  // File replacements: their steps in order while recordFileSteps is set (see
+  // plat::test::RecordFileSteps); a step named in failFileSteps fails with its error
+  // number instead of being taken.
   bool recordFileSteps = false;
   std::vector<std::string> fileSteps;
-  std::string failFileStep;
-  int failFileStepError = 0;
+  std::map<std::string, int> failFileSteps;
 };
 
 HostHooks& Hooks();

@@ -278,8 +278,8 @@ void RecordFileSteps() {
 }
 const std::vector<std::string>& FileSteps() { return Hooks().fileSteps; }
 void FailFileStep(const std::string& step, int error) {
-  Hooks().failFileStep = step;
-  Hooks().failFileStepError = error;
+  if (step.empty()) Hooks().failFileSteps.clear();
+  else Hooks().failFileSteps[step] = error;
 }
 
 void PaceSerialDevices(int bytesPerSecond) { Hooks().serialBytesPerSecond = bytesPerSecond; }

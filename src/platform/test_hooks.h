@@ -217,13 +217,16 @@ bool ShownPixelColour(int window, int x, int y, uint32_t* colour);
 // The next OpenWindow of window `number` fails (returns 0, creates nothing); later
 // openings succeed again.
 void FailNextWindowOpen(int number);
-// The steps of every file replacement from now on, in order: "write <temp>", "fsync
-// <temp>", "rename <temp> <path>", "fsync <folder>" (the temporary file is ".~<name>.tmp"
-// beside the file it replaces).
+// The steps of every file replacement from now on, in order. Through a temporary file
+// (".~<name>.tmp" beside the file): "chown <temp> <uid>:<gid>" and "chmod <temp> <mode in
+// four octal digits>" when it replaces a file, "write <temp>", "fsync <temp>", "rename
+// <temp> <path>", "fsync <folder>". In place (a link's target, a file of several names, an
+// owner that could not be given): "copy <file> <copy>", "fsync <copy>", "fsync <folder>",
+// "write <file>", "truncate <file>", "fsync <file>", "remove <copy>".
 void RecordFileSteps();
 const std::vector<std::string>& FileSteps();
 // The file replacement step with exactly this text fails with `error` (an errno) instead
-// of being taken; an empty step ends it.
+// of being taken, besides the steps named before; an empty step ends them all.
 void FailFileStep(const std::string& step, int error);
 // Puts every hook back as a fresh process has it.
 void ResetHooks();

@@ -661,6 +661,75 @@ TEST_F(MapFileTest, ASaveIsOnTheDiskBeforeItTakesTheName) {
   EXPECT_EQ(MapChanged, 1);
 }
 
+// A save whose folder cannot be flushed after the rename has replaced the file all the
+// same: it counts as done, keeps the name and says so in one line, without a box.
+TEST_F(MapFileTest, ASaveWhoseFolderCannotBeFlushedIsDoneAndSaysSo) {
+  WriteBytes(File(), "old");
+  MapChanged = 1;
+  plat::test::FailFileStep("fsync " + dir.string(), EIO);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(WriteMapFile());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(err, "k29: " + dir.string() + ": the saved file may not be on the disk yet: Input/output error\n");
+  EXPECT_TRUE(plat::test::AskedBoxes().empty());
+  EXPECT_EQ(ReadBytes(File()).substr(0, 14), "K29 MAP File\r\n");
+  EXPECT_EQ(mapFileName, "test.map");
+  EXPECT_EQ(mapTime, kTime);
+  EXPECT_EQ(MapChanged, 0);
+}
+
+// A MAP file reached through a link is written where the link leads, and the link stays.
+// When that write fails, the failed save names the copy that holds the old contents; a
+// link to a file that is not there is a failed save that creates nothing.
+TEST_F(MapFileTest, AMapFileThroughALinkIsWrittenWhereItLeads) {
+  fs::create_directory(dir / "maps");
+  const fs::path target = dir / "maps" / "car.map";
+  const fs::path copy = dir / "maps" / ".~car.map.old";
+  WriteBytes(target, "old");
+  fs::create_symlink("maps/car.map", File());
+  ASSERT_TRUE(WriteMapFile());
+  EXPECT_TRUE(fs::is_symlink(File()));
+  const std::string saved = ReadBytes(target);
+  EXPECT_EQ(saved.substr(0, 14), "K29 MAP File\r\n");
+  EXPECT_FALSE(fs::exists(copy));
+
+  // A copy that cannot be removed after the save does not undo it; the line names it.
+  plat::test::FailFileStep("remove " + copy.string(), EIO);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(WriteMapFile());
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "k29: " + copy.string() + ": the copy of the old contents could not be removed: Input/output error\n");
+  EXPECT_EQ(ReadBytes(copy), saved);
+  EXPECT_EQ(mapFileName, "test.map");
+  fs::remove(copy);
+  plat::test::FailFileStep("", 0);
+
+  carName = "another car";
+  plat::test::FailFileStep("fsync " + target.string(), EIO);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(WriteMapFile());
+  err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "k29: Error create MAP File: " + File().string() +
+                     ": Input/output error; the old contents are kept in " + copy.string() + "\n");
+  EXPECT_EQ(ReadBytes(copy), saved);
+  ASSERT_EQ(plat::test::AskedBoxes().size(), 1u);
+  EXPECT_EQ(plat::test::AskedBoxes()[0].text, "Error create MAP File");
+  EXPECT_EQ(mapFileName, " ");
+
+  plat::test::FailFileStep("", 0);
+  plat::test::ClearAskedBoxes();
+  fs::remove(target);
+  SetMapFileName("test.map");
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(WriteMapFile());
+  err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "k29: Error create MAP File: " + File().string() + ": No such file or directory\n");
+  EXPECT_EQ(plat::test::AskedBoxes().size(), 1u);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(fs::is_symlink(File()));
+}
+
 TEST_F(MapFileTest, SaveWithoutANameWritesNothing) {
   SetMapFileName(" ");
   MapChanged = 1;

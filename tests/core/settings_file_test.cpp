@@ -3,6 +3,7 @@
 #include "core/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -434,6 +435,39 @@ TEST_F(SettingsFileTest, AReadOnlySettingsFileIsKept) {
   ASSERT_TRUE(WriteSettingsFile());
   EXPECT_NE(ReadBytes(File()).find("COM_Port = 2\r\n"), std::string::npos);
   EXPECT_EQ(test::FileMode(File()), 0600u);
+}
+
+// A K29.ini that is a link to a file kept elsewhere is written there at exit; the link and
+// the file's other name stay.
+TEST_F(SettingsFileTest, ALinkedSettingsFileIsWrittenWhereItLeads) {
+  fs::create_directory(dir / "shared");
+  const fs::path target = dir / "shared" / "k29.ini";
+  WriteBytes(target, "COM_Port = 4\r\n");
+  fs::create_hard_link(target, dir / "shared" / "backup.ini");
+  fs::create_symlink(target, File());
+  ComPortNumber = 3;
+  ASSERT_TRUE(WriteSettingsFile());
+  EXPECT_TRUE(fs::is_symlink(File()));
+  EXPECT_NE(ReadBytes(target).find("\r\nCOM_Port = 3\r\n"), std::string::npos);
+  EXPECT_EQ(ReadBytes(dir / "shared" / "backup.ini"), ReadBytes(target));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shared"), fs::directory_iterator()), 2);
+}
+
+// Run as root (as on a fresh machine), the program keeps a K29.ini of another user that
+// user's, private as it was.
+TEST_F(SettingsFileTest, AsRootTheSettingsFileOfAnotherUserStaysTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: a file of another user";
+  WriteBytes(File(), "COM_Port = 4\r\n");
+  ASSERT_EQ(::chown(File().c_str(), 1234, 1234), 0);
+  ASSERT_EQ(::chmod(File().c_str(), 0600), 0);
+  ComPortNumber = 3;
+  ASSERT_TRUE(WriteSettingsFile());
+  struct stat st {};
+  ASSERT_EQ(::stat(File().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 1234u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_NE(ReadBytes(File()).find("\r\nCOM_Port = 3\r\n"), std::string::npos);
 }
 
 // A write that fails leaves the old file as it was.

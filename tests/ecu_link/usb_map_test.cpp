@@ -3,6 +3,7 @@
 #include "ecu_link/usb_map.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -264,6 +265,23 @@ TEST_F(UsbMapTest, AReadOnlyUsbMapIsKeptAndTheExportSaysSo) {
   EXPECT_EQ(Written(), "the stick's own copy");
   EXPECT_EQ(test::FileMode(path), 0444u);
   EXPECT_EQ(mapDate, "old date");
+}
+
+// An export whose folder cannot be flushed after the rename has written usb.map all the
+// same: no box, one line on standard error.
+TEST_F(UsbMapTest, AnExportWhoseFolderCannotBeFlushedIsDone) {
+  const std::string path = Base() + "usb.map";
+  std::string folder = Base();
+  folder.pop_back();
+  plat::test::FailFileStep("fsync " + folder, EIO);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(WriteUsbMapFile());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  plat::test::FailFileStep("", 0);
+  EXPECT_EQ(err, "k29: " + folder + ": the saved file may not be on the disk yet: Input/output error\n");
+  EXPECT_TRUE(plat::test::AskedBoxes().empty());
+  EXPECT_EQ(Written().substr(0, 32), "K29 MAP File                  \r\n");
+  EXPECT_NE(mapDate, "old date");
 }
 
 }  // namespace
