@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/ui_internal.h"
 
@@ -157,11 +158,12 @@ namespace {
 // showed before, so each text is measured once per font and wrapping width and looked up after
 // that. Values keep coming, so the store is bounded: texts are kept in two generations of at
 // most kMostFits each; when the newer is full the older is dropped, and a text found in the
-// older moves to the newer, so the texts still in use stay. Metrics follow the screen and
-// the fonts installed, so a change of either empties it.
+// older moves to the newer, so the texts still in use stay. The few fonts (each size tried of
+// each font named) are kept once, in a list the texts point into. Metrics follow the screen
+// and the fonts installed, so a change of either empties the store.
 struct FitKey {
   QString text;
-  QFont font;
+  int font;        // in FitStore::fonts
   int wrapWidth;   // -1: the text does not wrap
   bool operator==(const FitKey&) const = default;
 };
@@ -169,16 +171,28 @@ struct FitKey {
 size_t qHash(const FitKey& k, size_t seed = 0) noexcept { return qHashMulti(seed, k.text, k.font, k.wrapWidth); }
 
 constexpr qsizetype kMostFits = 8192;
+constexpr size_t kMostFonts = 256;
 
 struct FitStore {
+  std::vector<QFont> fonts;
   QHash<FitKey, QSize> needs, older;
   qreal dpi = 0, pixelRatio = 0;   // of the screen the texts were measured for
   QPointer<QCoreApplication> watched;
   int64_t measured = 0;
 
   void Clear() {
+    fonts.clear();
     needs.clear();
     older.clear();
+  }
+
+  int FontNumber(const QFont& font) {
+    for (size_t i = 0; i < fonts.size(); ++i) {
+      if (fonts[i] == font) return static_cast<int>(i);
+    }
+    if (fonts.size() >= kMostFonts) Clear();
+    fonts.push_back(font);
+    return static_cast<int>(fonts.size() - 1);
   }
 };
 
@@ -210,7 +224,7 @@ FitStore& CurrentFits() {
 
 QSize FitNeeds(const TextPlace& place, const QFont& font) {
   FitStore& f = CurrentFits();
-  FitKey key{place.text, font, place.wrap ? place.room.width() : -1};
+  FitKey key{place.text, f.FontNumber(font), place.wrap ? place.room.width() : -1};
   if (auto it = f.needs.constFind(key); it != f.needs.cend()) return *it;
   QSize needs;
   if (auto it = f.older.constFind(key); it != f.older.cend()) {
