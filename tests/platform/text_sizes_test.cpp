@@ -161,8 +161,8 @@ TEST_F(TextSizes, ATextIsMeasuredOncePerFontAndWrappingWidth) {
 TEST_F(TextSizes, AWrappingTextIsMeasuredAgainForAnotherWidth) {
   ASSERT_NE(plat::OpenWindow(1, 0, 0, 400, 300, "sizes", plat::WindowInvisible), 0);
   const auto button = [](int number, int y, int w) {
-    const plat::GadgetDef def{plat::GadgetKind::Button, number, 10, y,           w,       40,
-                              "Close this Window now", plat::MultiLine, 0, kArial12};
+    const plat::GadgetDef def{plat::GadgetKind::Button, number, 10, y, w, 40, "Close this Window now",
+                              plat::MultiLine, 0, kArial12};
     return plat::CreateGadgets({&def, 1});
   };
   // Three lines at 16 in 90 pixels, two at 15 (see above).
