@@ -41,8 +41,8 @@ convert -size 450x150 gradient:'#0b1f4a'-'#2f6db5' \
   -pointsize 16 -annotate +212+12 'turbo five-cylinder tuning' \
   -stroke '#f0a020' -strokewidth 4 -draw 'line 24,118 426,118' -type TrueColor logo_450x150.png
 convert -size 225x150 gradient:'#2f6db5'-'#0b1f4a' \
-  -stroke white -strokewidth 3 -fill none -draw 'circle 112,80 112,20' \
-  -stroke '#f0a020' -strokewidth 5 -draw 'line 112,80 150,44' \
+  -stroke white -strokewidth 3 -fill none -draw 'circle 112,64 112,14' \
+  -stroke '#f0a020' -strokewidth 5 -draw 'line 112,64 144,34' \
   -fill white -stroke none -font "$FONT" -pointsize 18 -gravity south -annotate +0+8 'boost . fuel . spark' \
   -type TrueColor logo_225x150.png
 convert -size 400x260 gradient:'#0b1f4a'-'#2f6db5' \

@@ -16,8 +16,9 @@
 //   build/k29_display_bench [--passes N] [--runs N | --ticks N] [--idle S] [--only TEXT] [--list]
 //
 // Each row measures whole runs of the simulated engine (its 20-second run of idle, pull,
-// cruise and coast repeats), since a window's cost follows what its values do: a shorter
-// stretch would see a different part of the run in every pass.
+// cruise and coast repeats; the power window's row its 36-second power run, from standstill
+// through the gears and braking back, which repeats too), since a window's cost follows
+// what its values do: a shorter stretch would see a different part of the run in every pass.
 //
 // Without DISPLAY it starts its own Xvfb. Each row is the median of the passes, with their
 // spread ((max - min) / median) beside it; the target is printed beside each figure. Under callgrind
@@ -53,6 +54,7 @@
 #include "core/startup.h"
 #include "core/window_loop.h"
 #include "ecu-sim/ecu_live.h"
+#include "ecu-sim/ecu_services.h"
 #include "ecu-sim/ecu_sim.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/receiver.h"
@@ -216,6 +218,7 @@ struct Scenario {
   int tickWindow = 0;
   double periodMs = 90;
   double targetMs = 0.9;
+  double runSeconds = ecusim::kEngineRunS;   // one whole run of what the window's values follow
   std::vector<std::function<bool()>> open;    // each returns true when done
   std::vector<std::function<bool()>> close;
 };
@@ -260,7 +263,7 @@ Runner g_run;
 
 void Arm();
 
-double RowSeconds() { return g_runs * ecusim::kEngineRunS; }
+double RowSeconds(const Scenario& s) { return g_runs * s.runSeconds; }
 
 void RunStep() {
   Runner& r = g_run;
@@ -297,7 +300,7 @@ void RunStep() {
       const int64_t ticks = plat::test::TimerTicks(s.tickWindow) - r.tickStart;
       // Ends on the first wait after a tick once the span is over.
       const bool done = g_ticks > 0 ? ticks >= g_ticks
-                                    : ticks > r.ticksSeen && MonotonicSeconds() - r.wallStart >= RowSeconds();
+                                    : ticks > r.ticksSeen && MonotonicSeconds() - r.wallStart >= RowSeconds(s);
       r.ticksSeen = ticks;
       if (done) {
 #ifdef CALLGRIND_DUMP_STATS_AT
@@ -331,7 +334,7 @@ Stretch RunScenario(const Scenario& s) {
   g_run = Runner{};
   g_run.scenario = &s;
   g_run.began = MonotonicSeconds();
-  g_run.deadline = MonotonicSeconds() + 60.0 + (g_ticks > 0 ? g_ticks * s.periodMs / 1000.0 : RowSeconds()) * 4;
+  g_run.deadline = MonotonicSeconds() + 60.0 + (g_ticks > 0 ? g_ticks * s.periodMs / 1000.0 : RowSeconds(s)) * 4;
   Arm();
   // The main loop ends on the launcher's close event; the script sets LauncherQuit when done.
   LauncherQuit = 0;
@@ -476,6 +479,7 @@ std::vector<Scenario> MakeScenarios() {
     s.tickWindow = PowerLoggingWindowNo;
     s.periodMs = 15;
     s.targetMs = 0.5;
+    s.runSeconds = ecusim::kPowerRunPeriodS;
     s.open = {[] {
                 PowerLogTriggerOn = 0;
                 return LauncherButton(7);
@@ -526,8 +530,8 @@ void Usage() {
   std::fprintf(stderr,
                "usage: k29_display_bench [--passes N] [--runs N | --ticks N] [--idle S] [--only TEXT] [--list]\n"
                "  --passes N   passes over every row (default 3); each row prints the median\n"
-               "  --runs N     whole runs of the simulated engine (20 s each) measured per window\n"
-               "               and pass (default 1)\n"
+               "  --runs N     whole runs of the simulated engine measured per window and pass\n"
+               "               (default 1): 20 s each, the power window's power run 36 s\n"
                "  --ticks N    instead, timer ticks measured per window and pass (the power\n"
                "               window's 15-ms timer takes six times as many)\n"
                "  --idle S     seconds of each idle launcher sample, taken before and after every\n"
@@ -578,9 +582,12 @@ int main(int argc, char** argv) {
 
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
-  char span[64];
+  char span[96];
   if (g_ticks > 0) std::snprintf(span, sizeof span, "%d ticks (%d of the 15-ms timer)", g_ticks, g_ticks * 6);
-  else std::snprintf(span, sizeof span, "%.0f s (the simulated engine's run)", RowSeconds());
+  else {
+    std::snprintf(span, sizeof span, "%.0f s (the simulated engine's run; the power run %.0f s)",
+                  g_runs * ecusim::kEngineRunS, g_runs * ecusim::kPowerRunPeriodS);
+  }
   std::printf("k29_display_bench: DISPLAY=%s, %d passes, rows of %s, idle samples of %.0f s, load %.2f %.2f "
               "%.2f, %ld cores\n",
               getenv("DISPLAY"), passes, span, g_idleSeconds, load[0], load[1], load[2],

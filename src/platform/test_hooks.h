@@ -153,6 +153,9 @@ struct ShownText {
 // shown or lie wholly outside the client area show nothing and are not measured, nor
 // are empty texts.
 std::vector<ShownText> ShownTexts(int window);
+// How many times a text has been measured against the font sizes it may be drawn in, to
+// find the size it fits in, since the program started.
+int64_t TextFitMeasurements();
 // Track bars: the x (gadget coordinates) of the middle of the handle at position `value`.
 int TrackBarPositionX(int gadget, int value);
 // Shows the dialog that OpenFileDialog (save: SaveFileDialog) would show, without

@@ -147,6 +147,8 @@ std::vector<ShownText> ShownTexts(int window) {
   return out;
 }
 
+int64_t TextFitMeasurements() { return detail::TextFitMeasurements(); }
+
 int TrackBarPositionX(int gadget, int value) {
   GadgetRec* g = FindGadget(gadget);
   auto* s = g ? qobject_cast<QSlider*>(g->widget.data()) : nullptr;

@@ -5,9 +5,12 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -15,6 +18,8 @@
 #include <QStyleOptionGroupBox>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/ui_internal.h"
 
@@ -146,13 +151,105 @@ QSize TextNeeds(const TextPlace& place, const QFont& font) {
   return {WidestLine(fm, lines), height};
 }
 
-bool TextFitsRoom(const TextPlace& place, const QFont& font) {
-  const QFontMetrics fm(font);
-  // A line is drawn smaller only for its width; wrapped lines also for their number.
-  if (!place.wrap) return WidestLine(fm, place.text.split('\n')) <= place.room.width();
-  const QSize needs = WrappedSize(fm, place);
-  return needs.width() <= place.room.width() && needs.height() <= place.room.height();
+namespace {
+
+// What a text needs to fit in one font: its widest line and, where it wraps into a room's
+// width, the height of its lines. Live texts are written on every tick, mostly values they
+// showed before, so each text is measured once per font and wrapping width and looked up after
+// that. Values keep coming, so the store is bounded: texts are kept in two generations of at
+// most kMostFits each; when the newer is full the older is dropped, and a text found in the
+// older moves to the newer, so the texts still in use stay. The few fonts (each size tried of
+// each font named) are kept once, in a list the texts point into. Metrics follow the screen
+// and the fonts installed, so a change of either empties the store.
+struct FitKey {
+  QString text;
+  int font;        // in FitStore::fonts
+  int wrapWidth;   // -1: the text does not wrap
+  bool operator==(const FitKey&) const = default;
+};
+
+size_t qHash(const FitKey& k, size_t seed = 0) noexcept { return qHashMulti(seed, k.text, k.font, k.wrapWidth); }
+
+constexpr qsizetype kMostFits = 8192;
+constexpr size_t kMostFonts = 256;
+
+struct FitStore {
+  std::vector<QFont> fonts;
+  QHash<FitKey, QSize> needs, older;
+  qreal dpi = 0, pixelRatio = 0;   // of the screen the texts were measured for
+  QPointer<QCoreApplication> watched;
+  int64_t measured = 0;
+
+  void Clear() {
+    fonts.clear();
+    needs.clear();
+    older.clear();
+  }
+
+  int FontNumber(const QFont& font) {
+    for (size_t i = 0; i < fonts.size(); ++i) {
+      if (fonts[i] == font) return static_cast<int>(i);
+    }
+    if (fonts.size() >= kMostFonts) Clear();
+    fonts.push_back(font);
+    return static_cast<int>(fonts.size() - 1);
+  }
+};
+
+FitStore& Fits() {
+  static FitStore store;
+  return store;
 }
+
+// The store, emptied when the screen's resolution or the installed fonts changed since it
+// was filled.
+FitStore& CurrentFits() {
+  FitStore& f = Fits();
+  if (f.watched != QCoreApplication::instance()) {
+    f.Clear();
+    f.watched = QCoreApplication::instance();
+    if (auto* app = qobject_cast<QGuiApplication*>(f.watched.data()))
+      QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [] { Fits().Clear(); });
+  }
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const qreal dpi = screen ? screen->logicalDotsPerInchY() : 0;
+  const qreal ratio = screen ? screen->devicePixelRatio() : 0;
+  if (dpi != f.dpi || ratio != f.pixelRatio) {
+    f.Clear();
+    f.dpi = dpi;
+    f.pixelRatio = ratio;
+  }
+  return f;
+}
+
+QSize FitNeeds(const TextPlace& place, const QFont& font) {
+  FitStore& f = CurrentFits();
+  FitKey key{place.text, f.FontNumber(font), place.wrap ? place.room.width() : -1};
+  if (auto it = f.needs.constFind(key); it != f.needs.cend()) return *it;
+  QSize needs;
+  if (auto it = f.older.constFind(key); it != f.older.cend()) {
+    needs = *it;
+  } else {
+    const QFontMetrics fm(font);
+    needs = place.wrap ? WrappedSize(fm, place) : QSize(WidestLine(fm, place.text.split('\n')), 0);
+    ++f.measured;
+  }
+  if (f.needs.size() >= kMostFits) f.older = std::exchange(f.needs, {});
+  f.needs.insert(std::move(key), needs);
+  return needs;
+}
+
+}  // namespace
+
+bool TextFitsRoom(const TextPlace& place, const QFont& font) {
+  const QSize needs = FitNeeds(place, font);
+  // A line is drawn smaller only for its width; wrapped lines also for their number.
+  return needs.width() <= place.room.width() && (!place.wrap || needs.height() <= place.room.height());
+}
+
+int64_t TextFitMeasurements() { return Fits().measured; }
+
+void ForgetTextFits() { Fits().Clear(); }
 
 namespace {
 

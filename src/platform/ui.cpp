@@ -298,6 +298,7 @@ void ShutdownToolkit() {
   S().gadgets.clear();
   S().images.clear();
   S().fonts.clear();
+  ForgetTextFits();
   S().colours.clear();
   S().statusBars.clear();
   S().activeWindow = 0;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -196,7 +197,13 @@ QRect ComboBoxRoom(QComboBox* c);
 // What a text needs in `font`: the widest line and the ink of one line (or the line
 // height of several); a wrapping text is broken at the words into the room's width.
 QSize TextNeeds(const TextPlace& place, const QFont& font);
+// Whether a text fits its room in `font`; a text measured before in the same font (and, if
+// it wraps, the same room width) is not measured again.
 bool TextFitsRoom(const TextPlace& place, const QFont& font);
+// How many texts were measured for their fit so far.
+int64_t TextFitMeasurements();
+// Drops the measured texts (their fonts with them).
+void ForgetTextFits();
 // Draws the gadget's text in its named font or, when the text does not fit its room in
 // it, in the largest whole pixel size of that font, down to 7 pixels, at which it fits.
 // Position and size of the gadget stay.

@@ -122,6 +122,82 @@ TEST_F(TextSizes, TheSizeFollowsTheTextTheGadgetsSizeAndItsFont) {
   EXPECT_EQ(plat::GadgetWidth(1051), 35);
 }
 
+TEST_F(TextSizes, ATextIsMeasuredOncePerFontAndWrappingWidth) {
+  ASSERT_NE(plat::OpenWindow(1, 0, 0, 400, 300, "sizes", plat::WindowInvisible), 0);
+  const auto text = [](int number, int x, int w, int h, const char* t, int flags, int font) {
+    const plat::GadgetDef def{plat::GadgetKind::Text, number, x, 10, w, h, t, flags, 0, font};
+    return plat::CreateGadgets({&def, 1});
+  };
+  // "Speed" in Arial 10 does not fit 35 pixels at 13 and fits at 12 (see above).
+  ASSERT_TRUE(text(1061, 10, 35, 20, "Speed", plat::AlignCenter, kArial10));
+  EXPECT_EQ(GadgetText(1, 1061)->drawnPixels, 12);
+  const int64_t measured = plat::test::TextFitMeasurements();
+  // The same text, font and room again: the size found before, measured once only.
+  ASSERT_TRUE(text(1062, 60, 35, 20, "Speed", plat::AlignCenter, kArial10));
+  EXPECT_EQ(GadgetText(1, 1062)->drawnPixels, 12);
+  EXPECT_EQ(plat::test::TextFitMeasurements(), measured);
+  // A wider room takes the named size back, from the widths already measured.
+  plat::ResizeGadget(1062, 60, 10, 40, 20);
+  EXPECT_EQ(GadgetText(1, 1062)->drawnPixels, 13);
+  EXPECT_EQ(GadgetText(1, 1061)->drawnPixels, 12);
+  EXPECT_EQ(plat::test::TextFitMeasurements(), measured);
+  // A text switching between two values is measured once for each.
+  plat::SetGadgetText(1061, "min.");
+  EXPECT_EQ(GadgetText(1, 1061)->drawnPixels, 13);
+  plat::SetGadgetText(1061, "Speed");
+  EXPECT_EQ(GadgetText(1, 1061)->drawnPixels, 12);
+  plat::SetGadgetText(1061, "min.");
+  plat::SetGadgetText(1061, "Speed");
+  EXPECT_EQ(plat::test::TextFitMeasurements(), measured + 1);
+  // Another font is measured anew: in 35 pixels Arial 12's 16 pixels, then 15 and 14 (46.3,
+  // 43.4 and 40.5 wide) are too wide; at 13 and 12 it is the font measured above.
+  plat::ResizeGadget(1062, 60, 10, 35, 20);
+  plat::SetGadgetFont(1062, kArial12);
+  EXPECT_EQ(GadgetText(1, 1062)->namedPixels, 16);
+  EXPECT_EQ(GadgetText(1, 1062)->drawnPixels, 12);
+  EXPECT_EQ(plat::test::TextFitMeasurements(), measured + 4);
+}
+
+TEST_F(TextSizes, AWrappingTextIsMeasuredAgainForAnotherWidth) {
+  ASSERT_NE(plat::OpenWindow(1, 0, 0, 400, 300, "sizes", plat::WindowInvisible), 0);
+  const auto button = [](int number, int y, int w) {
+    const plat::GadgetDef def{plat::GadgetKind::Button, number, 10, y, w, 40, "Close this Window now",
+                              plat::MultiLine, 0, kArial12};
+    return plat::CreateGadgets({&def, 1});
+  };
+  // Three lines at 16 in 90 pixels, two at 15 (see above).
+  ASSERT_TRUE(button(1071, 10, 90));
+  EXPECT_EQ(GadgetText(1, 1071)->drawnPixels, 15);
+  const int64_t measured = plat::test::TextFitMeasurements();
+  ASSERT_TRUE(button(1072, 60, 90));
+  EXPECT_EQ(GadgetText(1, 1072)->drawnPixels, 15);
+  EXPECT_EQ(plat::test::TextFitMeasurements(), measured);
+  // In 118 pixels "Close this" and "Window now" (70.2 and 90.7) make two lines at 16.
+  ASSERT_TRUE(button(1073, 110, 120));
+  EXPECT_EQ(GadgetText(1, 1073)->drawnPixels, 16);
+  EXPECT_GT(plat::test::TextFitMeasurements(), measured);
+}
+
+TEST_F(TextSizes, TheMeasuredTextsAreBoundedAndThoseInUseStay) {
+  ASSERT_NE(plat::OpenWindow(1, 0, 0, 400, 300, "sizes", plat::WindowInvisible), 0);
+  // Every text here fits its 200 pixels at the first size tried: one measurement each.
+  ASSERT_TRUE(plat::TextGadget(1081, 10, 10, 200, 20, "first", plat::AlignLeft));
+  ASSERT_TRUE(plat::TextGadget(1082, 10, 40, 200, 20, "on", plat::AlignLeft));
+  const int64_t measured = plat::test::TextFitMeasurements();
+  // Twenty thousand values one after the other, and beside them "off" and "on" written in
+  // turn again and again: "off" is measured once, "on" not again.
+  constexpr int kValues = 20000;
+  for (int i = 0; i < kValues; ++i) {
+    plat::SetGadgetText(1081, std::to_string(i));
+    if (i % 100 == 0) plat::SetGadgetText(1082, i % 200 == 0 ? "off" : "on");
+  }
+  EXPECT_EQ(plat::test::TextFitMeasurements(), measured + kValues + 1);
+  // The first text, not shown since, was let go and is measured anew.
+  plat::SetGadgetText(1081, "first");
+  EXPECT_EQ(plat::test::TextFitMeasurements(), measured + kValues + 2);
+  EXPECT_EQ(GadgetText(1, 1081)->drawnPixels, 10);
+}
+
 // " Date: 17.12.2026      Time: 14:05:09": 33358/2048 of the status bar's 12 pixels, 195.5.
 constexpr const char* kDateTime = " Date: 17.12.2026      Time: 14:05:09";
 
