@@ -496,6 +496,41 @@ TEST_F(DataLoggingWindowTest, ARecordingWhoseFileIsRemovedStopsAndSaysSo) {
   }
 }
 
+// A recording the program ends itself leaves in its header the time of the last whole record
+// the file keeps, as "Stop Log" after that record would: a full disk cuts the fourth record
+// and the header keeps the third's 300 ms; a file that lost its name took the fourth whole, and
+// its header says 400 ms. The nameless file is read through a handle opened before.
+TEST_F(DataLoggingWindowTest, ARecordingThatEndsItselfKeepsTheTimeOfItsLastWholeRecord) {
+  struct Case {
+    const char* what;
+    bool removed;
+    int32_t count;
+    int32_t durationMs;
+  };
+  for (const Case& c : {Case{"a full disk", false, 3, 300}, Case{"a removed file", true, 4, 400}}) {
+    SCOPED_TRACE(c.what);
+    Press(kDlStartLog);
+    ASSERT_EQ(LoggingActive, 1);
+    const std::string path = Base() + logFileName;
+    std::ifstream kept(path, std::ios::binary);
+    RecordTicks(3);
+    if (c.removed) std::filesystem::remove(path);
+    else SetLogDiskSpaceForTest(100, ENOSPC);
+    ::testing::internal::CaptureStderr();
+    RecordTicks(1);
+    ::testing::internal::GetCapturedStderr();
+    SetLogDiskSpaceForTest(-1, 0);
+    ASSERT_EQ(LoggingActive, 0);
+    const std::string bytes{std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()};
+    const ReadLog log = ReadLogBytes(bytes, kRecordBytes);
+    EXPECT_EQ(log.count, c.count);
+    EXPECT_EQ(log.duration, c.durationMs);
+    ASSERT_EQ(log.records.size(), static_cast<std::size_t>(c.count));
+    EXPECT_EQ(Le32(log.records.back(), kTimeAt), c.durationMs);
+    EXPECT_EQ(Le32(bytes, log.firstRecord - 4), static_cast<int32_t>(log.firstRecord)) << "nothing after the records";
+  }
+}
+
 // "Start Log" where no file can be made: under a name that is a file, not a folder, and on a
 // disk without room for the header. Nothing is recorded or left behind, and the user is told.
 TEST_F(DataLoggingWindowTest, StartLogThatCannotCreateItsFileSaysSo) {
