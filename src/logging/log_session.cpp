@@ -125,8 +125,8 @@ void RecordingStep(const LogHostPreset& p, int& result) {
     if (p.countRecordNumber) ++Live.logRecordNumber;
     if (!WriteLogRecord()) {
       // A failed write ends the recording with the whole records the file holds, and says so.
-      // The header's duration is what "Stop Log" after the last of them would have written:
-      // this record's time when the file kept it whole (it lost its name), else the one before.
+      // The header's duration is what "Stop Log" after the last of them would have written; a
+      // file that lost its name kept this record whole, a full disk cut it.
       const FailedRecordTimes times{LogPlayRecordCounter, logTimeMs,
                                     p.timeBeforeWrite ? previousLogTimeMs : logTimeMs};
       EndRecordingAfterWriteFailure(static_cast<int64_t>(LogRecordLongs(logRecordFirmwareVersion)) * 4, times);
