@@ -6,6 +6,10 @@ namespace k29 {
 
 EcuClockRestartHold LiveClockRestart;
 
+int32_t ClockMsBetween(int32_t sinceMs, int32_t nowMs) {
+  return static_cast<int32_t>(static_cast<uint32_t>(nowMs) - static_cast<uint32_t>(sinceMs));
+}
+
 void EcuClockRestartHold::Begin(int32_t clockBeforeMs) {
   held_ = true;
   clockBeforeMs_ = clockBeforeMs;
@@ -16,9 +20,7 @@ void EcuClockRestartHold::End() { held_ = false; }
 
 bool EcuClockRestartHold::Held() {
   if (!held_) return false;
-  // The millisecond clock wraps: the difference is taken modulo 2^32.
-  const auto since =
-      static_cast<int32_t>(static_cast<uint32_t>(plat::ClockRead()) - static_cast<uint32_t>(sinceMs_));
+  const int32_t since = ClockMsBetween(sinceMs_, plat::ClockRead());
   if (since >= kEcuClockRestartHoldMs || since < 0) held_ = false;
   return held_;
 }

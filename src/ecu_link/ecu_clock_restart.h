@@ -15,6 +15,10 @@ namespace k29 {
 
 inline constexpr int32_t kEcuClockRestartHoldMs = 1000;
 
+// Milliseconds from `sinceMs` to `nowMs` on the program's millisecond clock, which wraps: the
+// difference is taken modulo 2^32 (negative when `sinceMs` lies ahead).
+int32_t ClockMsBetween(int32_t sinceMs, int32_t nowMs);
+
 class EcuClockRestartHold {
  public:
   // Begins holding; `clockBeforeMs` is the ECU clock as it stood before "Reset Timer".

@@ -422,21 +422,30 @@ bool CloseRecording(int32_t recordCount, int32_t durationMs) {
   return written && closed;
 }
 
+namespace {
+
+// The whole records of `recordBytes` that file 1 holds after its header.
+int64_t WholeRecords(int64_t recordBytes) {
+  const int64_t body = LogFile1.Size() - firstRecordOffset;
+  return recordBytes > 0 && body > 0 ? body / recordBytes : 0;
+}
+
+}  // namespace
+
 bool CloseCutRecording(int64_t recordBytes, int32_t durationMs) {
   if (!LogFile1.IsOpen()) return false;
-  const int64_t first = firstRecordOffset;
-  const int64_t body = LogFile1.Size() - first;
-  const int64_t records = recordBytes > 0 && body > 0 ? body / recordBytes : 0;
-  const bool cut = LogFile1.Truncate(first + records * recordBytes);
+  const int64_t records = WholeRecords(recordBytes);
+  const bool cut = LogFile1.Truncate(firstRecordOffset + records * recordBytes);
   const bool closed = CloseRecording(static_cast<int32_t>(records), records > 0 ? durationMs : 0);
   return cut && closed;
 }
 
-void EndRecordingAfterWriteFailure(int64_t recordBytes, int32_t durationMs) {
+void EndRecordingAfterWriteFailure(int64_t recordBytes, const FailedRecordTimes& times) {
   LoggingActive = 0;
   const std::string path = LogFile1.Path();
   const std::string reason = LogFile1.LastErrorText();
-  CloseCutRecording(recordBytes, durationMs);
+  const bool keptWhole = LogFile1.IsOpen() && WholeRecords(recordBytes) > times.recordsBefore;
+  CloseCutRecording(recordBytes, keptWhole ? times.keptMs : times.cutMs);
   ReportFileProblem(kLogWriteProblem, path, reason);
 }
 

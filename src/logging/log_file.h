@@ -146,10 +146,18 @@ bool CloseRecording(int32_t recordCount, int32_t durationMs);
 // stopping right after the last whole record would have written; 0 when no record is left)
 // into the header, and closes it.
 bool CloseCutRecording(int64_t recordBytes, int32_t durationMs);
+// The header's duration after a record could not be written, by what the file kept of it.
+struct FailedRecordTimes {
+  int64_t recordsBefore;   // whole records written before it
+  int32_t keptMs;          // the duration when the file holds it whole (a file that lost its
+                           // name took every byte)
+  int32_t cutMs;           // the duration when it was cut (a full disk took part of it)
+};
 // The one rule for a recording whose record could not be written: LoggingActive is cleared
-// first (no later tick writes), the file is cut and closed as CloseCutRecording does, and
-// then the failure is reported once: kLogWriteProblem with the path and the system's reason.
-void EndRecordingAfterWriteFailure(int64_t recordBytes, int32_t durationMs);
+// first (no later tick writes), the file is cut and closed as CloseCutRecording does with the
+// duration `times` gives for what it kept, and then the failure is reported once:
+// kLogWriteProblem with the path and the system's reason.
+void EndRecordingAfterWriteFailure(int64_t recordBytes, const FailedRecordTimes& times);
 // Reports the last failure of file 1 as `problem`, with its path and the system's reason.
 void ReportLogFile1Problem(const FileProblem& problem);
 

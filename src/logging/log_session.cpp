@@ -115,23 +115,21 @@ void RecordingStep(const LogHostPreset& p, int& result) {
   // shows in the live stream: one stamped before would run the log's time backwards.
   if (EcuConnected != 0 && LiveClockRestart.Held()) return;
   LogPlayBarScale = (LogPlayRecordCounter / 600 + 1) * 600;
+  // The ECU clock while connected, else the host's own time, by the one rule of every
+  // recording: the times never fall.
   auto setTime = [&] {
-    if (EcuConnected != 0) {
-      logTimeMs = Live.ecuTimeMs - logStartEcuTimeMs;
-    } else if (p.offlineTime == OfflineTime::FromCounter) {
-      logTimeMs = OfflineTimeMs(LogPlayRecordCounter);
-    } else if (p.offlineTime == OfflineTime::PlusTick) {
-      logTimeMs += kDataLoggingTickMs;
-    }
+    logTimeMs = LogRecordingClock.Next(CurrentRecordingTimeSource(p.offlineTime, OfflineTimeMs(LogPlayRecordCounter)));
   };
   if (p.timeBeforeWrite) setTime();
   if (!p.writeOnlyNewTime || logTimeMs != previousLogTimeMs) {
     if (p.countRecordNumber) ++Live.logRecordNumber;
     if (!WriteLogRecord()) {
       // A failed write ends the recording with the whole records the file holds, and says so.
-      // The header's duration is what "Stop Log" after the last of them would have written.
-      EndRecordingAfterWriteFailure(static_cast<int64_t>(LogRecordLongs(logRecordFirmwareVersion)) * 4,
-                                    p.timeBeforeWrite ? previousLogTimeMs : logTimeMs);
+      // The header's duration is what "Stop Log" after the last of them would have written; a
+      // file that lost its name kept this record whole, a full disk cut it.
+      const FailedRecordTimes times{LogPlayRecordCounter, logTimeMs,
+                                    p.timeBeforeWrite ? previousLogTimeMs : logTimeMs};
+      EndRecordingAfterWriteFailure(static_cast<int64_t>(LogRecordLongs(logRecordFirmwareVersion)) * 4, times);
       result |= kLogTickRecordingEnded;
       if (view != nullptr && view->recordingEnded != nullptr) view->recordingEnded();
       if (!writeFailTold && view != nullptr && view->writeFailed != nullptr) view->writeFailed();
@@ -270,6 +268,7 @@ bool StartLogRecording(LogHost host) {
   logTimeMs = 0;
   previousLogTimeMs = -1;  // the first tick always writes
   logStartEcuTimeMs = Live.ecuTimeMs;
+  LogRecordingClock.Begin(logTimeMs, Live.ecuTimeMs);
   return true;
 }
 

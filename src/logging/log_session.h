@@ -12,6 +12,7 @@
 #include "logging/logging_state.h"  // PlaybackPaused, PlaybackStepCount
 #include "core/printing.h"  // PrintRequest
 #include "logging/power_log.h"  // logStartEcuTimeMs
+#include "logging/recording_clock.h"  // OfflineTime
 
 namespace k29 {
 
@@ -29,17 +30,10 @@ inline constexpr int32_t kLogRecordLimit = 36000;
 // The hosts whose timers run the engine; each is one row of presets.
 enum class LogHost : uint8_t { TuningStrip, RealTimeStrip, GaugeWindow, DataLogging };
 
-enum class OfflineTime : uint8_t {
-  FromCounter,   // counter × 10000 / TimerCorrection ms
-  PlusTick,      // + kDataLoggingTickMs every tick
-  Unchanged,     // logTimeMs is left as it is
-};
-inline constexpr int32_t kDataLoggingTickMs = 100;
-
 struct LogHostPreset {
   LogHost host;
   bool timeBeforeWrite;      // the record carries this tick's time (else the previous tick's)
-  OfflineTime offlineTime;
+  OfflineTime offlineTime;   // the time without the ECU (LogRecordingClock keeps every time)
   bool writeOnlyNewTime;     // a record is written only when logTimeMs changed
   bool countRecordNumber;    // logRecordNumber + 1 for every record written
   bool skipRepeatedTime;     // a played record with an unchanged time is passed over

@@ -10,6 +10,7 @@
 #include "logging/log_file_io.h"
 #include "logging/logging_state.h"
 #include "logging/power_computation.h"
+#include "logging/recording_clock.h"
 #include "logging/usb_log.h"
 #include "platform/host.h"
 #include "tuning/tuning_state.h"
@@ -119,12 +120,15 @@ bool StartPowerRecording() {
   logTimeMs = 0;
   powerLogTriggered = 0;
   logStartEcuTimeMs = Live.ecuTimeMs;
+  LogRecordingClock.Begin(logTimeMs, Live.ecuTimeMs);
   return true;
 }
 
 bool RecordPowerLogRecord(int32_t previousTimeMs) {
   if (WritePowerLogRecord()) return true;
-  EndRecordingAfterWriteFailure(static_cast<int64_t>(kPowerLogRecordBytes), previousTimeMs);
+  // logRecordNumber counts this record already.
+  const FailedRecordTimes times{int64_t{Live.logRecordNumber} - 1, logTimeMs, previousTimeMs};
+  EndRecordingAfterWriteFailure(static_cast<int64_t>(kPowerLogRecordBytes), times);
   return false;
 }
 

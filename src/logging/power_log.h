@@ -45,8 +45,9 @@ std::string FirstFreePowerLogName(const std::string& folder, const std::string& 
 bool StartPowerRecording();
 // Writes one record of the running recording; `previousTimeMs` is the log time of the record
 // before. A record that cannot be written ends the recording: the file keeps its whole
-// records, its header counts them (with `previousTimeMs` as the duration) and "Error writing
-// Log File, the recording is stopped" is reported; false then (LoggingActive is 0).
+// records, its header counts them (with the time of the last of them as the duration: this
+// record's when the file kept it whole, else `previousTimeMs`) and "Error writing Log File,
+// the recording is stopped" is reported; false then (LoggingActive is 0).
 bool RecordPowerLogRecord(int32_t previousTimeMs);
 // Writes logRecordNumber and logTimeMs as the header's count and duration and closes file
 // 1 (when a recording runs); LoggingActive 0.

@@ -14,6 +14,7 @@
 #include "logging/power_computation.h"
 #include "logging/power_lines.h"
 #include "logging/power_log.h"
+#include "logging/recording_clock.h"
 #include "logging/power_window.h"
 #include "platform/host.h"
 #include "platform/ui.h"
@@ -87,10 +88,9 @@ void RecordingTick() {
 
   Live.logRecordNumber = Live.logRecordNumber < INT32_MAX ? Live.logRecordNumber + 1 : INT32_MAX;
   const int32_t previous = logTimeMs;
-  // While the link is lost the time stays where the ECU clock left it.
-  if (EcuConnected == 1) {
-    logTimeMs = SaturateInt32(int64_t{Live.ecuTimeMs} - logStartEcuTimeMs);
-  }
+  // The ECU clock by the rule of every recording; while the link is lost the time stays
+  // where the ECU clock left it.
+  logTimeMs = LogRecordingClock.Next(CurrentRecordingTimeSource(OfflineTime::Unchanged));
   if (++powerTextTick >= kRecordingTextEvery) {
     RefreshPowerLoggingStatusLogTime();
     RefreshPowerValueTexts();

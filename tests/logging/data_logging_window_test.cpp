@@ -496,6 +496,41 @@ TEST_F(DataLoggingWindowTest, ARecordingWhoseFileIsRemovedStopsAndSaysSo) {
   }
 }
 
+// A recording the program ends itself leaves in its header the time of the last whole record
+// the file keeps, as "Stop Log" after that record would: a full disk cuts the fourth record
+// and the header keeps the third's 300 ms; a file that lost its name took the fourth whole, and
+// its header says 400 ms. The nameless file is read through a handle opened before.
+TEST_F(DataLoggingWindowTest, ARecordingThatEndsItselfKeepsTheTimeOfItsLastWholeRecord) {
+  struct Case {
+    const char* what;
+    bool removed;
+    int32_t count;
+    int32_t durationMs;
+  };
+  for (const Case& c : {Case{"a full disk", false, 3, 300}, Case{"a removed file", true, 4, 400}}) {
+    SCOPED_TRACE(c.what);
+    Press(kDlStartLog);
+    ASSERT_EQ(LoggingActive, 1);
+    const std::string path = Base() + logFileName;
+    std::ifstream kept(path, std::ios::binary);
+    RecordTicks(3);
+    if (c.removed) std::filesystem::remove(path);
+    else SetLogDiskSpaceForTest(100, ENOSPC);
+    ::testing::internal::CaptureStderr();
+    RecordTicks(1);
+    ::testing::internal::GetCapturedStderr();
+    SetLogDiskSpaceForTest(-1, 0);
+    ASSERT_EQ(LoggingActive, 0);
+    const std::string bytes{std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()};
+    const ReadLog log = ReadLogBytes(bytes, kRecordBytes);
+    EXPECT_EQ(log.count, c.count);
+    EXPECT_EQ(log.duration, c.durationMs);
+    ASSERT_EQ(log.records.size(), static_cast<std::size_t>(c.count));
+    EXPECT_EQ(Le32(log.records.back(), kTimeAt), c.durationMs);
+    EXPECT_EQ(Le32(bytes, log.firstRecord - 4), static_cast<int32_t>(log.firstRecord)) << "nothing after the records";
+  }
+}
+
 // "Start Log" where no file can be made: under a name that is a file, not a folder, and on a
 // disk without room for the header. Nothing is recorded or left behind, and the user is told.
 TEST_F(DataLoggingWindowTest, StartLogThatCannotCreateItsFileSaysSo) {
@@ -922,6 +957,116 @@ TEST_F(DataLoggingOverLiveLink, F8RecordsThreeSecondsAndPlaysThemBack) {
   for (std::size_t at = 0; (at = csv.find("\r\n", at)) != std::string::npos; at += 2) ++rows;
   EXPECT_EQ(rows, 3u + static_cast<std::size_t>(gScript.recordsPlayed));
   EXPECT_EQ(CurrentWindow, LauncherWindowNo);
+}
+
+// ---- "Start Log" after a lost link ------------------------------------------------------------
+
+// The user's steps: "disconnect ECU" on the launcher, eight silent seconds (the link is
+// lost), F8, "Start Log" (which sends "Reset Timer" and "K29 connect"), six seconds during
+// which the first live line brings the reconnect's full read, "Stop Log". The program's
+// millisecond clock follows the real one (the simulator's clock runs in real time), with the
+// eight silent seconds added at once.
+struct LostLinkRun {
+  ecusim::EcuSim* sim = nullptr;
+  int phase = 0;
+  std::chrono::steady_clock::time_point clockAt = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point startLogAt;
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  test::QuietLineWatch quiet;
+  int fullReadsBefore = 0;
+  bool reconnected = false;
+  int64_t startToStopMs = 0;
+  std::string logName;
+};
+LostLinkRun gLostLink;
+
+void DriveLostLink() {
+  using Clock = std::chrono::steady_clock;
+  LostLinkRun& r = gLostLink;
+  const auto now = Clock::now();
+  const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(now - r.clockAt);
+  plat::test::AdvanceFakeClock(static_cast<int32_t>(passed.count()));
+  r.clockAt += passed;
+  if (now > r.deadline && r.phase < 5) {
+    ADD_FAILURE() << "stuck in phase " << r.phase;
+    r.phase = 5;
+  }
+  bool again = true;
+  switch (r.phase) {
+    case 0:   // connected and streaming: "disconnect ECU"
+      if (CurrentWindow != LauncherWindowNo || EcuConnected != 1) break;
+      plat::test::ClickGadget(3);
+      r.phase = 1;
+      break;
+    case 1:   // the ECU took "K29 stop" and what it sent before has arrived: eight silent seconds
+      if (!r.sim->WaitForLine("K29 stop", 0) || !r.quiet(r.sim->OutputPending())) break;
+      plat::test::AdvanceFakeClock(8000);
+      r.phase = 2;
+      break;
+    case 2:   // the link is lost: F8
+      if (EcuConnected != 0 || ReconnectPending != 1) break;
+      plat::test::PressKey(LauncherWindowNo, plat::KeyF1 + 7);
+      r.phase = 3;
+      break;
+    case 3:   // the window is open: "Start Log"
+      if (CurrentWindow != DataLoggingWindowNo) break;
+      r.fullReadsBefore = r.sim->FullReadCount();
+      plat::test::ClickGadget(kDlStartLog);
+      r.startLogAt = now;
+      r.phase = 4;
+      break;
+    case 4:   // six seconds later, back in the window after the read: "Stop Log"
+      if (CurrentWindow != DataLoggingWindowNo || now - r.startLogAt < std::chrono::seconds(6)) break;
+      r.reconnected = EcuConnected == 1 && r.sim->FullReadCount() > r.fullReadsBefore;
+      plat::test::ClickGadget(kDlStopLog);
+      r.startToStopMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - r.startLogAt).count();
+      r.logName = logFileName;
+      r.phase = 5;
+      break;
+    case 5:   // the window closes with Escape, the launcher with F10
+      if (LoggingActive != 0 || CurrentWindow != DataLoggingWindowNo) break;
+      plat::test::PressKey(DataLoggingWindowNo, plat::KeyEscape);
+      r.phase = 6;
+      break;
+    case 6:
+      if (plat::IsWindow(DataLoggingWindowNo)) break;
+      plat::test::PressKey(LauncherWindowNo, plat::KeyF1 + 9);
+      again = false;
+      break;
+  }
+  if (again) plat::test::AtWait(0, DriveLostLink);
+}
+
+// The simulator sends at the line's real rate, so that the reconnect's full read takes the
+// seconds it takes on the wire.
+class DataLoggingOverPacedLink : public DataLoggingOverLiveLink {
+ protected:
+  ecusim::EcuSimOptions SimOptions() const override {
+    ecusim::EcuSimOptions options = DataLoggingOverLiveLink::SimOptions();
+    options.paced = true;
+    return options;
+  }
+};
+
+// The records go on from the time without the ECU by the time that passed, through the read,
+// into the ECU clock restarted by "Reset Timer": no time falls, and the header's duration is
+// close to the time from "Start Log" to "Stop Log".
+TEST_F(DataLoggingOverPacedLink, StartLogAfterALostLinkKeepsTimesThatNeverFall) {
+  ASSERT_TRUE(StartUp());
+  ASSERT_EQ(EcuConnected, 1);
+  gLostLink = LostLinkRun{};
+  gLostLink.sim = &sim_;
+  plat::test::AtWait(0, DriveLostLink);
+  RunMainLoop();
+  ASSERT_EQ(gLostLink.phase, 6);
+  EXPECT_TRUE(gLostLink.reconnected) << "the first live line brought a full read";
+  const ReadLog log = ReadLogBytes(ReadFile(Base() + gLostLink.logName), RecordBytesFor(firmwareVersion));
+  const std::vector<int32_t> times = RecordTimes(log);
+  ASSERT_GE(times.size(), 20u);
+  for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i], times[i - 1]) << "record " << i;
+  EXPECT_EQ(log.duration, times.back());
+  EXPECT_GE(log.duration, gLostLink.startToStopMs * 6 / 10);
+  EXPECT_LE(log.duration, gLostLink.startToStopMs * 16 / 10);
 }
 
 class DataLoggingOverRtcLink : public DataLoggingOverLiveLink {

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,13 +15,17 @@
 
 #include "core/calibration.h"
 #include "core/program_state.h"
+#include "ecu_link/ecu_clock_restart.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_values.h"
+#include "ecu_link/receiver.h"
+#include "ecu_link/senders.h"
 #include "logging/log_file.h"
 #include "logging/log_file_io.h"
 #include "logging/logging_state.h"
 #include "logging/usb_log.h"
 #include "logging/log_test_support.h"
+#include "platform/test_hooks.h"
 #include "support/program_fixture.h"
 
 namespace k29 {
@@ -131,6 +136,13 @@ std::vector<Rec> ReadAll(const std::string& path) {
   return out;
 }
 
+// Every record time of a log, in order.
+std::vector<int32_t> RecordTimes(const std::string& path) {
+  std::vector<int32_t> times;
+  for (const Rec& r : ReadAll(path)) times.push_back(r.time);
+  return times;
+}
+
 TEST_F(LogSessionTest, OneFeedThroughTheFourHosts) {
   struct Case {
     LogHost host;
@@ -161,6 +173,156 @@ TEST_F(LogSessionTest, OneFeedThroughTheFourHosts) {
       EXPECT_EQ(got[i].time, c.expected[i].time) << static_cast<int>(c.host) << " " << i;
       EXPECT_EQ(got[i].rpm, c.expected[i].rpm) << static_cast<int>(c.host) << " " << i;
     }
+  }
+}
+
+// ---- The times of a recording --------------------------------------------------------------
+
+// The ECU clock's line: seconds and milliseconds, five digits each.
+std::string Lf1(int32_t ms) {
+  char text[16];
+  std::snprintf(text, sizeof text, "lf1%05d%05d", ms / 1000, ms % 1000);
+  return text;
+}
+// What the link-lost rule does after six silent seconds.
+constexpr const char* kLinkLost = "(link lost)";
+
+// One tick of a script: the program's clock reads `atMs`, the ECU's lines reach the receiver,
+// then the host's timer ticks.
+struct ScriptTick {
+  int32_t atMs;
+  std::vector<std::string> lines;
+};
+
+struct RecordingTimeCase {
+  const char* what;
+  LogHost host;
+  int32_t startClockMs;   // the ECU clock when the recording starts
+  bool connected;         // the ECU is connected then
+  bool startAsDataLogging;  // "Reset Timer" and the hold as the data logging window's "Start Log"
+  std::vector<ScriptTick> ticks;
+  std::vector<int32_t> recordTimes;
+  int32_t durationMs;     // the header's, at "Stop Log"
+};
+
+class RecordingTimeTest : public LogSessionTest {
+ protected:
+  void SetUp() override {
+    LogSessionTest::SetUp();
+    savedHook_ = RunEcuLoadProgressWindowHook;
+    RunEcuLoadProgressWindowHook = nullptr;  // a full read the ECU starts opens no window here
+  }
+  void TearDown() override {
+    RunEcuLoadProgressWindowHook = savedHook_;
+    LiveClockRestart.End();
+    LogSessionTest::TearDown();
+  }
+  // Records the script through the host's tick and stops; the log's name.
+  std::string Record(const RecordingTimeCase& c) {
+    plat::test::SetFakeClock(0);
+    EcuConnected = c.connected ? 1 : 0;
+    ReconnectPending = c.connected ? 0 : 1;
+    Live.ecuTimeMs = c.startClockMs;
+    if (c.startAsDataLogging) {
+      LiveClockRestart.Begin(Live.ecuTimeMs);
+      SendResetTimer();
+    }
+    EXPECT_TRUE(StartLogRecording(c.host));
+    const std::string name = logFileName;
+    for (const ScriptTick& t : c.ticks) {
+      plat::test::SetFakeClock(t.atMs);
+      for (const std::string& line : t.lines) {
+        if (line == kLinkLost) {
+          EcuConnected = 0;
+          ReconnectPending = 1;
+        } else {
+          DispatchEcuLine(line);
+        }
+      }
+      LogSessionTick(c.host, nullptr);
+    }
+    StopLogRecording();
+    return name;
+  }
+  void (*savedHook_)(int) = nullptr;
+};
+
+// The times a recording gives its records, read back from the log. While a source runs on,
+// the records carry exactly its times; where the source changes or the ECU clock runs back,
+// the time goes on by the program's clock until the source's next value and follows it from
+// there. Ticks come every 90 ms; without the ECU the strips count 100 ms a record
+// (TimerCorrection 100) and the data logging window 100 ms a tick.
+TEST_F(RecordingTimeTest, TimesFollowTheirSourceAndNeverFall) {
+  const RecordingTimeCase cases[] = {
+      // The ECU's 100-ms batches arrive 30 ms after their stamp; a tick that finds none
+      // repeats the time. Then the stream stalls for 1.7 s with the link up and comes back
+      // with the clock gone on: measured from the arrival of 800 (at 900), not from the last
+      // record (at 2100), that is no jump.
+      {"data logging, connected all along",
+       LogHost::DataLogging, 0, true, false,
+       {{90, {}}, {180, {Lf1(100)}}, {270, {Lf1(200)}}, {360, {Lf1(300)}}, {450, {Lf1(400)}},
+        {540, {Lf1(500)}}, {630, {Lf1(600)}}, {720, {}}, {810, {Lf1(700)}}, {900, {Lf1(800)}},
+        {990, {}}, {1500, {}}, {2100, {}}, {2600, {Lf1(2500)}}},
+       {0, 100, 200, 300, 400, 500, 600, 600, 700, 800, 800, 800, 800, 2500},
+       2500},
+      // The strip writes a record only for a new time, and each record carries the time of
+      // the tick before; the header the time after its last tick.
+      {"tuning strip, connected all along",
+       LogHost::TuningStrip, 0, true, false,
+       {{90, {}}, {180, {Lf1(100)}}, {270, {Lf1(200)}}, {360, {Lf1(300)}}, {450, {Lf1(400)}},
+        {540, {Lf1(500)}}, {630, {Lf1(600)}}, {720, {}}, {810, {Lf1(700)}}, {900, {Lf1(800)}}},
+       {0, 100, 200, 300, 400, 500, 600, 700},
+       800},
+      // "Start Log" after a lost link: 100 ms a tick, then the reconnect's read. The 0 that
+      // "Reset Timer" left is no clock value: the time goes on by the program's clock (300 at
+      // 270: 390 at 360, ...) until 1943 arrives at 810 (860), and follows the clock from there.
+      {"data logging, without the ECU, then its clock",
+       LogHost::DataLogging, 0, false, false,
+       {{90, {}}, {180, {}}, {270, {}}, {360, {Lf1(1700)}}, {450, {"send start"}}, {540, {}},
+        {630, {}}, {720, {"send all"}}, {810, {Lf1(1943)}}, {900, {Lf1(2045)}}},
+       {100, 200, 300, 390, 480, 580, 680, 770, 860, 962},
+       962},
+      // The ECU clock (5000 at the start) every second tick, then the link is lost: the strip
+      // goes on from 540 (taken at 540) to 630, then by its count (100 ms a record).
+      {"tuning strip, the ECU clock, then none",
+       LogHost::TuningStrip, 5000, true, false,
+       {{90, {}}, {180, {Lf1(5180)}}, {270, {}}, {360, {Lf1(5360)}}, {450, {}}, {540, {Lf1(5540)}},
+        {630, {kLinkLost}}, {720, {}}, {810, {}}},
+       {0, 180, 360, 540, 630, 730},
+       830},
+      // The ECU restarts after 4351 and its clock starts again at 0: 3 comes 90 ms after
+      // 4351, so the time goes on from 270 to 360, then by the clock's steps.
+      {"data logging, the ECU restarts",
+       LogHost::DataLogging, 4081, true, false,
+       {{90, {Lf1(4171)}}, {180, {Lf1(4261)}}, {270, {Lf1(4351)}}, {360, {Lf1(3)}}, {450, {Lf1(106)}},
+        {540, {Lf1(208)}}},
+       {90, 180, 270, 360, 463, 565},
+       565},
+      // An ECU that ignores "Reset Timer": its old-run lines are held back for a second, the
+      // first record carries the 0 the reset left, and 35090 is a leap: the time goes on from
+      // 0, which stood since "Start Log" (at 0), by the 1090 ms that passed.
+      {"data logging, the ECU keeps its clock over \"Reset Timer\"",
+       LogHost::DataLogging, 34000, true, true,
+       {{90, {Lf1(34090)}}, {500, {Lf1(34500)}}, {1000, {}}, {1090, {Lf1(35090)}}, {1180, {Lf1(35180)}}},
+       {0, 1090, 1180},
+       1180},
+      // The ECU announces itself ("K29 on"), its read runs without it (100 ms a tick from the
+      // 90 of before, gone on to 270), and after "send all" its restarted clock (250) counts
+      // from 550.
+      {"data logging, the ECU announces itself",
+       LogHost::DataLogging, 0, true, false,
+       {{90, {Lf1(90)}}, {180, {"K29 on"}}, {270, {"send start"}}, {360, {}}, {450, {"send all"}},
+        {540, {Lf1(250)}}, {630, {Lf1(340)}}},
+       {90, 90, 270, 370, 460, 550, 640},
+       640},
+  };
+  for (const RecordingTimeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = Record(c);
+    EXPECT_EQ(RecordTimes(Base() + name), c.recordTimes);
+    const std::string bytes = ReadFile(Base() + name);
+    EXPECT_EQ(Le32(bytes, 0), static_cast<int32_t>(c.recordTimes.size()));
+    EXPECT_EQ(Le32(bytes, 4), c.durationMs);
   }
 }
 

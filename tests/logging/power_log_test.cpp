@@ -24,6 +24,7 @@
 #include "logging/power_logging_timer.h"
 #include "logging/usb_log.h"
 #include "logging/log_test_support.h"
+#include "platform/test_hooks.h"
 #include "support/program_fixture.h"
 
 namespace k29 {
@@ -229,6 +230,89 @@ TEST_F(PowerLogTest, LostLinkKeepsTheLastEcuTime) {
   EXPECT_EQ(logTimeMs, before);
   EXPECT_EQ(Live.logRecordNumber, 3);
   StopPowerRecording();
+}
+
+// The "pm1" line of a sample alone, and its "pm2" line alone.
+std::string Pm1(int32_t ms) {
+  const std::string both = Lines({ms, 2000, 300, 10, 100, 2});
+  return both.substr(0, both.find("\r\n") + 2);
+}
+std::string Pm2(int32_t ms) {
+  const std::string both = Lines({ms, 2000, 300, 10, 100, 2});
+  return both.substr(both.find("\r\n") + 2);
+}
+std::string S(int32_t ms) { return Lines({ms, 2000, 300, 10, 100, 2}); }
+
+// The times a power recording gives its records, and the sample times its playback makes of
+// them (relative to the first record, repeats passed over). The recording runs from the
+// first tick (trigger off); the program's clock reads `atMs` at each 15-ms tick.
+TEST_F(PowerLogTest, RecordTimesNeverFall) {
+  struct PowerTick {
+    int32_t atMs;
+    std::string bytes;   // from the ECU before the tick
+    bool silent = false; // six silent seconds have passed: the link is lost
+  };
+  struct Case {
+    const char* what;
+    std::vector<PowerTick> ticks;
+    std::vector<int32_t> recordTimes;
+    std::vector<int32_t> sampleTimes;
+  };
+  const Case cases[] = {
+      // Samples 25 ms apart arrive 5 ms after their stamp; a tick without one repeats it.
+      {"a normal run",
+       {{15, ""}, {30, S(25)}, {45, ""}, {60, S(50)}, {75, ""}, {90, S(75)}, {105, S(100)}},
+       {0, 25, 25, 50, 50, 75, 100},
+       {0, 25, 50, 75, 100}},
+      // A "pm2" stamped 5 ms before the "pm1" that came first holds the time: no new offset,
+      // so the next line's time is its own again.
+      {"lines stamped out of order",
+       {{15, S(980)}, {30, Pm1(1000)}, {45, Pm2(995)}, {60, Pm1(1010)}, {75, Pm2(1005)}, {90, Pm1(1020)}},
+       {980, 1000, 1000, 1010, 1010, 1020},
+       {0, 20, 30, 40}},
+      // The ECU restarts between 5025 and its clock's 10: the time goes on by the 15 ms that
+      // passed (5040), then by the clock's steps.
+      {"a restart between two samples",
+       {{15, S(5000)}, {30, S(5025)}, {45, S(10)}, {60, S(35)}, {75, S(60)}},
+       {5000, 5025, 5040, 5065, 5090},
+       {0, 25, 40, 65, 90}},
+      // The link is lost: the time stays where the ECU clock left it, lines or not.
+      {"a lost link",
+       {{15, S(800)}, {30, "", true}, {45, S(6900)}},
+       {800, 800, 800},
+       {0}},
+  };
+  PowerLogTriggerOn = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EcuConnected = 1;
+    LinkSilenceMs = 0;
+    Live.ecuTimeMs = 0;   // as "Reset Timer" leaves it
+    DropStalePowerModeLines();
+    plat::test::SetFakeClock(0);
+    ASSERT_TRUE(StartPowerRecording());
+    const std::string name = powerLogFileName;
+    for (const PowerTick& t : c.ticks) {
+      plat::test::SetFakeClock(t.atMs);
+      if (t.silent) LinkSilenceMs = 6001;
+      Tick(t.bytes);
+    }
+    StopPowerRecording();
+    const std::string b = ReadAll(name);
+    std::vector<int32_t> times;
+    for (std::size_t at = static_cast<std::size_t>(firstRecordOffset); at + 84 <= b.size(); at += 84)
+      times.push_back(Le32(b, at + 80));
+    EXPECT_EQ(times, c.recordTimes);
+    EXPECT_EQ(Le32(b, 0), static_cast<int32_t>(c.recordTimes.size()));
+    EXPECT_EQ(Le32(b, 4), c.recordTimes.back());
+
+    ASSERT_EQ(StartPowerPlayback(Base(), name), PowerPlaybackStart::Started);
+    for (int k = 0; k < 20 && PlaybackRunning == 1; ++k) Tick();
+    const PowerRun& pr = ProgramPowerRun();
+    std::vector<int32_t> samples;
+    for (int32_t i = 0; i < pr.sampleCount; ++i) samples.push_back(pr.At(kTimeSamples, i));
+    EXPECT_EQ(samples, c.sampleTimes);
+  }
 }
 
 TEST_F(PowerLogTest, RefusedAndMissingFiles) {

@@ -417,6 +417,47 @@ TEST_F(PowerWindowTest, ARecordingWhoseFolderIsRemovedStopsAndSaysSo) {
   EXPECT_FALSE(fs::exists(Base() + "abc_1.plg"));
 }
 
+// A recording the program ends itself leaves in its header the time of the last whole record
+// the file keeps: after four records (20 ... 80 ms) a full disk cuts the fifth and the header
+// keeps 80; a file that lost its name took the fifth whole, and its header says 100. The
+// nameless file is read through a handle opened before.
+TEST_F(PowerWindowTest, ARecordingThatEndsItselfKeepsTheTimeOfItsLastWholeRecord) {
+  struct Case {
+    const char* what;
+    bool removed;
+    int32_t count;
+    int32_t durationMs;
+  };
+  static bool removed = false;
+  static std::string kept;
+  PowerLogTriggerOn = 0;
+  for (const Case& c : {Case{"a full disk", false, 4, 80}, Case{"a removed file", true, 5, 100}}) {
+    SCOPED_TRACE(c.what);
+    removed = c.removed;
+    kept.clear();
+    RunSteps({PressStartLog,
+              [] {
+                if (LoggingActive != 1) return false;
+                StopPowerLoggingWindowTimer();
+                const std::string path = powerLogFolder + powerLogFileName;
+                std::ifstream file(path, std::ios::binary);
+                RecordTicks(4);
+                if (removed) fs::remove(path);
+                else SetLogDiskSpaceForTest(40, ENOSPC);
+                RecordUntilItStops(1, 3);
+                SetLogDiskSpaceForTest(-1, 0);
+                kept.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+                plat::test::ClickGadget(kExit);
+                return true;
+              }});
+    EXPECT_TRUE(stoppedAtOnce);
+    ASSERT_EQ(kept.size(), static_cast<std::size_t>(firstRecordOffset) + 84u * static_cast<std::size_t>(c.count));
+    EXPECT_EQ(Le32(kept, 0), c.count);
+    EXPECT_EQ(Le32(kept, 4), c.durationMs);
+    EXPECT_EQ(Le32(kept, kept.size() - 4), c.durationMs) << "the last record's time";
+  }
+}
+
 // "Start Log" where the folder is a file: told, nothing recorded, the buttons as after
 // "Stop Log".
 TEST_F(PowerWindowTest, StartLogThatCannotCreateItsFileSaysSo) {
