@@ -240,6 +240,10 @@ void SendLiveDataStopUntilRestart() {
   LiveStreamStopped = 1;
 }
 
+void RestartLiveStreamIfStopped() {
+  if (EcuConnected == 0 || LiveStreamStopped == 1) SendLiveDataStart();
+}
+
 void SendResetTimer() {
   WriteEcuBytes(FormatCommandLine(FindEcuCommand(EcuCommand::ResetTimer).text));
   Live.ecuTimeMs = 0;

@@ -139,6 +139,12 @@ void SendLiveDataStop();
 // error list, the input simulation, an upload, a loaded or played log and its window):
 // the silence until then is asked for and is no lost link.
 void SendLiveDataStopUntilRestart();
+// The live stream back at the end of a window or step that showed a log or asked the ECU to
+// be quiet (Start Log, the end of a playback, the logging windows' end): "K29 connect" when
+// the ECU does not count as connected, or when the silence asked of it still stands. An ECU
+// that started a read of its own meanwhile counts as connected, but its stream was never
+// asked for again: without this its silence would stay asked for, and a later loss unseen.
+void RestartLiveStreamIfStopped();
 void SendResetTimer();       // "Reset Timer"; the ECU clock's live value becomes 0
 void SendPowerMeterOn();     // "PM on"; PowerMeterMode = 1
 void SendPowerMeterOff();    // "PM off"; PowerMeterMode = 0

@@ -247,7 +247,7 @@ void StartLog() {
   SendResetTimer();
   Apply(kAtStartLog);
   ClearDataLogGraphs();
-  if (EcuConnected == 0) SendLiveDataStart();
+  RestartLiveStreamIfStopped();
   // A file that cannot be created is reported by the engine; the buttons go back to their
   // state after "Stop Log".
   if (LoggingActive == 0 && !StartLogRecording(LogHost::DataLogging)) Apply(kAtStopLog);

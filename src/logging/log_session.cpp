@@ -105,7 +105,7 @@ void EndPlayback(int& result) {
   EcuHasClock = savedEcuHasClock;
   if (was) {
     result |= kLogTickPlaybackEnded;
-    if (EcuConnected == 0) SendLiveDataStart();
+    RestartLiveStreamIfStopped();
     if (view != nullptr && view->playbackEnded != nullptr) view->playbackEnded();
   }
 }
@@ -422,7 +422,7 @@ void BeginLogWindow() {
 void EndLogWindow() {
   FinaliseRecording();
   ClosePlayback();
-  if (EcuConnected == 0) SendLiveDataStart();
+  RestartLiveStreamIfStopped();
   EcuHasClock = savedEcuHasClock;
   LogPlayPlaybackOn = 0;
   windowSession = false;

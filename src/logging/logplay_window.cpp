@@ -175,7 +175,7 @@ void OnStartLog() {
   Disable({kLogPlayLoadButton, kLogPlayPlayButton, kLogPlaySlowButton, kLogPlayStopButton, kLogPlayStartLogButton,
            kLogPlayStepPlusButton, kLogPlayStepMinusButton, kLogPlayTrackBar});
   plat::SetGadgetText(kLogPlayDurationText, "");
-  if (EcuConnected == 0) SendLiveDataStart();
+  RestartLiveStreamIfStopped();
   if (LoggingActive == 1) return;
   // Not created: reported by the engine; the strip shows the state after "Stop Log".
   if (!StartLogRecording(LogHost::TuningStrip)) {

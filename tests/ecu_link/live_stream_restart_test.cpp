@@ -72,6 +72,27 @@ class LiveStreamTest : public testing::ProgramOnSimulatedEcuTest {
     const auto lines = sim_.ReceivedLines();
     return static_cast<int>(std::count(lines.begin(), lines.end(), std::string("get data")));
   }
+  // The line drops both ways: 6000 ms of silence are not yet a lost link, 6001 are.
+  void DropTheLineUntilTheLinkIsLost() {
+    sim_.SetLineDown(true);
+    WaitForQuiet();
+    plat::test::AdvanceFakeClock(LinkLostTimeoutMs);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(EcuConnected, 1) << "6000 ms";
+    plat::test::AdvanceFakeClock(1);
+    ASSERT_TRUE(PumpUntil([] { return EcuConnected == 0; }, 3000)) << "6001 ms";
+    EXPECT_EQ(ReconnectPending, 1);
+  }
+  // In the data logging window: "Start Log", five ticks, "Stop Log".
+  void ScriptAShortLog(test::WindowScript& script) {
+    script.DoWhen([] { return CurrentWindow == DataLoggingWindowNo; }, [this] {
+      ticksAtStartLog_ = plat::test::TimerTicks(DataLoggingWindowNo);
+      plat::test::ClickGadget(kDlStartLog);
+    });
+    script.DoWhen([this] { return plat::test::TimerTicks(DataLoggingWindowNo) >= ticksAtStartLog_ + 5; },
+                  [] { plat::test::ClickGadget(kDlStopLog); });
+  }
+  int64_t ticksAtStartLog_ = 0;
   // Waits until every byte the ECU sent so far has been received.
   void WaitForQuiet() {
     QuietWatch quiet;
@@ -245,16 +266,9 @@ TEST_F(LiveStreamTest, ALinkBackWhileALogIsLoadedIsWatchedAgain) {
   const int getDataBefore = GetDataRequests();
   sim_.SetText("cad", "Read again");
   QuietWatch quiet;
-  int64_t ticksAtStartLog = 0;
 
   test::WindowScript script;
-  // A short data log.
-  script.DoWhen([] { return CurrentWindow == DataLoggingWindowNo; }, [&] {
-    ticksAtStartLog = plat::test::TimerTicks(DataLoggingWindowNo);
-    plat::test::ClickGadget(kDlStartLog);
-  });
-  script.DoWhen([&] { return plat::test::TimerTicks(DataLoggingWindowNo) >= ticksAtStartLog + 5; },
-                [] { plat::test::ClickGadget(kDlStopLog); });
+  ScriptAShortLog(script);
   // The line drops for 7.5 s: the link is lost.
   script.DoWhen([] { return LoggingActive == 0; }, [this] { sim_.SetLineDown(true); });
   script.DoWhen([&] { return quiet(sim_); }, [] { plat::test::AdvanceFakeClock(7500); });
@@ -292,14 +306,7 @@ TEST_F(LiveStreamTest, ALinkBackWhileALogIsLoadedIsWatchedAgain) {
       << "the ECU counted as connected when the window ended";
 
   // The line drops again, for longer than 6 s.
-  sim_.SetLineDown(true);
-  WaitForQuiet();
-  plat::test::AdvanceFakeClock(LinkLostTimeoutMs);
-  PumpUntil([] { return false; }, 300);
-  EXPECT_EQ(EcuConnected, 1);
-  plat::test::AdvanceFakeClock(1);
-  ASSERT_TRUE(PumpUntil([] { return EcuConnected == 0; }, 3000));
-  EXPECT_EQ(ReconnectPending, 1);
+  DropTheLineUntilTheLinkIsLost();
   EXPECT_EQ(DingsPlayed(), dingsBefore + 2);
 
   // F8, "Start Log": "Reset Timer" and "K29 connect". The line is back with the ECU keeping
@@ -320,6 +327,48 @@ TEST_F(LiveStreamTest, ALinkBackWhileALogIsLoadedIsWatchedAgain) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Reset Timer");
   EXPECT_EQ(lines[1], "K29 connect");
+}
+
+// A log is loaded (the ECU took "K29 stop") and the ECU then starts a read of its own: the read
+// marks it connected, but says nothing of its stream, so the silence asked for stands. The
+// window gives the stream back when it ends all the same, and from there the silence counts:
+// 6000 ms of it are not yet a loss, 6001 are.
+TEST_F(LiveStreamTest, AReadTheEcuStartsUnderALoadedLogLeavesTheStreamToTheWindowsEnd) {
+  ASSERT_TRUE(StartUp());
+  ASSERT_EQ(EcuConnected, 1);
+  const int dingsBefore = DingsPlayed();
+  sim_.SetText("cad", "Own read");
+
+  test::WindowScript script;
+  ScriptAShortLog(script);
+  script.DoWhen([] { return LoggingActive == 0; }, [this] {
+    sim_.ClearReceived();
+    plat::test::ScriptFileDialog(logFolder + logFileName);
+    plat::test::ClickGadget(kDlLoadData);
+  });
+  // The ECU took the stop; then it reads its calibration out on its own.
+  script.DoWhen([this] { return sim_.WaitForLine("K29 stop", 0); }, [this] {
+    EXPECT_EQ(LiveStreamStopped, 1);
+    sim_.ClearReceived();
+    sim_.SendUnaskedFullRead();
+  });
+  script.DoWhen([] {
+    return carName == "Own read" && FullReadComplete == 1 && !plat::IsWindow(EcuLoadProgressWindowNo) &&
+           CurrentWindow == DataLoggingWindowNo;
+  }, [] {
+    EXPECT_EQ(EcuConnected, 1);
+    EXPECT_EQ(LiveStreamStopped, 1) << "a read of the ECU's own leaves the silence asked for";
+    plat::test::PressKey(DataLoggingWindowNo, plat::KeyEscape);
+  });
+  script.Start();
+  RunDataLoggingWindow(LauncherWindowNo);
+  ASSERT_TRUE(script.Finished());
+  ASSERT_TRUE(sim_.WaitForLine("K29 connect", 3000)) << "the window's end gives the stream back";
+  EXPECT_EQ(LiveStreamStopped, 0);
+
+  // The line drops for longer than 6 s: a loss, seen.
+  DropTheLineUntilTheLinkIsLost();
+  EXPECT_EQ(DingsPlayed(), dingsBefore + 1);
 }
 
 // ---- The stream restarted after a playback -------------------------------------------------------
