@@ -50,17 +50,25 @@ std::optional<std::string> ChosenPlatform(const DisplayEnvironment& env, const s
   return choice;
 }
 
+// The parts of a list such as "a;b" or "a:b" that are not empty.
+std::vector<std::string> NonEmptyParts(const std::string& list, char separator) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  while (from <= list.size()) {
+    std::size_t to = list.find(separator, from);
+    if (to == std::string::npos) to = list.size();
+    if (to > from) parts.push_back(list.substr(from, to - from));
+    from = to + 1;
+  }
+  return parts;
+}
+
 // The names of a platform list "a;b:options", lower case, without their options; empty
 // entries are left out.
 std::vector<std::string> PlatformNames(const std::string& choice) {
   std::vector<std::string> names;
-  std::size_t from = 0;
-  while (from <= choice.size()) {
-    std::size_t to = choice.find(';', from);
-    if (to == std::string::npos) to = choice.size();
-    const std::string entry = choice.substr(from, to - from);
+  for (const std::string& entry : NonEmptyParts(choice, ';')) {
     std::string name = Lower(entry.substr(0, entry.find(':')));
-    from = to + 1;
     if (!name.empty()) names.push_back(std::move(name));
   }
   return names;
@@ -255,13 +263,7 @@ std::vector<std::string> PlatformPluginFolders(const std::vector<std::string>& a
   if (const auto option = Option(args, "platformpluginpath")) folders.push_back(*option);
   if (const auto path = Variable("QT_QPA_PLATFORM_PLUGIN_PATH"); IsSet(path)) folders.push_back(*path);
   if (const auto list = Variable("QT_PLUGIN_PATH"); IsSet(list)) {
-    std::size_t from = 0;
-    while (from <= list->size()) {
-      std::size_t to = list->find(':', from);
-      if (to == std::string::npos) to = list->size();
-      if (to > from) folders.push_back(list->substr(from, to - from) + "/platforms");
-      from = to + 1;
-    }
+    for (const std::string& folder : NonEmptyParts(*list, ':')) folders.push_back(folder + "/platforms");
   }
   folders.push_back(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms");
   char exe[4096];
