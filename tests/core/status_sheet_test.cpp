@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "core/calibration.h"
@@ -276,6 +279,28 @@ struct PdfWord {
   std::string text;
 };
 
+// One word of pdftotext's box list from `at`, just past its "<word ":
+// xMin="x0" yMin="y0" xMax="x1" yMax="y1">text</word>, the box in points; false when the
+// text there has another form.
+bool ReadPdfWordBox(const std::string& page, std::size_t at, double (&box)[4], std::string& text) {
+  static constexpr std::string_view kNames[] = {"xMin=\"", " yMin=\"", " xMax=\"", " yMax=\""};
+  const char* const pageEnd = page.data() + page.size();
+  for (int i = 0; i < 4; ++i) {
+    if (page.compare(at, kNames[i].size(), kNames[i]) != 0) return false;
+    at += kNames[i].size();
+    if (at >= page.size() || !(std::isdigit(static_cast<unsigned char>(page[at])) || page[at] == '.')) return false;
+    const auto [end, ec] = std::from_chars(page.data() + at, pageEnd, box[i], std::chars_format::fixed);
+    if (ec != std::errc() || end == pageEnd || *end != '"') return false;
+    at = static_cast<std::size_t>(end - page.data()) + 1;
+  }
+  if (page.compare(at, 1, ">") != 0) return false;
+  ++at;
+  const std::size_t close = page.find("</word>", at);
+  if (close == std::string::npos) return false;
+  text = page.substr(at, close - at);
+  return text.find('<') == std::string::npos;
+}
+
 // The words of the last printed page with their boxes in millimetres, from pdftotext.
 bool ReadPdfWords(const std::string& pdf, const std::string& html, std::vector<PdfWord>& words) {
   const std::string command = "pdftotext -bbox '" + pdf + "' '" + html + "' 2>/dev/null";
@@ -284,14 +309,15 @@ bool ReadPdfWords(const std::string& pdf, const std::string& html, std::vector<P
   std::stringstream s;
   s << in.rdbuf();
   const std::string page = s.str();
-  static const std::regex word(
-      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+  constexpr std::string_view kWordStart = "<word ";
   constexpr double kMmPerPoint = 25.4 / 72.0;
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), word); it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    const double y0 = std::stod(m[2].str());
-    words.push_back({std::stod(m[1].str()) * kMmPerPoint, y0 * kMmPerPoint, std::stod(m[3].str()) * kMmPerPoint,
-                     (std::stod(m[4].str()) - y0) * kMmPerPoint, m[5].str()});
+  for (std::size_t at = page.find(kWordStart); at != std::string::npos; at = page.find(kWordStart, at)) {
+    at += kWordStart.size();
+    double box[4];
+    std::string text;
+    if (!ReadPdfWordBox(page, at, box, text)) continue;
+    words.push_back({box[0] * kMmPerPoint, box[1] * kMmPerPoint, box[2] * kMmPerPoint, (box[3] - box[1]) * kMmPerPoint,
+                     text});
   }
   return !words.empty();
 }

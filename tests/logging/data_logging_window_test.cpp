@@ -39,6 +39,7 @@
 #include "platform/ui.h"
 #include "logging/log_test_support.h"
 #include "support/ecu_port_lines.h"
+#include "support/mark_contrast.h"
 #include "support/program_fixture.h"
 #include "support/sim_program_fixture.h"
 #include "tuning/tuning_loop.h"
@@ -238,6 +239,28 @@ TEST_F(DataLoggingWindowTest, OpensWithItsCaptionsAndNothingToPlay) {
   EXPECT_TRUE(OnDataLoggingGadget(kDlExit));
   EXPECT_TRUE(OnDataLoggingMenu(2532));
   EXPECT_TRUE(OnDataLoggingMenu(2533));
+}
+
+// Each slot's box is filled with the legend colour of its place in the field (dark purple,
+// blue, red, green) and shows its tick against it, black label or white.
+TEST_F(DataLoggingWindowTest, EveryTickedSlotBoxShowsItsTickOnItsLegendColour) {
+  constexpr uint32_t kLegend[] = {0x400040, 0xFF0000, 0x0000FF, 0x008000};
+  constexpr int kShot = 2700;
+  for (int k = 1; k <= kLogSlotCount; ++k) EXPECT_EQ(plat::GetGadgetState(kLogSlotGadgets[k].checkBox), 1) << k;
+  ASSERT_TRUE(plat::GrabWindowImage(DataLoggingWindowNo, kShot));
+  for (int k = 1; k <= kLogSlotCount; ++k) {
+    const int box = kLogSlotGadgets[k].checkBox;
+    SCOPED_TRACE("slot " + std::to_string(k));
+    const testing::MarkReading tick = testing::ReadMark(kShot, box);
+    EXPECT_EQ(tick.fill, kLegend[(k - 1) % 4]) << tick.Describe();
+    EXPECT_GE(tick.markPixels, testing::kMarkPixels) << tick.Describe();
+  }
+  // An empty box shows nothing the measure takes for a tick.
+  plat::SetGadgetState(kLogSlotGadgets[1].checkBox, 0);
+  plat::SetGadgetState(kLogSlotGadgets[2].checkBox, 0);
+  ASSERT_TRUE(plat::GrabWindowImage(DataLoggingWindowNo, kShot));
+  EXPECT_EQ(testing::ReadMark(kShot, kLogSlotGadgets[1].checkBox).markPixels, 0);
+  EXPECT_EQ(testing::ReadMark(kShot, kLogSlotGadgets[2].checkBox).markPixels, 0);
 }
 
 TEST_F(DataLoggingWindowTest, OfflineRecordingTakesATenthOfASecondATick) {

@@ -39,6 +39,7 @@
 #include "platform/ui.h"
 #include "logging/log_test_support.h"
 #include "logging/power_script_link.h"
+#include "support/mark_contrast.h"
 #include "support/program_fixture.h"
 #include "support/pty_fixture.h"
 
@@ -278,6 +279,36 @@ TEST_F(PowerWindowTest, OpensWithItsSettingsAndClosesByEveryWay) {
   RunPowerLoggingWindow(LauncherWindowNo);
   EXPECT_FALSE(plat::IsImage(2786));
   EXPECT_EQ(CurrentWindow, LauncherWindowNo);
+}
+
+// Each channel's box is filled with its channel's colour, from dark purple (RPM) through
+// yellow (Gear) and cyan (Inj), and shows its tick against it; so does " Trigger on".
+TEST_F(PowerWindowTest, EveryTickedChannelBoxShowsItsTickOnItsColour) {
+  for (auto& on : PowerLoggingSlotOn) on = 1;
+  RunSteps({[] {
+    struct Box {
+      int gadget;
+      uint32_t colour;
+    };
+    constexpr Box kBoxes[] = {{1754, 0x400040}, {1757, 0xFF0000}, {1760, 0x0000FF}, {1763, 0x008000},
+                              {1766, 0x4080FF}, {1769, 0x00FFFF}, {1772, 0x00FF00}, {1775, 0xFF00FF},
+                              {1807, 0xFF0080}, {1810, 0xFFFF00}, {1813, 0x808040}, {1816, 0x004080},
+                              {1819, 0x8000FF}, {1822, 0xFF8080}, {1825, 0x008080}};
+    constexpr int kShot = 2700;
+    EXPECT_TRUE(plat::GrabWindowImage(PowerLoggingWindowNo, kShot));
+    for (const Box& b : kBoxes) {
+      SCOPED_TRACE("box " + std::to_string(b.gadget));
+      EXPECT_EQ(plat::GetGadgetState(b.gadget), 1);
+      const testing::MarkReading tick = testing::ReadMark(kShot, b.gadget);
+      EXPECT_EQ(tick.fill, b.colour) << tick.Describe();
+      EXPECT_GE(tick.markPixels, testing::kMarkPixels) << tick.Describe();
+    }
+    EXPECT_EQ(plat::GetGadgetState(kTriggerBox), 1);
+    const testing::MarkReading trigger = testing::ReadMark(kShot, kTriggerBox);
+    EXPECT_GE(trigger.markPixels, testing::kMarkPixels) << "Trigger on: " << trigger.Describe();
+    plat::test::PressKey(PowerLoggingWindowNo, plat::KeyEscape);
+    return true;
+  }});
 }
 
 // Ticks the window timer `n` times with the ECU clock 20 ms further each time.
