@@ -1,8 +1,8 @@
 #include "core/problem_report.h"
 
-#include <cstdio>
 #include <system_error>
 
+#include "platform/readable_text.h"
 #include "platform/ui.h"
 
 namespace k29 {
@@ -18,9 +18,7 @@ void ReportProblem(std::string_view what, std::string_view subject, std::string_
     line += ": ";
     line += reason;
   }
-  line += '\n';
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
+  plat::WriteErrorLine(line);
 }
 
 std::string SystemErrorText(int code) { return std::generic_category().message(code); }

@@ -9,7 +9,9 @@
 namespace k29 {
 
 // Writes "k29: <what>: <subject>: <reason>" and a line end to standard error; an empty
-// subject or reason is left out with its separator.
+// subject or reason is left out with its separator. The line goes out as one line of
+// readable text (plat::WriteErrorLine): names from outside are passed as they are, their
+// control characters and stray bytes are shown as escapes there.
 void ReportProblem(std::string_view what, std::string_view subject, std::string_view reason);
 
 // The system's text for an error number (errno), such as "Permission denied".

@@ -151,13 +151,14 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 // The map file name the start takes: only a name the plain MAP-file name rule leaves as
 // it stands. A name the rule changes would open another file than the one written
 // ("a..map" would open a.map), so none is taken, as for a blank value, and `*notTaken`
-// says which name it was (bounded, without control characters) and what it reads as.
+// says which name it was (its first characters as they stand: the line on standard error
+// shows a tab or an escape character in it as an escape) and what it reads as.
 std::string StoredMapFileName(std::string_view value, std::string* notTaken) {
   const std::string_view stored = TrimRight(value);
   std::string name = TextValueRead(stored);
   if (name == stored) return name;
   if (notTaken != nullptr) {
-    *notTaken = Quoted(BoundText(stored, kPlainFileNameMaxChars)) + " would read as " +
+    *notTaken = Quoted(FirstChars(stored, kPlainFileNameMaxChars)) + " would read as " +
                 (IsNoMapFileName(name) ? std::string("no name") : Quoted(name));
   }
   return {};

@@ -5,7 +5,6 @@ namespace k29 {
 namespace {
 
 constexpr bool IsControl(unsigned char c) { return c < 32 || c == 127; }
-constexpr bool InRange(unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; }
 
 // Keeps the whole characters of `text`, control characters left out, while there are at
 // most `maxChars` of them in at most `maxBytes` bytes.
@@ -33,39 +32,16 @@ std::string BoundChars(std::string_view text, std::size_t maxChars, std::size_t 
 
 }  // namespace
 
-std::size_t CharLength(std::string_view text, std::size_t at) {
-  if (at >= text.size()) return 0;
-  const unsigned char lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) return 1;
-  // The length of the sequence the lead byte starts and the range of its second byte,
-  // which rules out overlong forms, surrogates and values above U+10FFFF.
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  if (InRange(lead, 0xC2, 0xDF)) {
-    length = 2;
-  } else if (InRange(lead, 0xE0, 0xEF)) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (InRange(lead, 0xF0, 0xF4)) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 1;  // a continuation byte on its own, or a byte no sequence starts with
-  }
-  if (text.size() - at < length) return 1;
-  if (!InRange(static_cast<unsigned char>(text[at + 1]), low, high)) return 1;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (!InRange(static_cast<unsigned char>(text[at + k]), 0x80, 0xBF)) return 1;
-  }
-  return length;
-}
-
 std::size_t CountChars(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) ++count;
   return count;
+}
+
+std::string_view FirstChars(std::string_view text, std::size_t maxChars) {
+  std::size_t end = 0;
+  for (std::size_t chars = 0; end < text.size() && chars < maxChars; ++chars) end += CharLength(text, end);
+  return text.substr(0, end);
 }
 
 std::string BoundText(std::string_view text, std::size_t maxChars) {

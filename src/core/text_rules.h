@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/readable_text.h"
+
 namespace k29 {
 
 // Longest plain file name PlainFileName returns, in characters.
@@ -32,11 +34,10 @@ bool HasMapExtension(std::string_view name);
 // folder, never the manual, the settings file or another file. " " stays " ".
 std::string PlainMapFileName(std::string_view text);
 
-// A character is one valid UTF-8 sequence (no overlong form, no surrogate, nothing above
-// U+10FFFF), or one byte that is not part of such a sequence: a stray byte counts as one
-// character, so a text of n characters is never longer than 4 x n bytes.
-// The length in bytes of the character that starts at `at` (0 at the end of the text).
-std::size_t CharLength(std::string_view text, std::size_t at);
+// A character is one valid UTF-8 sequence, or one byte that is not part of such a
+// sequence (platform/readable_text.h): the rules below count characters so, the same way
+// as the lines on standard error show them.
+using plat::CharLength;
 
 // Removes control characters (below 32 and 127) and keeps at most `maxChars`
 // characters of what is left.
@@ -46,5 +47,10 @@ std::string BoundTextBytes(std::string_view text, std::size_t maxBytes);
 
 // Number of characters of a text as BoundText counts them.
 std::size_t CountChars(std::string_view text);
+
+// The first `maxChars` characters of a text as they stand, control characters counted and
+// kept: for quoting a name from outside in a line on standard error, which shows them as
+// escapes.
+std::string_view FirstChars(std::string_view text, std::size_t maxChars);
 
 }  // namespace k29

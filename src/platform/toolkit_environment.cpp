@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -86,6 +87,7 @@ DisplayEnvironment CurrentDisplayEnvironment() {
   env.sessionType = Variable("XDG_SESSION_TYPE");
   env.runtimeFolder = Variable("XDG_RUNTIME_DIR");
   env.waylandSocket = Variable("WAYLAND_SOCKET");
+  env.xAuthority = Variable("XAUTHORITY");
   return env;
 }
 
@@ -131,9 +133,10 @@ std::string MissingDisplayLine(const DisplayEnvironment& env, const std::vector<
 
 namespace {
 
-// Why the X display the toolkit would open cannot be used; "" when it can.
+// Why the X display the toolkit would open cannot be used; "" when it can. `*refused` tells
+// whether a server there turned the connection away.
 std::string XProblem(const DisplayEnvironment& env, const std::vector<std::string>& args,
-                     const DisplayProbes& probes, std::string* name) {
+                     const DisplayProbes& probes, std::string* name, bool* refused) {
   std::string source;
   if (const auto option = Option(args, "display")) {
     *name = *option;
@@ -144,8 +147,13 @@ std::string XProblem(const DisplayEnvironment& env, const std::vector<std::strin
   } else {
     return "DISPLAY is not set";
   }
-  const std::string why = probes.xServer(*name);
-  return why.empty() ? "" : source + ": " + why;
+  const XServerAnswer answer = probes.xServer(*name);
+  if (answer.why.empty()) return "";
+  *refused = answer.refused;
+  if (!answer.refused) return source + ": " + answer.why;
+  // The server wants a cookie the connection did not bring: say where it was looked for.
+  return source + ": " + answer.why + "; " +
+         (env.xAuthority ? "XAUTHORITY=" + *env.xAuthority : std::string("XAUTHORITY is not set"));
 }
 
 // Why the Wayland display the toolkit would open cannot be used; "" when it can.
@@ -179,13 +187,13 @@ std::string UnusableDisplayLine(const DisplayEnvironment& env, const std::vector
     platforms.push_back("xcb");
   }
   std::vector<std::string> problems;
-  bool triesX = false;
+  bool triesX = false, xRefused = false;
   std::string xName;
   for (const std::string& platform : platforms) {
     std::string problem;
     if (platform == "xcb") {
       triesX = true;
-      problem = XProblem(env, args, probes, &xName);
+      problem = XProblem(env, args, probes, &xName, &xRefused);
     } else if (IsWayland(platform)) {
       problem = WaylandProblem(env, probes);
     } else {
@@ -201,6 +209,9 @@ std::string UnusableDisplayLine(const DisplayEnvironment& env, const std::vector
   line += "); ";
   if (!triesX) {
     line += "start a Wayland compositor, or run it under xvfb-run -a with QT_QPA_PLATFORM=xcb";
+  } else if (xRefused) {
+    line += "run it as the user whose X session that is, or set XAUTHORITY to a file that holds that server's "
+            "cookie (xauth list " + xName + " shows the one in a file)";
   } else if (xName.empty()) {
     line += "start an X server and set DISPLAY to it (e.g. DISPLAY=:0), or run it under xvfb-run -a";
   } else {
@@ -213,26 +224,89 @@ namespace {
 // The last X connection a probe opened, held until the toolkit has its own: an X server
 // whose last client leaves resets itself, and for that moment refuses new ones.
 xcb_connection_t* g_heldXConnection = nullptr;
+
+// Catches what is written to standard error (file descriptor 2, below the C library's
+// buffer) from its construction until Release, and hands back its first kMaxBytes bytes.
+// libxcb writes an X server's reason for refusing a connection there by itself.
+class CaughtStandardError {
+ public:
+  static constexpr std::size_t kMaxBytes = 1024;
+
+  CaughtStandardError() {
+    std::fflush(stderr);
+    // The real standard error, kept apart; with none open there is nothing to keep quiet.
+    saved_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (saved_ < 0) return;
+    int ends[2];
+    // Writes into a full pipe fail instead of waiting: no one reads it before Release.
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0 || ::dup2(ends[1], 2) < 0) {
+      ::close(saved_);
+      saved_ = -1;
+      return;
+    }
+    ::close(ends[1]);
+    caught_ = ends[0];
+  }
+  ~CaughtStandardError() { Release(); }
+  CaughtStandardError(const CaughtStandardError&) = delete;
+  CaughtStandardError& operator=(const CaughtStandardError&) = delete;
+
+  // Gives standard error back and returns what was written to it meanwhile.
+  std::string Release() {
+    std::string text;
+    if (saved_ < 0) return text;
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+    char buffer[256];
+    while (text.size() < kMaxBytes) {
+      const ssize_t n = ::read(caught_, buffer, std::min(sizeof buffer, kMaxBytes - text.size()));
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(caught_);
+    return text;
+  }
+
+ private:
+  int saved_ = -1;
+  int caught_ = -1;
+};
+
+// A server's reason as libxcb wrote it, without the line ends, blanks and NUL bytes after it.
+std::string TrimmedReason(std::string text) {
+  while (!text.empty() && (text.back() == '\0' || std::isspace(static_cast<unsigned char>(text.back())))) {
+    text.pop_back();
+  }
+  return text;
+}
+
 }  // namespace
 
-std::string ProbeXServer(const std::string& name) {
+XServerAnswer ProbeXServer(const std::string& name) {
   int screen = 0;
+  CaughtStandardError caught;
   xcb_connection_t* connection = xcb_connect(name.c_str(), &screen);
   const int error = xcb_connection_has_error(connection);
+  const std::string reason = TrimmedReason(caught.Release());
   if (error == 0) {
     std::swap(connection, g_heldXConnection);
-    if (connection == nullptr) return "";
+    if (connection == nullptr) return {};
   }
   xcb_disconnect(connection);
   switch (error) {
     case 0:
-      return "";
+      return {};
     case XCB_CONN_CLOSED_PARSE_ERR:
-      return "not the name of an X display";
+      return {"not the name of an X display"};
     case XCB_CONN_CLOSED_INVALID_SCREEN:
-      return "the X server there has no screen " + std::to_string(screen);
+      return {"the X server there has no screen " + std::to_string(screen)};
     default:
-      return "no X server accepts a connection there";
+      // libxcb gives the same error whether no one listens or a server answered the
+      // connection with a refusal; only a refusal comes with the server's reason.
+      if (!reason.empty()) return {"the X server there refused the connection: " + reason, true};
+      return {"no X server accepts a connection there"};
   }
 }
 

@@ -18,6 +18,7 @@ struct DisplayEnvironment {
   std::optional<std::string> sessionType = std::nullopt;    // XDG_SESSION_TYPE
   std::optional<std::string> runtimeFolder = std::nullopt;  // XDG_RUNTIME_DIR, as the user set it
   std::optional<std::string> waylandSocket = std::nullopt;  // WAYLAND_SOCKET, a connection handed down
+  std::optional<std::string> xAuthority = std::nullopt;     // XAUTHORITY, the file of X cookies
 };
 DisplayEnvironment CurrentDisplayEnvironment();
 
@@ -31,11 +32,17 @@ DisplayEnvironment CurrentDisplayEnvironment();
 // program's arguments without the program's own name.
 std::string MissingDisplayLine(const DisplayEnvironment& env, const std::vector<std::string>& args);
 
+// What an X display's probe found.
+struct XServerAnswer {
+  std::string why;       // "" when the display can be used, else a short phrase that says why not
+  bool refused = false;  // a server is there but turned the connection away (its reason in `why`)
+};
+
 // What the toolkit would find when it opens a display: each answer is "" when the display
 // can be used, else a short phrase that says why not.
 struct DisplayProbes {
   // An X display by its name (":0", "host:10.0").
-  std::function<std::string(const std::string& name)> xServer;
+  std::function<XServerAnswer(const std::string& name)> xServer;
   // Whether a Wayland platform plug-in is installed where the toolkit looks for platforms.
   std::function<bool()> waylandPlugin;
   // A Wayland compositor's socket by its path.
@@ -50,18 +57,22 @@ struct DisplayProbes {
 // "wayland") and then X. X uses the "-display NAME" argument, else DISPLAY; Wayland needs
 // its platform plug-in and a compositor that accepts a connection on the socket
 // WAYLAND_DISPLAY names ("wayland-0" when unset): an absolute path, else a name in
-// XDG_RUNTIME_DIR (a connection handed down in WAYLAND_SOCKET counts as open).
+// XDG_RUNTIME_DIR (a connection handed down in WAYLAND_SOCKET counts as open). An X server
+// that refuses the connection is named with its reason and XAUTHORITY, the file the cookie
+// it asks for is taken from, and the advice is about that cookie.
 std::string UnusableDisplayLine(const DisplayEnvironment& env, const std::vector<std::string>& args,
                                 const DisplayProbes& probes);
 
-// The probes of this system: X by connecting to the server and leaving again at once,
+// The probes of this system: X by connecting to the server and leaving again at once (what
+// libxcb writes to standard error meanwhile, a refusing server's reason, is caught and
+// becomes part of the answer),
 // Wayland's plug-in by a "libqwayland*" file in a folder the toolkit takes its platforms
 // from (`args` may name one), its socket by connecting to it without waiting.
 DisplayProbes SystemDisplayProbes(const std::vector<std::string>& args);
 // An X server that accepts the probe's connection keeps it until ReleaseProbedDisplay
 // (the last one only): a server whose last client leaves resets itself and refuses
 // connections for that moment, so the probe leaves only once the toolkit is connected.
-std::string ProbeXServer(const std::string& name);
+XServerAnswer ProbeXServer(const std::string& name);
 void ReleaseProbedDisplay();
 std::string ProbeUnixSocket(const std::string& path);
 // The folders the toolkit takes its platform plug-ins from: "-platformpluginpath DIR",

@@ -16,11 +16,11 @@
 #include <QWheelEvent>
 
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/layer_hooks.h"
+#include "platform/readable_text.h"
 #include "platform/toolkit_environment.h"
 #include "platform/ui_internal.h"
 
@@ -254,7 +254,7 @@ void InitToolkit(int& argc, char** argv) {
   std::string problem = MissingDisplayLine(env, args);
   if (problem.empty()) problem = UnusableDisplayLine(env, args, SystemDisplayProbes(args));
   if (!problem.empty()) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
+    WriteErrorLine(problem);
     std::exit(1);
   }
   GiveToolkitRuntimeFolder();

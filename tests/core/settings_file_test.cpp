@@ -318,7 +318,7 @@ TEST(SettingsReadingRules, MapFileKey) {
   struct Case {
     std::string text;
     const char* expected;
-    const char* note;  // "": taken without a note
+    std::string note;  // "": taken without a note
   };
   const Case cases[] = {
       {"MAP_File = my.map\r\n", "my.map", ""},
@@ -334,8 +334,13 @@ TEST(SettingsReadingRules, MapFileKey) {
        "\"C:\\kelvatra_29\\old.map\" would read as \"old.map\""},
       {"MAP_File = a..map\r\n", "", "\"a..map\" would read as \"a.map\""},
       {"MAP_File = ..\r\n", "", "\"..\" would read as no name"},
-      // The tab is left out of the note, so it never reaches a terminal.
-      {"MAP_File = a\tb.map\r\n", "", "\"ab.map\" would read as \"ab.map\""},
+      // The note quotes the name as it stands, tab and all: the report line shows it as an
+      // escape, so the note says what the file holds.
+      {"MAP_File = a\tb.map\r\n", "", "\"a\tb.map\" would read as \"ab.map\""},
+      {"MAP_File = \x1b[2J.map\r\n", "", "\"\x1b[2J.map\" would read as \"[2J.map\""},
+      // Quoted to 80 characters, control characters counted as characters.
+      {"MAP_File = " + std::string(100, '\a') + "x.map\r\n", "",
+       "\"" + std::string(80, '\a') + "\" would read as \"x.map\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -4,6 +4,7 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -143,6 +144,13 @@ int LinesStartingWith(const std::string& err, const std::string& start) {
   return count;
 }
 
+// `piece` `times` times over.
+std::string Repeated(const std::string& piece, std::size_t times) {
+  std::string text;
+  for (std::size_t k = 0; k < times; ++k) text += piece;
+  return text;
+}
+
 // A settings file naming a MAP file by a name the plain-file-name rule changes: the start
 // opens no file (it asks for one, as for a blank name), says so in one short line on
 // standard error, and at exit the key names no file. Beside each name lies the file it
@@ -152,6 +160,7 @@ struct StoredNameCase {
   std::string stored;   // the value in K29.ini
   std::string readsAs;  // the plain MAP-file name it gives: a file of another car
   std::string shown;    // the stored name as the line shows it ("": an ordinary name)
+  std::string readsAsShown = "";  // readsAs as the line shows it ("": as it is)
 };
 
 void PrintTo(const StoredNameCase& c, std::ostream* os) { *os << c.what; }
@@ -185,10 +194,13 @@ TEST_P(StoredMapNameTest, TheStartOpensOnlyTheNamedFile) {
     ASSERT_EQ(plat::test::AskedDialogs().size(), 1u);
     EXPECT_EQ(plat::test::AskedDialogs()[0].title, "Load MAP File");
     EXPECT_EQ(LinesStartingWith(err, what), 1) << err;
-    const std::string line =
-        what + Base() + "K29.ini: \"" + c.shown + "\" would read as \"" + c.readsAs + "\"\n";
+    const std::string line = what + Base() + "K29.ini: \"" + c.shown + "\" would read as \"" +
+                             (c.readsAsShown.empty() ? c.readsAs : c.readsAsShown) + "\"\n";
     EXPECT_NE(err.find(line), std::string::npos) << err;
   }
+  // Whatever the name holds, nothing but the line ends is a control character.
+  const auto isControl = [](char ch) { return (ch >= 0 && ch < 32 && ch != '\n') || ch == 127; };
+  EXPECT_EQ(std::count_if(err.begin(), err.end(), isControl), 0) << err;
   for (const auto& box : plat::test::AskedBoxes()) EXPECT_LE(box.text.size(), 200u) << box.title;
 
   ShutDown();
@@ -204,9 +216,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Cut to 80 characters, then room made for the extension it lost.
         StoredNameCase{"eighty one characters", std::string(77, 'n') + ".map", std::string(76, 'n') + ".map",
                        std::string(77, 'n') + ".ma"},
-        // Each stray byte is one character.
+        // Each stray byte is one character, quoted to 80 and then shown as an escape.
         StoredNameCase{"a letter and a million stray bytes", "a" + std::string(1000000, '\x80'),
-                       "a" + std::string(75, '\x80') + ".map", "a" + std::string(79, '\x80')},
+                       "a" + std::string(75, '\x80') + ".map", "a" + Repeated("\\x80", 79),
+                       "a" + Repeated("\\x80", 75) + ".map"},
+        StoredNameCase{"a million escape characters", "a" + std::string(1000000, '\x1b') + "b.map", "ab.map",
+                       "a" + Repeated("\\x1b", 79)},
+        // Control characters and 8-bit controls reach the line as escapes.
+        StoredNameCase{"a tab", "tab\tname.map", "tabname.map", "tab\\tname.map"},
+        StoredNameCase{"a title sequence and an 8-bit CSI", "\x1b]0;x\x07\x9b" "2J.map", "]0;x\x9b" "2J.map",
+                       "\\x1b]0;x\\x07\\x9b2J.map", "]0;x\\x9b2J.map"},
         StoredNameCase{"ordinary", "tune.map", "tune.map", ""}),
     [](const auto& info) {
       std::string n = info.param.what;

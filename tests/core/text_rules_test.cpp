@@ -59,6 +59,17 @@ TEST(TextRules, BoundsHoldInBytes) {
       {"stray bytes one by one", "a" + std::string(300, '\x80'), 255, "a" + std::string(254, '\x80')},
   };
   for (const Case& c : bytes) EXPECT_EQ(BoundTextBytes(c.text, c.bound), c.kept) << c.what;
+
+  // A name quoted in a report keeps its control characters (the report shows them as
+  // escapes); each is one character of the bound.
+  const Case quoted[] = {
+      {"control characters are kept and counted", "a\tb\x1b" "cd", 4, "a\tb\x1b"},
+      {"whole signs", "\xE2\x82\xAC\xE2\x82\xAC", 1, "\xE2\x82\xAC"},
+      {"a cut sequence is two characters", "\xE2\x82xyz", 2, "\xE2\x82"},
+      {"a short text stays whole", "ab\n", 80, "ab\n"},
+      {"a million escape characters", std::string(1000000, '\x1b'), 80, std::string(80, '\x1b')},
+  };
+  for (const Case& c : quoted) EXPECT_EQ(FirstChars(c.text, c.bound), c.kept) << c.what;
 }
 
 // A name from outside made of stray bytes is bounded like any other: 80 characters in 80

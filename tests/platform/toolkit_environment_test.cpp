@@ -106,6 +106,16 @@ std::map<std::string, std::string> BareEnvironment(const fs::path& home) {
   return env;
 }
 
+// The environment of the built program started in `dir`: a bare one, with its base folder,
+// its temporary files and a port that does not exist in `dir`.
+std::map<std::string, std::string> ProgramEnvironment(const fs::path& dir) {
+  std::map<std::string, std::string> env = BareEnvironment(dir);
+  env["K29_BASE_FOLDER"] = (dir / "base/").string();
+  env["K29_COM1"] = (dir / "no-such-port").string();
+  env["TMPDIR"] = dir.string();
+  return env;
+}
+
 // An X display where no server runs: neither its socket nor its lock file is there.
 std::string FreeXDisplay() {
   for (int n = 4700 + ::getpid() % 1000;; ++n) {
@@ -234,10 +244,7 @@ TEST(DisplayCheck, TheRunScriptDecidesTheSameBeforeItBuilds) {
 
 TEST(DisplayCheck, TheProgramWithoutADisplaySaysSoInOneLineAndFails) {
   const fs::path dir = k29::test::FreshTempFolder("k29_no_display_");
-  auto env = BareEnvironment(dir);
-  env["K29_BASE_FOLDER"] = (dir / "base/").string();
-  env["K29_COM1"] = (dir / "no-such-port").string();
-  env["TMPDIR"] = dir.string();
+  auto env = ProgramEnvironment(dir);
   const ChildResult r = RunChild({K29_PROGRAM_PATH}, env, "", 60);
   EXPECT_TRUE(r.exited) << "ended by signal " << r.status << ": " << r.err;
   EXPECT_EQ(r.status, 1);
@@ -256,12 +263,15 @@ struct FakeDisplays {
   bool waylandPlugin = false;
   std::vector<std::string> sockets = {};   // sockets where a compositor answers
   std::vector<std::string> asked = {};
+  std::vector<std::string> refusing = {};  // displays where an X server refuses the connection
 
   plat::DisplayProbes Probes() {
     plat::DisplayProbes p;
-    p.xServer = [this](const std::string& name) {
+    p.xServer = [this](const std::string& name) -> plat::XServerAnswer {
       asked.push_back("x " + name);
-      return std::count(xServers.begin(), xServers.end(), name) ? "" : "no server";
+      if (std::count(refusing.begin(), refusing.end(), name)) return {"refused: its reason", true};
+      if (std::count(xServers.begin(), xServers.end(), name)) return {};
+      return {"no server"};
     };
     p.waylandPlugin = [this] {
       asked.push_back("plug-in");
@@ -296,7 +306,27 @@ std::vector<UnusableCase> UnusableCases() {
     change(env);
     return env;
   };
+  // A server that wants a cookie the connection did not bring: the line names the file the
+  // cookie was looked for in, and the advice is about the cookie, not about starting one.
+  FakeDisplays refusing99;
+  refusing99.refusing = {":99"};
+  FakeDisplays refusing99WithCompositor = refusing99;
+  refusing99WithCompositor.waylandPlugin = true;
+  const std::string cookieAdvice =
+      "run it as the user whose X session that is, or set XAUTHORITY to a file that holds that server's cookie "
+      "(xauth list :99 shows the one in a file)";
   return {
+      {"an X server that refuses, XAUTHORITY not set", x99, {}, refusing99, {"x :99"},
+       start + "DISPLAY=:99: refused: its reason; XAUTHORITY is not set); " + cookieAdvice},
+      {"an X server that refuses, XAUTHORITY set",
+       with(x99, [](auto& e) { e.xAuthority = "/home/tuner/.Xauthority"; }), {}, refusing99, {"x :99"},
+       start + "DISPLAY=:99: refused: its reason; XAUTHORITY=/home/tuner/.Xauthority); " + cookieAdvice},
+      {"an empty XAUTHORITY is named as it is", with(x99, [](auto& e) { e.xAuthority = ""; }), {}, refusing99,
+       {"x :99"}, start + "DISPLAY=:99: refused: its reason; XAUTHORITY=); " + cookieAdvice},
+      {"no compositor, then an X server that refuses", both, {}, refusing99WithCompositor,
+       {"plug-in", "socket /run/user/5/wayland-9", "x :99"},
+       start + "WAYLAND_DISPLAY=wayland-9: no compositor at /run/user/5/wayland-9; DISPLAY=:99: refused: its "
+               "reason; XAUTHORITY is not set); " + cookieAdvice},
       {"an X server answers", x99, {}, {{":99"}}, {"x :99"}, ""},
       {"no X server answers", x99, {}, {}, {"x :99"}, start + "DISPLAY=:99: no server); " + startX99},
       {"-display names the one to open", x99, {"-display", ":5"}, {{":99"}}, {"x :5"},
@@ -393,20 +423,85 @@ TEST(DisplayCheck, TheSystemsProbes) {
                                         (plugins / "platforms").string()}));
   }
 
-  EXPECT_EQ(plat::ProbeXServer(FreeXDisplay()), "no X server accepts a connection there");
-  EXPECT_EQ(plat::ProbeXServer("not a display"), "not the name of an X display");
+  EXPECT_EQ(plat::ProbeXServer(FreeXDisplay()).why, "no X server accepts a connection there");
+  EXPECT_FALSE(plat::ProbeXServer(FreeXDisplay()).refused);
+  EXPECT_EQ(plat::ProbeXServer("not a display").why, "not the name of an X display");
   if (k29::test::XvfbInstalled()) {
     k29::test::OwnXServer server;
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
     // The server has no other client: it would reset when the probe leaves, and refuse
     // the next connection for that moment. The probe stays until it is let go.
-    EXPECT_EQ(plat::ProbeXServer(server.display()), "");
-    EXPECT_EQ(plat::ProbeXServer(server.display() + ".5"), "the X server there has no screen 5");
-    EXPECT_EQ(plat::ProbeXServer(server.display()), "");
+    EXPECT_EQ(plat::ProbeXServer(server.display()).why, "");
+    EXPECT_EQ(plat::ProbeXServer(server.display() + ".5").why, "the X server there has no screen 5");
+    EXPECT_EQ(plat::ProbeXServer(server.display()).why, "");
     plat::ReleaseProbedDisplay();
   }
   fs::remove_all(dir);
+}
+
+// An X authority file with one cookie, for every display (family "wild", no display number):
+// 16 bytes counting up from `first`.
+void WriteCookieFile(const fs::path& path, unsigned char first) {
+  std::string bytes = "\xff\xff";
+  const auto field = [&bytes](const std::string& text) {
+    bytes += static_cast<char>(text.size() >> 8);
+    bytes += static_cast<char>(text.size() & 0xFF);
+    bytes += text;
+  };
+  std::string cookie;
+  for (int k = 0; k < 16; ++k) cookie += static_cast<char>(first + k);
+  for (const std::string& text : {std::string(), std::string(), std::string("MIT-MAGIC-COOKIE-1"), cookie}) {
+    field(text);
+  }
+  k29::test::WriteBytes(path, bytes);
+}
+
+// An X server that wants a cookie (it was started with a cookie file of its own), beside a
+// file with that cookie and one with another server's.
+class DisplayCheckOnARefusingXServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!k29::test::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    dir = k29::test::FreshTempFolder("k29_refusing_x_");
+    WriteCookieFile(dir / "server.cookie", 1);
+    WriteCookieFile(dir / "other.cookie", 101);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why, 30000, {"-auth", (dir / "server.cookie").string()})) << why;
+  }
+  void TearDown() override {
+    server.End();
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  fs::path dir;
+  k29::test::OwnXServer server;
+};
+
+// The probe of this system says that the server refused, with the server's reason, and
+// libxcb's own lines stay off standard error; with the cookie the display opens.
+TEST_F(DisplayCheckOnARefusingXServer, TheSystemsProbeSaysItRefused) {
+  const struct {
+    const char* what;
+    fs::path cookies;
+    std::string why;  // "" when the display opens
+  } cases[] = {
+      {"no cookie", dir / "none",
+       "the X server there refused the connection: Authorization required, but no authorization protocol "
+       "specified"},
+      {"another server's cookie", dir / "other.cookie",
+       "the X server there refused the connection: Invalid MIT-MAGIC-COOKIE-1 key"},
+      {"the server's cookie", dir / "server.cookie", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EnvFor cookies("XAUTHORITY", c.cookies.string());
+    testing::internal::CaptureStderr();
+    const plat::XServerAnswer answer = plat::ProbeXServer(server.display());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(answer.why, c.why);
+    EXPECT_EQ(answer.refused, !c.why.empty());
+  }
+  plat::ReleaseProbedDisplay();
 }
 
 // The built program with a display that is named but cannot be opened: one line of its
@@ -425,10 +520,7 @@ TEST(DisplayCheck, TheProgramWithADisplayItCannotOpenSaysSoInOneLineAndFails) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto env = BareEnvironment(dir);
-    env["K29_BASE_FOLDER"] = (dir / "base/").string();
-    env["K29_COM1"] = (dir / "no-such-port").string();
-    env["TMPDIR"] = dir.string();
+    auto env = ProgramEnvironment(dir);
     env.insert(c.variables.begin(), c.variables.end());
     const auto started = std::chrono::steady_clock::now();
     const ChildResult r = RunChild({K29_PROGRAM_PATH}, env, "", 60);
@@ -443,6 +535,39 @@ TEST(DisplayCheck, TheProgramWithADisplayItCannotOpenSaysSoInOneLineAndFails) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "no long waits";
   }
   fs::remove_all(dir);
+}
+
+// The built program without the server's cookie: one line of the program's own that says
+// the server refused and names XAUTHORITY, status 1, and not a line of libxcb's.
+TEST_F(DisplayCheckOnARefusingXServer, TheProgramSaysSoInOneLineAndFails) {
+  const std::string start =
+      "k29: no display can be opened to show the windows on (DISPLAY=" + server.display() +
+      ": the X server there refused the connection: ";
+  const std::string advice =
+      "); run it as the user whose X session that is, or set XAUTHORITY to a file that holds that server's "
+      "cookie (xauth list " + server.display() + " shows the one in a file)\n";
+  const struct {
+    const char* what;
+    std::optional<std::string> xAuthority;
+    std::string line;
+  } cases[] = {
+      // A root shell on a desktop: no XAUTHORITY, and no cookie in the home folder.
+      {"XAUTHORITY not set", std::nullopt,
+       start + "Authorization required, but no authorization protocol specified; XAUTHORITY is not set" + advice},
+      {"another server's cookie", (dir / "other.cookie").string(),
+       start + "Invalid MIT-MAGIC-COOKIE-1 key; XAUTHORITY=" + (dir / "other.cookie").string() + advice},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto env = ProgramEnvironment(dir);
+    env["DISPLAY"] = server.display();
+    if (c.xAuthority) env["XAUTHORITY"] = *c.xAuthority;
+    const ChildResult r = RunChild({K29_PROGRAM_PATH}, env, "", 60);
+    EXPECT_TRUE(r.exited) << "ended by signal " << r.status << ": " << r.err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.line);
+    EXPECT_FALSE(fs::exists(dir / "base")) << "the program went on without a display";
+  }
 }
 
 // A Wayland display that cannot be opened beside an X display that can: the toolkit goes
@@ -630,11 +755,8 @@ TEST_F(RuntimeFolderTest, AFallbackFolderIsUsedAgain) {
 TEST_F(RuntimeFolderTest, TwoStartsWithTheNameTakenLeaveOneFallbackFolder) {
   ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
   ASSERT_EQ(::chmod(own.c_str(), 0777), 0);  // ours, but open to others
-  auto env = BareEnvironment(dir);
+  auto env = ProgramEnvironment(dir);
   env["QT_QPA_PLATFORM"] = "offscreen";
-  env["TMPDIR"] = dir.string();
-  env["K29_BASE_FOLDER"] = (dir / "base/").string();
-  env["K29_COM1"] = (dir / "no-such-port").string();
   for (int start = 1; start <= 2; ++start) {
     SCOPED_TRACE(start);
     const ChildResult r = RunChild({K29_PROGRAM_PATH}, env, "COM_Port Error", 60);
@@ -677,11 +799,8 @@ TEST_F(RuntimeFolderTest, GivenOnlyWhenTheVariableIsNotSet) {
 // say about it. The program is stopped once its start-up has reported the missing port,
 // which it does after the toolkit has started.
 TEST_F(RuntimeFolderTest, TheProgramStartsWithoutTheToolkitsRuntimeWarning) {
-  auto env = BareEnvironment(dir);
+  auto env = ProgramEnvironment(dir);
   env["QT_QPA_PLATFORM"] = "offscreen";
-  env["TMPDIR"] = dir.string();
-  env["K29_BASE_FOLDER"] = (dir / "base/").string();
-  env["K29_COM1"] = (dir / "no-such-port").string();
   const ChildResult r = RunChild({K29_PROGRAM_PATH}, env, "COM_Port Error", 60);
   EXPECT_NE(r.err.find("COM_Port Error"), std::string::npos) << "the start-up went as far as the port: " << r.err;
   EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;

@@ -63,7 +63,7 @@ void OwnXServer::End() {
   pid_ = 0;
 }
 
-bool OwnXServer::Start(std::string* why, int timeoutMs) {
+bool OwnXServer::Start(std::string* why, int timeoutMs, const std::vector<std::string>& moreArgs) {
   int number[2];
   if (pipe(number) != 0) {
     *why = "no pipe for the display number";
@@ -85,8 +85,12 @@ bool OwnXServer::Start(std::string* why, int timeoutMs) {
       dup2(quiet, 2);
     }
     const std::string fd = std::to_string(number[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+    args.insert(args.end(), moreArgs.begin(), moreArgs.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp("Xvfb", argv.data());
     _exit(127);
   }
   close(number[1]);

@@ -21,9 +21,9 @@ class OwnXServer {
   OwnXServer(const OwnXServer&) = delete;
   OwnXServer& operator=(const OwnXServer&) = delete;
 
-  // Starts Xvfb on a display number it picks itself; false, with the reason, when it does
-  // not come up within `timeoutMs`.
-  bool Start(std::string* why, int timeoutMs = 30000);
+  // Starts Xvfb on a display number it picks itself, with `moreArgs` after its own (such as
+  // "-auth FILE"); false, with the reason, when it does not come up within `timeoutMs`.
+  bool Start(std::string* why, int timeoutMs = 30000, const std::vector<std::string>& moreArgs = {});
   // ":N", once started.
   const std::string& display() const { return display_; }
   // Ends the server (also at destruction).
