@@ -40,7 +40,7 @@ void DispatchPowerModeLine(std::string_view line);
 // The ECU clock (seconds x 1000 + milliseconds) of a "pm1" or "pm2" line of its exact
 // length; none for any other line.
 std::optional<int32_t> PowerModeLineClock(std::string_view line);
-// A "pm1" or "pm2" line of its exact length: a line the receiver stores.
+// A "pm1" or "pm2" line of its exact length (the kind of line whose values are stored).
 bool IsWholePowerModeLine(std::string_view line);
 
 // Reads at most the bytes waiting now from the ECU byte source (a failed read is tried
