@@ -1,5 +1,7 @@
 #include "ecu_link/link_state.h"
 
+#include "platform/host.h"
+
 namespace k29 {
 
 int32_t EcuConnected = 0;
@@ -29,6 +31,23 @@ void ResetForFullRead() {
   FullReadComplete = 0;
   ProgressCount = 0;
   ReconnectPending = 0;
+}
+
+bool MarkLinkLostAfterSilence() {
+  if (EcuConnected != 1 || LinkSilenceTimer <= LinkLostTimeoutMs) return false;
+  EcuConnected = 0;
+  ReconnectPending = 1;
+  plat::PlaySound(DingSound);
+  return true;
+}
+
+bool MarkLinkHeardAgain() {
+  if (EcuConnected != 0 || ReconnectPending != 1) return false;
+  EcuConnected = 1;
+  LiveStreamStopped = 0;
+  plat::PlaySound(ChimeSound);
+  ChimePlayed = 1;
+  return true;
 }
 
 }  // namespace k29

@@ -19,7 +19,9 @@ extern int32_t ProgressCount;
 extern int32_t WaitingForEcu;
 // The ECU announced itself with the "_RTC" form of its replies (it has a clock).
 extern int32_t EcuHasClock;
-// The link was lost; the next complete line asks for a new full read.
+// The link was lost and the ECU has not been read again since: the next complete line of the
+// normal receiver asks for a new full read. In power-meter mode the power-mode lines mark the
+// link connected again and leave it set; the power window's end turns it into that read.
 extern int32_t ReconnectPending;
 // Sound 1 was played for a status reply; the ConnectionTimer clears it once a second.
 extern int32_t ChimePlayed;
@@ -69,5 +71,20 @@ inline constexpr int DingSound = 2;
 // answer yet, nothing read. A connection the program starts and a full read the ECU
 // starts on its own begin alike.
 void ResetForFullRead();
+
+// ---- A link lost and heard again: the one rule of both receivers -------------------------------
+// The normal receiver and the power-mode receiver decide alike when the link is lost and when
+// it is heard again; what each does besides (the full read, the load window) stays with it.
+//
+// On a receiver call that found no byte waiting: a connected link silent for longer than
+// LinkLostTimeoutMs is lost (not connected, a new read pending, sound 2). True when this call
+// marked it lost.
+bool MarkLinkLostAfterSilence();
+// A line heard while the link stands lost (not connected, a read pending): the ECU is
+// connected again and streams on its own, so whatever silence was asked of it is over and
+// its silence counts from this line on; sound 1. ReconnectPending stays as it is: the read
+// it stands for is asked by the normal receiver's reconnect rule, and in power-meter mode it
+// waits for the power window's end. True when this call marked the link heard again.
+bool MarkLinkHeardAgain();
 
 }  // namespace k29

@@ -173,26 +173,19 @@ bool DispatchStatusReply(std::string_view line) {
   return false;
 }
 
-// The link was lost and a line arrives: ask for a new full read. True when the rule took
-// the line. An ECU that talks again after a lost link streams on its own (a "K29 stop" the
-// program sent meanwhile may never have reached it): whatever silence was asked of it is
-// over, and its silence counts from this line on, as after an announcement.
+// The link was lost and a line arrives: the link is heard again (the one rule of both
+// receivers: connected, the silence asked of the ECU over, sound 1), and a new full read is
+// asked for, since the ECU may have restarted meanwhile. True when the rule took the line.
 bool ApplyReconnectRule() {
-  if (EcuConnected != 0 || ReconnectPending != 1) return false;
+  if (!MarkLinkHeardAgain()) return false;
   WriteGetDataReply();
-  EcuConnected = 1;
-  LiveStreamStopped = 0;
   WaitingForEcu = 1;
   ReconnectPending = 0;
-  PlayChime();
   return true;
 }
 
 void ApplyLinkLostRule() {
-  if (EcuConnected == 1 && LinkSilenceTimer > LinkLostTimeoutMs) {
-    EcuConnected = 0;
-    ReconnectPending = 1;
-    plat::PlaySound(DingSound);
+  if (MarkLinkLostAfterSilence()) {
     // A read cut off by the lost link leaves the calibration as it was before it.
     AbandonFullRead();
     // The load window of that read would wait for good, and its loop takes no key: it

@@ -10,7 +10,6 @@
 #include "ecu_link/link_state.h"
 #include "ecu_link/receiver.h"
 #include "logging/usb_log.h"
-#include "platform/host.h"
 
 namespace k29 {
 
@@ -50,14 +49,6 @@ int32_t ReadField(std::string_view fields, const PowerLineField& f) {
   return ReadInt32Field(fields, f.position - 1 - kTagLength, f.width);
 }
 
-void ApplyLinkLostRule() {
-  if (EcuConnected == 1 && LinkSilenceMs > LinkLostTimeoutMs) {
-    EcuConnected = 0;
-    ReconnectPending = 1;
-    plat::PlaySound(DingSound);
-  }
-}
-
 void TakeByte(uint8_t byte) {
   if (byte == '\r' || byte == '\n') {
     if (PowerLineTooLong) {
@@ -69,6 +60,10 @@ void TakeByte(uint8_t byte) {
     LinkSilenceMs = 0;
     const std::string line = std::move(EcuLineBuffer);
     EcuLineBuffer.clear();
+    // After a lost link the first whole power-mode line marks the ECU connected again; no
+    // full read is asked while the ECU is in power-meter mode. A line dropped or held back
+    // below as one of the old run still shows that the link is up.
+    if (IsWholePowerModeLine(line)) MarkLinkHeardAgain();
     if (droppingStale) {
       if (const auto clock = PowerModeLineClock(line)) {
         droppedClockMax = std::max(droppedClockMax.value_or(*clock), *clock);
@@ -121,6 +116,12 @@ int32_t WaitingBytes() { return EcuInput.inputCount != nullptr ? EcuInput.inputC
 
 std::span<const PowerLineKind> PowerLineKinds() { return kKinds; }
 
+bool IsWholePowerModeLine(std::string_view line) {
+  return std::ranges::any_of(kKinds, [line](const PowerLineKind& kind) {
+    return line.starts_with(kind.tag) && line.size() == kind.length;
+  });
+}
+
 std::optional<int32_t> PowerModeLineClock(std::string_view line) {
   for (const PowerLineKind& kind : kKinds) {
     if (!line.starts_with(kind.tag)) continue;
@@ -152,7 +153,7 @@ void DispatchPowerModeLine(std::string_view line) {
 void ReceivePowerModeLines() {
   const int32_t waiting = WaitingBytes();
   if (waiting <= 0) {
-    ApplyLinkLostRule();
+    MarkLinkLostAfterSilence();
     return;
   }
   // At most what was waiting now: a sender that never stops cannot hold the GUI thread.

@@ -40,13 +40,19 @@ void DispatchPowerModeLine(std::string_view line);
 // The ECU clock (seconds x 1000 + milliseconds) of a "pm1" or "pm2" line of its exact
 // length; none for any other line.
 std::optional<int32_t> PowerModeLineClock(std::string_view line);
+// A "pm1" or "pm2" line of its exact length (the kind of line whose values are stored).
+bool IsWholePowerModeLine(std::string_view line);
 
 // Reads at most the bytes waiting now from the ECU byte source (a failed read is tried
 // kEcuReadAttempts times), assembles lines in EcuLineBuffer (bounded as the receiver's:
 // a longer line is dropped and counted) and dispatches each. A line end while the buffer
 // holds 3 characters or fewer is dropped and the buffer kept. With no byte waiting it
 // applies the link-lost rule (more than 6000 ms of silence: not connected, reconnect
-// pending, sound 2).
+// pending, sound 2). After a lost link the first whole power-mode line marks the ECU
+// connected again (sound 1, its silence counting from that line) and is stored as any
+// other; the full read that a link back asks for waits for the end of power-meter mode
+// (ReconnectPending stays set). A fragment, a line of another tag or of a wrong length
+// marks nothing: right after a cable comes back the first line is often a cut one.
 void ReceivePowerModeLines();
 
 // ---- Lines from before a recording ------------------------------------------------------------

@@ -293,10 +293,18 @@ void StopWindow() {
   PlaybackPaused = 0;
   StopPowerLoggingWindowTimer();
   SendPowerMeterOff();
+  // A link lost and not read again since (the power-mode lines that came back asked no read)
+  // may have been an ECU that restarted: it stands lost, so that the first line of the normal
+  // stream asks for a full read by the reconnect rule. Nothing waits for an answer meanwhile
+  // (the no-answer rule would load a map file in place of the ECU's).
+  if (ReconnectPending == 1) EcuConnected = 0;
   if (EcuConnected == 0) {
     SendLiveDataStart();
-    EcuConnected = 1;
-    WaitingForEcu = 1;
+    // The stream the window stopped itself (a loaded or played log) comes back as it was.
+    if (ReconnectPending == 0) {
+      EcuConnected = 1;
+      WaitingForEcu = 1;
+    }
   }
   plat::SleepMs(200);
 }

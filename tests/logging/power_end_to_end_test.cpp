@@ -2,7 +2,8 @@
 // pseudo-terminal (its scripted run, and its own built-in run sample by sample), the window
 // timer records it into a .plg through the program's serial layer, the file is checked by
 // this test's own offsets, then played back; sample count and run times are compared with
-// what the run itself says.
+// what the run itself says. A loose cable in the middle of a run: the recording goes on
+// after the line comes back.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,8 +14,10 @@
 
 #include "core/calibration.h"
 #include "core/program_state.h"
+#include "core/window_loop.h"
 #include "ecu-sim/ecu_services.h"
 #include "ecu-sim/ecu_sim.h"
+#include "ecu_link/connection_supervisor.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_values.h"
 #include "ecu_link/receiver.h"
@@ -31,6 +34,8 @@
 #include "logging/power_script_link.h"
 #include "support/program_fixture.h"
 #include "support/pty_fixture.h"
+#include "platform/test_hooks.h"
+#include "platform/ui.h"
 
 namespace k29 {
 namespace {
@@ -197,6 +202,91 @@ TEST_F(PowerEndToEndTest, TheSimulatorsOwnRunFillsEveryMark) {
   EXPECT_LE(played.peakHpRpm, 6600);
   EXPECT_GT(played.peakNm, 300.0f);
   EXPECT_LT(played.peakNm, 460.0f);
+}
+
+// The cable comes loose halfway through the standard run and is back 7.5 s later; the ECU
+// runs on meanwhile (its lines are lost on the line), its run's clock by the script's steps.
+// The program's clock moves 25 ms a sample and 15 ms a tick while the line is down; the
+// ConnectionTimer and the window's timer tick together. The link is lost after more than
+// 6000 ms without a line, and the first sample back marks it connected again: from there the
+// times go on by the program's clock and then by the ECU clock's steps, so every sample
+// after the return is a record of a rising time and a sample of the playback.
+TEST_F(PowerEndToEndTest, ARecordingGoesOnAfterALooseCableComesBack) {
+  ASSERT_NO_FATAL_FAILURE(StartLink(ecusim::StandardPowerScript()));
+  plat::OpenWindow(LauncherWindowNo, 0, 0, 200, 100, "launcher");
+  SendPowerMeterOn();
+  SendResetTimer();
+  for (int k = 0; k < 200 && !sim.PowerMode(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(sim.PowerMode());
+  EcuConnected = 1;
+  int32_t clockMs = 10000;
+  plat::test::SetFakeClock(clockMs);
+  StartConnectionClock();
+  ASSERT_TRUE(StartPowerRecording());
+  auto tickBoth = [] {
+    OnConnectionTimer();
+    OnPowerLoggingWindowTimer();
+  };
+  const std::size_t total = script.size();
+  const std::size_t before = total / 2;   // samples before the cable comes loose
+  for (std::size_t k = 0; k < total; ++k) {
+    if (k == before) {
+      sim.SetLineDown(true);
+      for (int tick = 1; tick <= 500; ++tick) {
+        clockMs += 15;
+        plat::test::SetFakeClock(clockMs);
+        tickBoth();
+        if (tick == 400) {
+          EXPECT_EQ(EcuConnected, 1) << "6000 ms without a line";
+        } else if (tick == 401) {
+          EXPECT_EQ(EcuConnected, 0) << "6015 ms";
+        }
+      }
+      EXPECT_EQ(ReconnectPending, 1);
+      sim.SetLineDown(false);
+    }
+    if (k > 0) clockMs += kStepMs;
+    plat::test::SetFakeClock(clockMs);
+    ASSERT_TRUE(link.FeedOneSample(tickBoth)) << "sample " << k;
+    if (k == before) {
+      EXPECT_EQ(EcuConnected, 1) << "the first sample back";
+    }
+  }
+  const int32_t recordedMs = clockMs - 10000;
+  StopPowerRecording();
+  EXPECT_EQ(TransferErrorCount, 0);
+
+  // Sample k was stamped k x 25 ms by the ECU and taken at 10000 + k x 25 ms on the program's
+  // clock, 7500 ms later from the return on: its record time is k x 25 before the drop and
+  // k x 25 + 7500 after it (the time held through the drop, then went on by the program's
+  // clock). The duration is the time recorded.
+  std::ifstream in(Base() + "run_1.plg", std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const int32_t records = Le32(b, 0);
+  ASSERT_EQ(b.size(), static_cast<std::size_t>(firstRecordOffset) + 84u * static_cast<std::size_t>(records));
+  std::vector<int32_t> times;
+  std::vector<int32_t> expected;
+  for (int32_t r = 0; r < records; ++r) {
+    const int32_t t = Le32(b, static_cast<std::size_t>(firstRecordOffset) + 84u * static_cast<std::size_t>(r) + 80);
+    if (times.empty() || t != times.back()) times.push_back(t);
+  }
+  for (std::size_t k = 0; k < total; ++k) {
+    expected.push_back(static_cast<int32_t>(k * kStepMs + (k >= before ? 7500 : 0)));
+  }
+  EXPECT_EQ(times, expected);
+  EXPECT_EQ(Le32(b, 4), recordedMs);
+  EXPECT_EQ(Le32(b, 4), times.back());
+
+  // Played back: one sample per sample of the run, those after the return included, with the
+  // run's own speeds and times.
+  ASSERT_NO_FATAL_FAILURE(PlayBack(records));
+  const PowerRun& run = ProgramPowerRun();
+  ASSERT_EQ(run.sampleCount, static_cast<int32_t>(total));
+  for (const std::size_t k : {before - 1, before, before + 1, total - 1}) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(run.At(kTimeSamples, static_cast<int32_t>(k)), expected[k]);
+    EXPECT_EQ(run.At(kSpeedSamples, static_cast<int32_t>(k)), script[k].sample.speed);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The power-mode receiver: a "pm1" line filling its members, lengths, tags, fields, the
-// clock, line ends, the link-lost rule, its bounds, and a line split over two ticks on a
-// pseudo-terminal.
+// clock, line ends, the link-lost rule, its bounds, a lost link heard again under the
+// ConnectionTimer's clock, and a line split over two ticks on a pseudo-terminal.
 #include "logging/power_lines.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +10,18 @@
 #include <string>
 #include <thread>
 
+#include "core/program_state.h"
+#include "core/window_loop.h"
+#include "ecu_link/connection_supervisor.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_values.h"
 #include "ecu_link/receiver.h"
+#include "ecu_link/senders.h"
 #include "ecu_link/serial_port.h"
 #include "platform/test_hooks.h"
+#include "platform/ui.h"
 #include "support/ecu_port_lines.h"
+#include "support/program_fixture.h"
 #include "support/pty_fixture.h"
 
 namespace k29 {
@@ -272,6 +278,94 @@ TEST_F(PowerLinesTest, HeldLinesPassAfterASecondAndNothingIsHeldWithoutOldLines)
   EXPECT_FALSE(DropStalePowerModeLines().has_value());
   Feed(Pm1(30, 0, 2000, 0, 70, 100, 1, 118, 254, 312) + "\r\n");
   EXPECT_EQ(Live.tpsPercent, 70);
+}
+
+// ---- A lost link heard again, on the ConnectionTimer's clock -----------------------------------
+// The ConnectionTimer adds the time that passed to the link's silence (it runs no receiver in
+// power-meter mode); the power receiver runs after it on each tick, as the power window's
+// timer runs it during a recording.
+
+std::string written;
+int32_t LogWrite(std::string_view bytes) {
+  written.append(bytes);
+  return 1;
+}
+
+class PowerLinkTest : public testing::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    FakeBytes.clear();
+    FailReads = false;
+    EcuInput = EcuByteSource{FakeCount, FakeRead};
+    EcuOutput = EcuByteSink{LogWrite};
+    written.clear();
+    ResetEcuReceiver();
+    Live = LiveValues{};
+    plat::OpenWindow(LauncherWindowNo, 0, 0, 200, 100, "launcher");
+    PowerMeterMode = 1;
+    EcuConnected = 1;
+    plat::test::SetFakeClock(1000);
+    StartConnectionClock();
+  }
+  void TearDown() override {
+    UseEcuPortInput();
+    ResetEcuReceiver();
+    Live = LiveValues{};
+    ProgramTest::TearDown();
+  }
+  // At `ms` on the program's clock: a ConnectionTimer tick, then the ECU's `bytes` and a call
+  // of the power receiver.
+  void TickAt(int32_t ms, const std::string& bytes = "") {
+    plat::test::SetFakeClock(ms);
+    OnConnectionTimer();
+    FakeBytes.insert(FakeBytes.end(), bytes.begin(), bytes.end());
+    ReceivePowerModeLines();
+  }
+  static std::vector<int> Sounds() { return plat::test::PlayedSounds(); }
+};
+
+TEST_F(PowerLinkTest, TheFirstWholePowerModeLineAfterALostLinkMarksItConnected) {
+  const std::string line = Pm1(1, 0, 3000, 500, 90, 100, 2, 140, 250, 300);
+  TickAt(1000, line + "\r\n");
+  TickAt(7000);
+  EXPECT_EQ(EcuConnected, 1) << "6000 ms are not yet lost";
+  TickAt(7001);
+  EXPECT_EQ(EcuConnected, 0) << "6001 ms are";
+  EXPECT_EQ(ReconnectPending, 1);
+  EXPECT_EQ(Sounds(), std::vector<int>{2});
+
+  // The cable comes back. A fragment is no line; kept, it prefixes the next line, which then
+  // has a wrong length; a line of another tag is none of the ECU's power-mode lines. None of
+  // them marks the link heard.
+  Live.engineRpm = 0;
+  TickAt(8000, "pm1\r");
+  TickAt(8100, line + "\r");
+  EXPECT_EQ(TransferErrorCount, 1) << "the fragment and the line it prefixed";
+  TickAt(8200, "r01030000900\r");
+  EXPECT_EQ(EcuConnected, 0);
+  EXPECT_EQ(ReconnectPending, 1);
+  EXPECT_EQ(Live.engineRpm, 0);
+  EXPECT_EQ(Sounds(), std::vector<int>{2});
+
+  // The first whole one: connected again, its values stored, sound 1; no full read is asked
+  // in power-meter mode (nothing written), so the read stays pending for the window's end.
+  const std::string pm2 = "pm2" + F(9, 5) + F(200, 5) + F(4100, 5) + F(620, 4) + F(250, 4) + F(20, 4) +
+                          F(0, 4) + F(0, 4) + F(700, 5) + F(90, 5) + F(128, 4);
+  TickAt(8500, pm2 + "\r\n");
+  EXPECT_EQ(EcuConnected, 1);
+  EXPECT_EQ(Live.engineRpm, 4100);
+  EXPECT_EQ(Live.ecuTimeMs, 9200);
+  EXPECT_EQ(Sounds(), (std::vector<int>{2, 1}));
+  EXPECT_EQ(written, "");
+  EXPECT_EQ(ReconnectPending, 1);
+
+  // The silence counts again from that line.
+  TickAt(14500);
+  EXPECT_EQ(EcuConnected, 1);
+  TickAt(14501);
+  EXPECT_EQ(EcuConnected, 0);
+  EXPECT_EQ(Sounds(), (std::vector<int>{2, 1, 2}));
 }
 
 // ---- Through a pseudo-terminal ----------------------------------------------------------------

@@ -276,11 +276,14 @@ TEST_F(PowerLogTest, RecordTimesNeverFall) {
        {{15, S(5000)}, {30, S(5025)}, {45, S(10)}, {60, S(35)}, {75, S(60)}},
        {5000, 5025, 5040, 5065, 5090},
        {0, 25, 40, 65, 90}},
-      // The link is lost: the time stays where the ECU clock left it, lines or not.
-      {"a lost link",
-       {{15, S(800)}, {30, "", true}, {45, S(6900)}},
-       {800, 800, 800},
-       {0}},
+      // The link is lost: the time stays where the ECU clock left it (800, taken at 15 ms).
+      // The first whole line back marks the ECU connected: a change of source, so the time
+      // goes on by the program's clock (800 + 60 - 15 = 845) until the ECU clock's next
+      // value, then by its steps (6925: 845 + 15 = 860; 6950: 885).
+      {"a lost link that comes back",
+       {{15, S(800)}, {30, "", true}, {45, ""}, {60, S(6900)}, {75, S(6925)}, {90, S(6950)}},
+       {800, 800, 800, 845, 860, 885},
+       {0, 45, 60, 85}},
   };
   PowerLogTriggerOn = 0;
   for (const Case& c : cases) {

@@ -22,6 +22,8 @@
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_values.h"
 #include "ecu_link/receiver.h"
+#include "ecu_link/receiver_test_support.h"
+#include "ecu_link/senders.h"
 #include "ecu_link/serial_port.h"
 #include "logging/chart_backgrounds.h"
 #include "logging/log_file.h"
@@ -852,6 +854,144 @@ TEST_F(PowerWindowTest, DraggingOnTheChartPlacesTheCursorWhileThePlaybackGoesOn)
             }});
   EXPECT_FALSE(plat::IsLeftButtonDown());
   EXPECT_EQ(PlaybackRunning, 0);
+}
+
+// ---- Closing after a lost link ---------------------------------------------------------------------
+// A link lost during the window may have been an ECU that restarted: after the window the
+// program reads it again as after any link that came back (the first normal line asks "get
+// data"), whether or not the power-mode lines came back before the closing. A window whose
+// link was never lost closes as it always did: "PM off", and "K29 connect" only for a stream
+// the program stopped itself (a loaded or played log).
+
+std::string written;
+int32_t LogWrite(std::string_view bytes) {
+  written.append(bytes);
+  return 1;
+}
+// The lines written, without the runs of CR.
+std::vector<std::string> WrittenLines() {
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char c : written) {
+    if (c != '\r' && c != '\n') {
+      line += c;
+    } else if (!line.empty()) {
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  return lines;
+}
+
+// One sample of the ECU's run as its "pm1" line, stamped `ms` by the ECU clock.
+std::string Pm1Line(int32_t ms) {
+  ecusim::PowerSample sample;
+  sample.seconds = ms / 1000;
+  sample.milliseconds = ms % 1000;
+  sample.rpm = 3000 + ms % 1000;
+  sample.speed = 400;
+  sample.tpsPercent = 90;
+  sample.gear = 2;
+  return ecusim::FormatPowerLine1(sample) + "\r\n";
+}
+
+// The ECU sends `bytes`, then the window's timer ticks once.
+void PowerTick(const std::string& bytes = "") {
+  test::FakeInput().bytes += bytes;
+  OnPowerLoggingWindowTimer();
+}
+
+// The status bar's connection field after the timer's next refresh of it.
+std::string ConnectionFieldAfterRefresh() {
+  for (int k = 0; k < 10; ++k) PowerTick();
+  return plat::GetStatusBarText(kPowerStatusBar, 0);
+}
+
+struct ClosingCase {
+  const char* what;
+  int32_t connectedAtOpen;  // 0: a log was loaded or played before (the program stopped the stream)
+  bool lose;                // a recording whose line falls silent for more than 6 s
+  bool back;                // then the first whole "pm1" line of the ECU
+  // After the closing:
+  bool connectSent;         // "K29 connect" follows "PM off"
+  int32_t connected, reconnectPending, waiting;
+  bool readOnFirstLine;     // the first live line asks "get data"
+};
+const ClosingCase kClosingCases[] = {
+    {"recorded, never lost", 1, false, false, false, 1, 0, 0, false},
+    {"lost and not back", 1, true, false, true, 0, 1, 0, true},
+    {"lost and back", 1, true, true, true, 0, 1, 0, true},
+    {"a played log before, nothing lost", 0, false, false, true, 1, 0, 1, false},
+};
+const ClosingCase* closing = nullptr;
+
+TEST_F(PowerWindowTest, ClosingAfterALostLinkReadsTheEcuAgainOnItsFirstLine) {
+  EcuInput = EcuByteSource{test::FakeInputCount, test::FakeRead};
+  EcuOutput = EcuByteSink{LogWrite};
+  struct PortBack {
+    ~PortBack() {
+      UseEcuPortInput();
+      UseEcuPortOutput();
+    }
+  } portBack;
+  PowerLogTriggerOn = 0;
+  for (const ClosingCase& c : kClosingCases) {
+    SCOPED_TRACE(c.what);
+    closing = &c;
+    test::FakeInput() = test::FakeEcuInput{};
+    ResetEcuReceiver();
+    written.clear();
+    EcuConnected = c.connectedAtOpen;
+    ReconnectPending = WaitingForEcu = LiveStreamStopped = LiveStreamRestartArmed = 0;
+    LinkSilenceMs = 0;
+    Live = LiveValues{};
+    if (c.connectedAtOpen == 0) {
+      RunSteps({[] {
+        plat::test::PressCloseBox(PowerLoggingWindowNo);
+        return true;
+      }});
+    } else {
+      RunSteps({PressStartLog,
+                [] {
+                  if (LoggingActive != 1) return false;
+                  StopPowerLoggingWindowTimer();
+                  PowerTick(Pm1Line(20));
+                  if (closing->lose) {
+                    LinkSilenceMs = 6001;
+                    PowerTick();
+                    EXPECT_EQ(EcuConnected, 0);
+                    EXPECT_EQ(ReconnectPending, 1);
+                    EXPECT_EQ(ConnectionFieldAfterRefresh(), " Status: ECU not connect");
+                  }
+                  if (closing->back) {
+                    PowerTick(Pm1Line(7600));
+                    EXPECT_EQ(EcuConnected, 1);
+                    EXPECT_EQ(ConnectionFieldAfterRefresh(), " Status: ECU connect");
+                  }
+                  EXPECT_EQ(WrittenLines().back(), "Reset Timer") << "no read asked in power-meter mode";
+                  written.clear();
+                  plat::test::PressCloseBox(PowerLoggingWindowNo);
+                  return true;
+                }});
+    }
+    EXPECT_EQ(PowerMeterMode, 0);
+    std::vector<std::string> closed = WrittenLines();
+    const auto off = std::find(closed.begin(), closed.end(), "PM off");
+    ASSERT_NE(off, closed.end());
+    EXPECT_EQ(std::vector<std::string>(off + 1, closed.end()),
+              c.connectSent ? std::vector<std::string>{"K29 connect"} : std::vector<std::string>{});
+    EXPECT_EQ(EcuConnected, c.connected);
+    EXPECT_EQ(ReconnectPending, c.reconnectPending);
+    EXPECT_EQ(WaitingForEcu, c.waiting);
+
+    // The normal receiver's first line after the window.
+    written.clear();
+    test::FakeInput().bytes += "r01030000900\r";
+    ReceiveEcuLines();
+    EXPECT_EQ(WrittenLines(), c.readOnFirstLine ? std::vector<std::string>{"get data"} : std::vector<std::string>{});
+    EXPECT_EQ(EcuConnected, 1);
+    EXPECT_EQ(ReconnectPending, 0);
+  }
 }
 
 // ---- End to end: the launcher's button 7 against the simulated ECU ----------------------------
