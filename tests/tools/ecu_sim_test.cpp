@@ -1203,7 +1203,9 @@ TEST(EcuSimPower, TheRunStartsStandingAndPullsThroughTheGears) {
     EXPECT_LE(run[k].speed, run[k - 1].speed);
     EXPECT_GE(run[k].speed, run[k - 1].speed - 9);
     EXPECT_LE(run[k].boostKpa, run[k - 1].boostKpa);
-    if (k >= lifted + 20) EXPECT_LT(run[k].boostKpa, 100);
+    if (k >= lifted + 20) {
+      EXPECT_LT(run[k].boostKpa, 100);
+    }
     if (run[k].speed > 0) stopped = k;
   }
   EXPECT_LT(stopped, run.size() - 40) << "standing for the last second";
