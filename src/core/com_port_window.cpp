@@ -26,18 +26,21 @@ const plat::GadgetDef kGadgets[] = {
 int32_t g_previousPort = 0;
 int g_caller = 0;
 
-// "OK": the open port is closed and the chosen one opened. When it does not open, the
-// previous port is opened again, so the link is not left without a port; the user
-// has been told of the failure once, so that second try shows no box of its own.
+// "OK": the open port is closed and the chosen one opened, and a new connection starts
+// on it. When it does not open, the previous number comes back for the next start and
+// F3, and the link stays down: no port, nothing sent or read, no connection attempt. A
+// wait for the ECU that was still running ends with its port, so its no-answer fallback
+// never loads the settings' map file over the calibration in memory, not even while the
+// error box is shown.
 void ApplyChosenPort() {
   SerialClose(EcuPortHandle);
   EcuConnected = 0;
+  WaitingForEcu = 0;
   if (OpenEcuPort() == 1) {
     StartEcuSession(g_caller);
     return;
   }
   ComPortNumber = g_previousPort;
-  if (OpenEcuPortDevice()) StartEcuSession(g_caller);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_values.h"
 #include "ecu_link/senders.h"
+#include "ecu_link/serial_port.h"
 #include "logging/chart_backgrounds.h"
 #include "logging/csv_power_export.h"
 #include "logging/log_file.h"
@@ -285,6 +286,15 @@ void StartWindow() {
 
 // ---- Closing --------------------------------------------------------------------------------
 
+// The ECU's stream was asked for again: the link counts as up until the lost-link rule
+// finds it silent. With no port open nothing can answer, and the link stays down instead
+// of showing "ECU connect" for a few seconds and then ringing as a lost one.
+bool MarkLinkUpAfterAskingForTheStream() {
+  if (!EcuPortIsOpen()) return false;
+  EcuConnected = 1;
+  return true;
+}
+
 void StopWindow() {
   // A recording gets its count and duration; a playback, running or paused, is closed.
   StopPowerRecording();
@@ -301,10 +311,7 @@ void StopWindow() {
   if (EcuConnected == 0) {
     SendLiveDataStart();
     // The stream the window stopped itself (a loaded or played log) comes back as it was.
-    if (ReconnectPending == 0) {
-      EcuConnected = 1;
-      WaitingForEcu = 1;
-    }
+    if (ReconnectPending == 0 && MarkLinkUpAfterAskingForTheStream()) WaitingForEcu = 1;
   }
   plat::SleepMs(200);
 }
@@ -317,7 +324,7 @@ void OnStartLog() {
     SendPowerMeterOff();
     SendLiveDataStart();
     plat::SleepMs(250);
-    EcuConnected = 1;
+    MarkLinkUpAfterAskingForTheStream();
   }
   SendPowerMeterOn();
   // What the ECU sent since the window opened waited in the input queue with its clock of

@@ -19,6 +19,7 @@
 #include "core/window_loop.h"
 #include "ecu-sim/ecu_services.h"
 #include "ecu-sim/ecu_sim.h"
+#include "ecu_link/connection_supervisor.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_values.h"
 #include "ecu_link/receiver.h"
@@ -181,6 +182,11 @@ class PowerWindowTest : public testing::ProgramTest {
     DrawChartBackgroundImages();
     plat::OpenWindow(LauncherWindowNo, 0, 0, 200, 100, "launcher");
     CurrentWindow = LauncherWindowNo;
+    // The port the window talks on (the far end reads nothing back unless a test does).
+    ecuEnd_ = std::make_unique<test::PseudoTerminal>();
+    ASSERT_TRUE(ecuEnd_->ok());
+    ecuEnd_->PointComPortAt(1);
+    ASSERT_EQ(OpenEcuPort(), 1);
   }
   void TearDown() override {
     LogFile1.Close();
@@ -188,8 +194,11 @@ class PowerWindowTest : public testing::ProgramTest {
     PowerMeterMode = 0;
     powerZoom = 0;
     logFolder.clear();
+    if (EcuPortHandle != 0) SerialClose(EcuPortHandle);
+    ecuEnd_.reset();
     ProgramTest::TearDown();
   }
+  std::unique_ptr<test::PseudoTerminal> ecuEnd_;
 };
 
 TEST_F(PowerWindowTest, OpensWithItsSettingsAndClosesByEveryWay) {
@@ -358,6 +367,39 @@ TEST_F(PowerWindowTest, RecordsTheNextFreeFileAndStopLogFinalisesIt) {
   EXPECT_EQ(Le32(b, b.size() - 4), 10000) << "the last record's time";
   EXPECT_EQ(ReadFile(Base() + "abc_1.plg"), "first");
   EXPECT_EQ(ReadFile(Base() + "abc_2.plg"), "second");
+}
+
+// No port is open (a COM port chosen that did not open): nothing can answer the stream the
+// window asks for. "Start Log" and closing the window leave the link down, and the
+// lost-link rule finds nothing to ring for in the silence that follows.
+TEST_F(PowerWindowTest, WithNoPortStartLogAndClosingLeaveTheLinkDown) {
+  SerialClose(EcuPortHandle);
+  ecuEnd_->Drain();
+  PowerLogTriggerOn = 0;
+  RunSteps({PressStartLog,
+            [] {
+              if (LoggingActive != 1) return false;
+              EXPECT_EQ(EcuConnected, 0);
+              plat::test::ClickGadget(kStopLog);
+              return true;
+            },
+            [] {
+              if (LoggingActive != 0) return false;
+              plat::test::ClickGadget(kExit);
+              return true;
+            }});
+  EXPECT_EQ(EcuConnected, 0);
+  EXPECT_EQ(WaitingForEcu, 0);
+  StartConnectionClock();
+  for (int32_t ms = 0; ms < 7000; ms += 90) {
+    plat::test::AdvanceFakeClock(90);
+    OnConnectionTimer();
+  }
+  EXPECT_EQ(EcuConnected, 0);
+  EXPECT_EQ(ReconnectPending, 0);
+  const std::vector<int>& sounds = plat::test::PlayedSounds();
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), DingSound), 0);
+  EXPECT_EQ(ecuEnd_->ReadFor(100), "");
 }
 
 TEST_F(PowerWindowTest, ClosingDuringARecordingFinalisesItsHeader) {
