@@ -264,6 +264,7 @@ void StartEcuSession(int returnWindow) {
   // layer: the configured port is opened again, so a replugged adapter connects.
   if (!EcuPortIsOpen()) OpenEcuPortDevice();
   SendEcuCommand(EcuCommand::PowerMeterOff);
+  PowerMeterOffUnheard = 0;
   SendEcuCommand(EcuCommand::K29Ready);
   ResetForFullRead();
   // A new connection: no silence is asked for any more, and only its own answers mark

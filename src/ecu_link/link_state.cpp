@@ -11,6 +11,7 @@ int32_t ProgressCount = 0;
 int32_t WaitingForEcu = 0;
 int32_t EcuHasClock = 0;
 int32_t ReconnectPending = 0;
+int32_t PowerMeterOffUnheard = 0;
 int32_t ChimePlayed = 0;
 int32_t FullReadComplete = 0;
 int32_t EcuLoadWindowOpen = 0;

@@ -23,6 +23,11 @@ extern int32_t EcuHasClock;
 // normal receiver asks for a new full read. In power-meter mode the power-mode lines mark the
 // link connected again and leave it set; the power window's end turns it into that read.
 extern int32_t ReconnectPending;
+// "PM off" went out while the link stood lost (the power window ended then): the ECU may not
+// have heard it and may still send power-mode lines in place of its live stream. The
+// reconnect rule sends it again before it asks for the read; any later "PM on", "PM off" or
+// new connection attempt (which sends "PM off" itself) makes it moot.
+extern int32_t PowerMeterOffUnheard;
 // Sound 1 was played for a status reply; the ConnectionTimer clears it once a second.
 extern int32_t ChimePlayed;
 // "send all" arrived: the full read is over.

@@ -175,9 +175,15 @@ bool DispatchStatusReply(std::string_view line) {
 
 // The link was lost and a line arrives: the link is heard again (the one rule of both
 // receivers: connected, the silence asked of the ECU over, sound 1), and a new full read is
-// asked for, since the ECU may have restarted meanwhile. True when the rule took the line.
+// asked for, since the ECU may have restarted meanwhile. An ECU that may have missed the
+// power window's "PM off" on the lost link is told again first, or it would go on sending
+// power-mode lines in place of its live stream. True when the rule took the line.
 bool ApplyReconnectRule() {
   if (!MarkLinkHeardAgain()) return false;
+  if (PowerMeterOffUnheard == 1) {
+    SendEcuCommand(EcuCommand::PowerMeterOff);
+    PowerMeterOffUnheard = 0;
+  }
   WriteGetDataReply();
   WaitingForEcu = 1;
   ReconnectPending = 0;

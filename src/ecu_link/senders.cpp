@@ -253,12 +253,14 @@ void SendResetTimer() {
 void SendPowerMeterOn() {
   WriteEcuBytes(FormatCommandLine(FindEcuCommand(EcuCommand::PowerMeterOn).text));
   PowerMeterMode = 1;
+  PowerMeterOffUnheard = 0;
   SendCarriageReturnRun();
 }
 
 void SendPowerMeterOff() {
   WriteEcuBytes(FormatCommandLine(FindEcuCommand(EcuCommand::PowerMeterOff).text));
   PowerMeterMode = 0;
+  PowerMeterOffUnheard = 0;
   SendCarriageReturnRun();
 }
 

@@ -303,6 +303,8 @@ void StopWindow() {
   PlaybackPaused = 0;
   StopPowerLoggingWindowTimer();
   SendPowerMeterOff();
+  // Said to a link that stands lost, it may never reach the ECU: the reconnect rule says it again.
+  if (EcuConnected == 0 && ReconnectPending == 1) PowerMeterOffUnheard = 1;
   // A link lost and not read again since (the power-mode lines that came back asked no read)
   // may have been an ECU that restarted: it stands lost, so that the first line of the normal
   // stream asks for a full read by the reconnect rule. Nothing waits for an answer meanwhile

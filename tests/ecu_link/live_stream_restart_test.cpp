@@ -27,6 +27,7 @@
 #include "logging/log_test_support.h"
 #include "logging/logging_state.h"
 #include "logging/logplay_window.h"
+#include "logging/power_window.h"
 #include "logging/window_script.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
@@ -327,6 +328,52 @@ TEST_F(LiveStreamTest, ALinkBackWhileALogIsLoadedIsWatchedAgain) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Reset Timer");
   EXPECT_EQ(lines[1], "K29 connect");
+}
+
+// The power window is left while the line is down: its "PM off" and "K29 connect" are lost, so
+// the ECU goes on in power-meter mode. When the line comes back, the reconnect rule says
+// "PM off" again before it asks for the read, and the ECU streams its live values again.
+TEST_F(LiveStreamTest, APowerWindowLeftOnADeadLineTakesTheEcuOutOfPowerMeterModeWhenTheLineIsBack) {
+  ASSERT_TRUE(StartUp());
+  ASSERT_EQ(EcuConnected, 1);
+  sim_.SetText("cad", "Read again");
+  PowerLogTriggerOn = 0;
+  QuietWatch quiet;
+
+  constexpr int kPowerStartLog = 1749;
+  test::WindowScript script;
+  script.DoWhen([this] { return CurrentWindow == PowerLoggingWindowNo && sim_.PowerMode(); },
+                [] { plat::test::ClickGadget(kPowerStartLog); });
+  script.DoWhen([] { return LoggingActive == 1; }, [this] { sim_.SetLineDown(true); });
+  script.DoWhen([&] { return quiet(sim_); }, [] { plat::test::AdvanceFakeClock(7500); });
+  script.DoWhen([] { return EcuConnected == 0; }, [] {
+    EXPECT_EQ(ReconnectPending, 1);
+    plat::test::PressKey(PowerLoggingWindowNo, plat::KeyEscape);
+  });
+  script.Start();
+  RunPowerLoggingWindow(LauncherWindowNo);
+  ASSERT_TRUE(script.Finished());
+  const std::vector<std::string> lost = sim_.LostLines();
+  ASSERT_NE(std::find(lost.begin(), lost.end(), "PM off"), lost.end());
+  EXPECT_TRUE(sim_.PowerMode()) << "the ECU never heard the window's end";
+  EXPECT_EQ(EcuConnected, 0);
+
+  // The line comes back: the first line the ECU sends is a power-mode line.
+  sim_.ClearReceived();
+  sim_.SetLineDown(false);
+  ASSERT_TRUE(PumpUntil([] { return carName == "Read again" && FullReadComplete == 1; }, 10000));
+  const std::vector<std::string> heard = sim_.ReceivedLines();
+  const auto off = std::find(heard.begin(), heard.end(), "PM off");
+  const auto read = std::find(heard.begin(), heard.end(), "get data");
+  ASSERT_NE(off, heard.end());
+  EXPECT_LT(off, read) << "out of power-meter mode before the read";
+  EXPECT_EQ(GetDataRequests(), 1);
+  EXPECT_FALSE(sim_.PowerMode());
+  EXPECT_EQ(PowerMeterOffUnheard, 0);
+  // Live values come again: the ECU clock moves on.
+  Live.ecuTimeMs = -1;
+  EXPECT_TRUE(PumpUntil([] { return Live.ecuTimeMs >= 0; }, 5000));
+  EXPECT_EQ(EcuConnected, 1);
 }
 
 // A log is loaded (the ECU took "K29 stop") and the ECU then starts a read of its own: the read

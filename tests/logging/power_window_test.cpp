@@ -957,13 +957,15 @@ struct ClosingCase {
   // After the closing:
   bool connectSent;         // "K29 connect" follows "PM off"
   int32_t connected, reconnectPending, waiting;
-  bool readOnFirstLine;     // the first live line asks "get data"
+  // What the first live line makes the program send: "get data" asks for the read; a "PM off"
+  // that went out on a lost link is said again before it.
+  std::vector<std::string> firstLineReply;
 };
 const ClosingCase kClosingCases[] = {
-    {"recorded, never lost", 1, false, false, false, 1, 0, 0, false},
-    {"lost and not back", 1, true, false, true, 0, 1, 0, true},
-    {"lost and back", 1, true, true, true, 0, 1, 0, true},
-    {"a played log before, nothing lost", 0, false, false, true, 1, 0, 1, false},
+    {"recorded, never lost", 1, false, false, false, 1, 0, 0, {}},
+    {"lost and not back", 1, true, false, true, 0, 1, 0, {"PM off", "get data"}},
+    {"lost and back", 1, true, true, true, 0, 1, 0, {"get data"}},
+    {"a played log before, nothing lost", 0, false, false, true, 1, 0, 1, {}},
 };
 const ClosingCase* closing = nullptr;
 
@@ -984,7 +986,7 @@ TEST_F(PowerWindowTest, ClosingAfterALostLinkReadsTheEcuAgainOnItsFirstLine) {
     ResetEcuReceiver();
     written.clear();
     EcuConnected = c.connectedAtOpen;
-    ReconnectPending = WaitingForEcu = LiveStreamStopped = LiveStreamRestartArmed = 0;
+    ReconnectPending = PowerMeterOffUnheard = WaitingForEcu = LiveStreamStopped = LiveStreamRestartArmed = 0;
     LinkSilenceMs = 0;
     Live = LiveValues{};
     if (c.connectedAtOpen == 0) {
@@ -1030,7 +1032,7 @@ TEST_F(PowerWindowTest, ClosingAfterALostLinkReadsTheEcuAgainOnItsFirstLine) {
     written.clear();
     test::FakeInput().bytes += "r01030000900\r";
     ReceiveEcuLines();
-    EXPECT_EQ(WrittenLines(), c.readOnFirstLine ? std::vector<std::string>{"get data"} : std::vector<std::string>{});
+    EXPECT_EQ(WrittenLines(), c.firstLineReply);
     EXPECT_EQ(EcuConnected, 1);
     EXPECT_EQ(ReconnectPending, 0);
   }
