@@ -34,6 +34,11 @@ void ResetForFullRead() {
   ReconnectPending = 0;
 }
 
+void PlayChime() {
+  plat::PlaySound(ChimeSound);
+  ChimePlayed = 1;
+}
+
 bool MarkLinkLostAfterSilence() {
   if (EcuConnected != 1 || LinkSilenceTimer <= LinkLostTimeoutMs) return false;
   EcuConnected = 0;
@@ -46,8 +51,7 @@ bool MarkLinkHeardAgain() {
   if (EcuConnected != 0 || ReconnectPending != 1) return false;
   EcuConnected = 1;
   LiveStreamStopped = 0;
-  plat::PlaySound(ChimeSound);
-  ChimePlayed = 1;
+  PlayChime();
   return true;
 }
 

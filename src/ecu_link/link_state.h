@@ -23,10 +23,11 @@ extern int32_t EcuHasClock;
 // normal receiver asks for a new full read. In power-meter mode the power-mode lines mark the
 // link connected again and leave it set; the power window's end turns it into that read.
 extern int32_t ReconnectPending;
-// "PM off" went out while the link stood lost (the power window ended then): the ECU may not
-// have heard it and may still send power-mode lines in place of its live stream. The
-// reconnect rule sends it again before it asks for the read; any later "PM on", "PM off" or
-// new connection attempt (which sends "PM off" itself) makes it moot.
+// The last "PM off" went out while the link stood lost (a power window that ended then): the
+// ECU may not have heard it and may still send power-mode lines in place of its live stream.
+// The reconnect rule sends it again before it asks for the read; a later "PM on", a "PM off"
+// on a link that stands, or a new connection attempt (which sends "PM off" itself) makes it
+// moot.
 extern int32_t PowerMeterOffUnheard;
 // Sound 1 was played for a status reply; the ConnectionTimer clears it once a second.
 extern int32_t ChimePlayed;
@@ -71,6 +72,8 @@ inline constexpr int32_t LinkLostTimeoutMs = 6000;
 // The two sounds: 1 marks a status reply of the ECU, 2 a lost link or a missing ECU.
 inline constexpr int ChimeSound = 1;
 inline constexpr int DingSound = 2;
+// Plays sound 1 and notes it in ChimePlayed.
+void PlayChime();
 
 // The state of a connection that waits for a full read: not connected, waiting, no
 // answer yet, nothing read. A connection the program starts and a full read the ECU

@@ -58,11 +58,6 @@ bool OwnLoadWindowRunning = false;
 
 // ---- Status replies -------------------------------------------------------------------------
 
-void PlayChime() {
-  plat::PlaySound(ChimeSound);
-  ChimePlayed = 1;
-}
-
 // "get data" LF CR, written directly (no run of CR bytes).
 void WriteGetDataReply() { SendEcuCommand(EcuCommand::GetDataReply); }
 

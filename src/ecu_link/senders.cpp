@@ -260,7 +260,8 @@ void SendPowerMeterOn() {
 void SendPowerMeterOff() {
   WriteEcuBytes(FormatCommandLine(FindEcuCommand(EcuCommand::PowerMeterOff).text));
   PowerMeterMode = 0;
-  PowerMeterOffUnheard = 0;
+  // Said to a link that stands lost, it may never reach the ECU: the reconnect rule says it again.
+  PowerMeterOffUnheard = EcuConnected == 0 && ReconnectPending == 1 ? 1 : 0;
   SendCarriageReturnRun();
 }
 

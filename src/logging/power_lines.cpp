@@ -45,6 +45,20 @@ EcuClockRestartHold staleHold;
 // However much a streaming ECU sends meanwhile, the drop reads no more than this.
 constexpr int64_t kMaxStaleDropBytes = 4 * int64_t{kMaxEcuBytesPerCall};
 
+// The kind whose tag begins the line; none for a line of another tag.
+const PowerLineKind* KindOf(std::string_view line) {
+  for (const PowerLineKind& kind : kKinds) {
+    if (line.starts_with(kind.tag)) return &kind;
+  }
+  return nullptr;
+}
+
+// The same for a line of its kind's exact length only.
+const PowerLineKind* WholeLineKind(std::string_view line) {
+  const PowerLineKind* kind = KindOf(line);
+  return kind != nullptr && line.size() == kind->length ? kind : nullptr;
+}
+
 int32_t ReadField(std::string_view fields, const PowerLineField& f) {
   return ReadInt32Field(fields, f.position - 1 - kTagLength, f.width);
 }
@@ -116,38 +130,29 @@ int32_t WaitingBytes() { return EcuInput.inputCount != nullptr ? EcuInput.inputC
 
 std::span<const PowerLineKind> PowerLineKinds() { return kKinds; }
 
-bool IsWholePowerModeLine(std::string_view line) {
-  return std::ranges::any_of(kKinds, [line](const PowerLineKind& kind) {
-    return line.starts_with(kind.tag) && line.size() == kind.length;
-  });
-}
+bool IsWholePowerModeLine(std::string_view line) { return WholeLineKind(line) != nullptr; }
 
 std::optional<int32_t> PowerModeLineClock(std::string_view line) {
-  for (const PowerLineKind& kind : kKinds) {
-    if (!line.starts_with(kind.tag)) continue;
-    if (line.size() != kind.length) return std::nullopt;
-    const std::string fields = RemoveCodeIgnoringCase(line, kind.tag);
-    return SaturateInt32(int64_t{ReadField(fields, kSecondsField)} * 1000 + ReadField(fields, kMillisecondsField));
-  }
-  return std::nullopt;
+  const PowerLineKind* kind = WholeLineKind(line);
+  if (kind == nullptr) return std::nullopt;
+  const std::string fields = RemoveCodeIgnoringCase(line, kind->tag);
+  return SaturateInt32(int64_t{ReadField(fields, kSecondsField)} * 1000 + ReadField(fields, kMillisecondsField));
 }
 
 void DispatchPowerModeLine(std::string_view line) {
-  for (const PowerLineKind& kind : kKinds) {
-    if (!line.starts_with(kind.tag)) continue;
-    if (line.size() != kind.length) {
-      CountOne(TransferErrorCount);
-      return;
-    }
-    // Every occurrence of the tag goes, in any letter case; the positions then count from
-    // the character after the tag.
-    const std::string fields = RemoveCodeIgnoringCase(line, kind.tag);
-    for (std::size_t i = 0; i < kind.fieldCount; ++i) {
-      Live.*kind.fields[i].member = ReadField(fields, kind.fields[i]);
-    }
-    Live.ecuTimeMs = PowerModeLineClock(line).value_or(Live.ecuTimeMs);
+  const PowerLineKind* kind = KindOf(line);
+  if (kind == nullptr) return;
+  if (line.size() != kind->length) {
+    CountOne(TransferErrorCount);
     return;
   }
+  // Every occurrence of the tag goes, in any letter case; the positions then count from
+  // the character after the tag.
+  const std::string fields = RemoveCodeIgnoringCase(line, kind->tag);
+  for (std::size_t i = 0; i < kind->fieldCount; ++i) {
+    Live.*kind->fields[i].member = ReadField(fields, kind->fields[i]);
+  }
+  Live.ecuTimeMs = PowerModeLineClock(line).value_or(Live.ecuTimeMs);
 }
 
 void ReceivePowerModeLines() {

@@ -303,17 +303,17 @@ void StopWindow() {
   PlaybackPaused = 0;
   StopPowerLoggingWindowTimer();
   SendPowerMeterOff();
-  // Said to a link that stands lost, it may never reach the ECU: the reconnect rule says it again.
-  if (EcuConnected == 0 && ReconnectPending == 1) PowerMeterOffUnheard = 1;
-  // A link lost and not read again since (the power-mode lines that came back asked no read)
-  // may have been an ECU that restarted: it stands lost, so that the first line of the normal
-  // stream asks for a full read by the reconnect rule. Nothing waits for an answer meanwhile
-  // (the no-answer rule would load a map file in place of the ECU's).
-  if (ReconnectPending == 1) EcuConnected = 0;
-  if (EcuConnected == 0) {
+  if (ReconnectPending == 1) {
+    // A link lost and not read again since (the power-mode lines that came back asked no
+    // read) may have been an ECU that restarted: it stands lost, so that the first line of
+    // the normal stream asks for a full read by the reconnect rule. Nothing waits for an
+    // answer meanwhile (the no-answer rule would load a map file in place of the ECU's).
+    EcuConnected = 0;
     SendLiveDataStart();
+  } else if (EcuConnected == 0) {
     // The stream the window stopped itself (a loaded or played log) comes back as it was.
-    if (ReconnectPending == 0 && MarkLinkUpAfterAskingForTheStream()) WaitingForEcu = 1;
+    SendLiveDataStart();
+    if (MarkLinkUpAfterAskingForTheStream()) WaitingForEcu = 1;
   }
   plat::SleepMs(200);
 }

@@ -911,19 +911,7 @@ int32_t LogWrite(std::string_view bytes) {
   return 1;
 }
 // The lines written, without the runs of CR.
-std::vector<std::string> WrittenLines() {
-  std::vector<std::string> lines;
-  std::string line;
-  for (const char c : written) {
-    if (c != '\r' && c != '\n') {
-      line += c;
-    } else if (!line.empty()) {
-      lines.push_back(line);
-      line.clear();
-    }
-  }
-  return lines;
-}
+std::vector<std::string> WrittenLines() { return test::SentLinesOf(written); }
 
 // One sample of the ECU's run as its "pm1" line, stamped `ms` by the ECU clock.
 std::string Pm1Line(int32_t ms) {
