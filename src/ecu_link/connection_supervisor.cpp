@@ -263,8 +263,7 @@ void StartEcuSession(int returnWindow) {
   // A port whose device went away (an adapter unplugged) was closed by the serial
   // layer: the configured port is opened again, so a replugged adapter connects.
   if (!EcuPortIsOpen()) OpenEcuPortDevice();
-  SendEcuCommand(EcuCommand::PowerMeterOff);
-  PowerMeterOffUnheard = 0;
+  SendPowerMeterOffLine();
   SendEcuCommand(EcuCommand::K29Ready);
   ResetForFullRead();
   // A new connection: no silence is asked for any more, and only its own answers mark

@@ -23,12 +23,11 @@ extern int32_t EcuHasClock;
 // normal receiver asks for a new full read. In power-meter mode the power-mode lines mark the
 // link connected again and leave it set; the power window's end turns it into that read.
 extern int32_t ReconnectPending;
-// The last "PM off" went out while the link stood lost (a power window that ended then): the
-// ECU may not have heard it and may still send power-mode lines in place of its live stream.
-// The reconnect rule sends it again before it asks for the read; a later "PM on", a "PM off"
-// on a link that stands, or a new connection attempt (which sends "PM off" itself) makes it
-// moot.
-extern int32_t PowerMeterOffUnheard;
+// When the last "PM off" went out, on the program's millisecond clock. An ECU that still sends
+// power-mode lines well after it did not take it (it went out on a line that was down).
+extern int32_t PowerMeterOffSentAtMs;
+// Lines the ECU sent before it took "PM off" may arrive for this long after it.
+inline constexpr int32_t kPowerMeterOffSettleMs = 1000;
 // Sound 1 was played for a status reply; the ConnectionTimer clears it once a second.
 extern int32_t ChimePlayed;
 // "send all" arrived: the full read is over.

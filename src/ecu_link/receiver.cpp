@@ -18,6 +18,7 @@
 #include "ecu_link/statistics_lines.h"
 #include "live/live_state.h"
 #include "logging/logging_state.h"
+#include "logging/power_lines.h"
 #include "platform/host.h"
 #include "platform/ui.h"
 #include "tuning/tuning_state.h"
@@ -170,19 +171,24 @@ bool DispatchStatusReply(std::string_view line) {
 
 // The link was lost and a line arrives: the link is heard again (the one rule of both
 // receivers: connected, the silence asked of the ECU over, sound 1), and a new full read is
-// asked for, since the ECU may have restarted meanwhile. An ECU that may have missed the
-// power window's "PM off" on the lost link is told again first, or it would go on sending
-// power-mode lines in place of its live stream. True when the rule took the line.
+// asked for, since the ECU may have restarted meanwhile. True when the rule took the line.
 bool ApplyReconnectRule() {
   if (!MarkLinkHeardAgain()) return false;
-  if (PowerMeterOffUnheard == 1) {
-    SendEcuCommand(EcuCommand::PowerMeterOff);
-    PowerMeterOffUnheard = 0;
-  }
   WriteGetDataReply();
   WaitingForEcu = 1;
   ReconnectPending = 0;
   return true;
+}
+
+// A whole power-mode line reaches the normal receiver, which runs only while the program is not
+// in power-meter mode: the ECU did not take the last "PM off" (it went out on a line that was
+// down, say) and sends those lines in place of its live stream, which nothing would ever
+// bring back. It is told again, before a read the same line may ask for. The lines it sent
+// before it took a "PM off" may still arrive for a while: only one heard later is a sign.
+void LeaveStrayPowerMeterMode(std::string_view line) {
+  if (!IsWholePowerModeLine(line)) return;
+  if (ClockMsBetween(PowerMeterOffSentAtMs, plat::ClockRead()) <= kPowerMeterOffSettleMs) return;
+  SendPowerMeterOffLine();
 }
 
 void ApplyLinkLostRule() {
@@ -368,6 +374,7 @@ void DispatchEcuLine(std::string_view line) {
   // A free text is the user's: a car named "K29 only" is no status reply.
   const bool freeText = handler != nullptr && handler->freeText;
   if (!freeText && DispatchStatusReply(line)) return;
+  LeaveStrayPowerMeterMode(line);
   if (ApplyReconnectRule()) return;
   if (IsLiveLine(handler)) ApplyLiveStreamRestart();
   if (handler != nullptr) handler->handle(*handler, line);

@@ -253,16 +253,17 @@ void SendResetTimer() {
 void SendPowerMeterOn() {
   WriteEcuBytes(FormatCommandLine(FindEcuCommand(EcuCommand::PowerMeterOn).text));
   PowerMeterMode = 1;
-  PowerMeterOffUnheard = 0;
   SendCarriageReturnRun();
 }
 
+void SendPowerMeterOffLine() {
+  SendEcuCommand(EcuCommand::PowerMeterOff);
+  PowerMeterOffSentAtMs = plat::ClockRead();
+}
+
 void SendPowerMeterOff() {
-  WriteEcuBytes(FormatCommandLine(FindEcuCommand(EcuCommand::PowerMeterOff).text));
+  SendPowerMeterOffLine();
   PowerMeterMode = 0;
-  // Said to a link that stands lost, it may never reach the ECU: the reconnect rule says it again.
-  PowerMeterOffUnheard = EcuConnected == 0 && ReconnectPending == 1 ? 1 : 0;
-  SendCarriageReturnRun();
 }
 
 void SendDelayData() { SendEcuCommand(EcuCommand::DelayData); }

@@ -148,6 +148,9 @@ void RestartLiveStreamIfStopped();
 void SendResetTimer();       // "Reset Timer"; the ECU clock's live value becomes 0
 void SendPowerMeterOn();     // "PM on"; PowerMeterMode = 1
 void SendPowerMeterOff();    // "PM off"; PowerMeterMode = 0
+// "PM off" alone, PowerMeterMode left as it is (a new connection; an ECU found still in
+// power-meter mode); notes when it went out (PowerMeterOffSentAtMs), as SendPowerMeterOff does.
+void SendPowerMeterOffLine();
 void SendDelayData();        // "delay Data"
 void SendGetDataRequest();   // "get data": asks for a full read
 // One TaggedValueLine (index -1 = none; signedForm 1 = signed, else unsigned), then the

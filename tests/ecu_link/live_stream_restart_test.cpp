@@ -358,7 +358,8 @@ TEST_F(LiveStreamTest, APowerWindowLeftOnADeadLineTakesTheEcuOutOfPowerMeterMode
   EXPECT_TRUE(sim_.PowerMode()) << "the ECU never heard the window's end";
   EXPECT_EQ(EcuConnected, 0);
 
-  // The line comes back: the first line the ECU sends is a power-mode line.
+  // The line comes back a while later: the first line the ECU sends is a power-mode line.
+  plat::test::AdvanceFakeClock(kPowerMeterOffSettleMs + 1);
   sim_.ClearReceived();
   sim_.SetLineDown(false);
   ASSERT_TRUE(PumpUntil([] { return carName == "Read again" && FullReadComplete == 1; }, 10000));
@@ -369,8 +370,47 @@ TEST_F(LiveStreamTest, APowerWindowLeftOnADeadLineTakesTheEcuOutOfPowerMeterMode
   EXPECT_LT(off, read) << "out of power-meter mode before the read";
   EXPECT_EQ(GetDataRequests(), 1);
   EXPECT_FALSE(sim_.PowerMode());
-  EXPECT_EQ(PowerMeterOffUnheard, 0);
   // Live values come again: the ECU clock moves on.
+  Live.ecuTimeMs = -1;
+  EXPECT_TRUE(PumpUntil([] { return Live.ecuTimeMs >= 0; }, 5000));
+  EXPECT_EQ(EcuConnected, 1);
+}
+
+// The line drops while the power window idles (nothing reads the port then, so nothing sees the
+// loss) and the window is left on the dead line: its "PM off" is lost, and the loss is seen
+// only after the window. When the line comes back, the ECU's power-mode lines get "PM off"
+// said again, the reconnect rule reads the ECU, and its live values come again.
+TEST_F(LiveStreamTest, APowerWindowLeftOnALineThatWentDownUnseenTakesTheEcuOutOfPowerMeterMode) {
+  ASSERT_TRUE(StartUp());
+  ASSERT_EQ(EcuConnected, 1);
+  sim_.SetText("cad", "Read again");
+  QuietWatch quiet;
+
+  test::WindowScript script;
+  script.DoWhen([this] { return CurrentWindow == PowerLoggingWindowNo && sim_.PowerMode(); },
+                [this] { sim_.SetLineDown(true); });
+  script.DoWhen([&] { return quiet(sim_); },
+                [] { plat::test::PressKey(PowerLoggingWindowNo, plat::KeyEscape); });
+  script.Start();
+  RunPowerLoggingWindow(LauncherWindowNo);
+  ASSERT_TRUE(script.Finished());
+  const std::vector<std::string> lost = sim_.LostLines();
+  ASSERT_NE(std::find(lost.begin(), lost.end(), "PM off"), lost.end());
+  EXPECT_TRUE(sim_.PowerMode()) << "the ECU never heard the window's end";
+  EXPECT_EQ(EcuConnected, 1) << "the loss is not seen yet";
+
+  // The loss is seen after the window, once the lines that waited in the port were taken;
+  // then the line comes back.
+  ASSERT_NO_FATAL_FAILURE(DropTheLineUntilTheLinkIsLost());
+  sim_.ClearReceived();
+  sim_.SetLineDown(false);
+  ASSERT_TRUE(PumpUntil([] { return carName == "Read again" && FullReadComplete == 1; }, 10000));
+  const std::vector<std::string> heard = sim_.ReceivedLines();
+  const auto off = std::find(heard.begin(), heard.end(), "PM off");
+  const auto read = std::find(heard.begin(), heard.end(), "get data");
+  ASSERT_NE(off, heard.end());
+  EXPECT_LT(off, read) << "out of power-meter mode before the read";
+  EXPECT_FALSE(sim_.PowerMode());
   Live.ecuTimeMs = -1;
   EXPECT_TRUE(PumpUntil([] { return Live.ecuTimeMs >= 0; }, 5000));
   EXPECT_EQ(EcuConnected, 1);

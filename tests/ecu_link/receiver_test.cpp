@@ -623,5 +623,39 @@ TEST_F(ReceiverPortTest, LinkLostRuleRunsWhenThePortIsQuiet) {
   EXPECT_EQ(pty.ReadFor(100), "get data\n\r");
 }
 
+// An ECU that still sends power-mode lines a second after "PM off" went out never took it: it
+// is told again (once a second while its lines go on). Lines within that second were on their
+// way before it took it, and a live line is no sign at all.
+TEST_F(ReceiverPortTest, AnEcuStillInPowerMeterModeIsToldPmOffAgain) {
+  // "pm1", ECU clock 1.500 s, then eight values: 48 characters in all.
+  const std::string pm1 = "pm1    1  500 3000 400  90 100   2 140  250  300";
+  ASSERT_EQ(pm1.size(), 48u);
+  plat::test::UseFakeClock(true, 10000);
+  EcuConnected = 1;
+  SendPowerMeterOff();
+  EXPECT_EQ(test::SentLinesOf(pty.ReadFor(100)), std::vector<std::string>{"PM off"});
+  struct Heard {
+    int32_t atMs;
+    std::string line;
+    bool toldAgain;
+  };
+  const Heard heard[] = {
+      {10500, pm1, false},  {11000, pm1, false}, {11001, pm1, true},
+      {12001, pm1, false},  {12002, pm1, true},  {14000, kRpmLine, false},
+  };
+  for (const Heard& h : heard) {
+    SCOPED_TRACE(std::to_string(h.atMs) + " " + h.line);
+    plat::test::SetFakeClock(h.atMs);
+    const int32_t lines = ReceivedLineCount;
+    ASSERT_TRUE(pty.WriteFarEnd(h.line + "\r"));
+    ASSERT_TRUE(ReceiveUntil([lines] { return ReceivedLineCount > lines; }));
+    EXPECT_EQ(test::SentLinesOf(pty.ReadFor(50)),
+              h.toldAgain ? std::vector<std::string>{"PM off"} : std::vector<std::string>{});
+  }
+  EXPECT_EQ(PowerMeterMode, 0);
+  EXPECT_EQ(EcuConnected, 1);
+  plat::test::UseFakeClock(false);
+}
+
 }  // namespace
 }  // namespace k29

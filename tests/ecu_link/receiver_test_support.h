@@ -66,7 +66,7 @@ inline void RecordEditorInsert(int gadget, const std::string& text) {
 
 inline void ResetLinkState() {
   EcuConnected = PowerMeterMode = ProgressCount = 0;
-  WaitingForEcu = EcuHasClock = ReconnectPending = PowerMeterOffUnheard = ChimePlayed = 0;
+  WaitingForEcu = EcuHasClock = ReconnectPending = ChimePlayed = PowerMeterOffSentAtMs = 0;
   FullReadComplete = EcuLoadWindowOpen = SerialNumberReceived = 0;
   NoAnswerTimer = LinkSilenceTimer = ReceivedLineCount = TransferErrorCount = 0;
   LiveStreamStopped = LiveStreamRestartArmed = 0;

@@ -945,15 +945,20 @@ struct ClosingCase {
   // After the closing:
   bool connectSent;         // "K29 connect" follows "PM off"
   int32_t connected, reconnectPending, waiting;
-  // What the first live line makes the program send: "get data" asks for the read; a "PM off"
-  // that went out on a lost link is said again before it.
+  // The first line the normal receiver gets after the window, more than a second after its
+  // "PM off": a live line, or a power-mode line of an ECU that never took that "PM off".
+  bool stillInPowerMeterMode;
+  // What that line makes the program send: "get data" asks for the read; "PM off" is said
+  // again to an ECU that still sends power-mode lines.
   std::vector<std::string> firstLineReply;
 };
 const ClosingCase kClosingCases[] = {
-    {"recorded, never lost", 1, false, false, false, 1, 0, 0, {}},
-    {"lost and not back", 1, true, false, true, 0, 1, 0, {"PM off", "get data"}},
-    {"lost and back", 1, true, true, true, 0, 1, 0, {"get data"}},
-    {"a played log before, nothing lost", 0, false, false, true, 1, 0, 1, {}},
+    {"recorded, never lost", 1, false, false, false, 1, 0, 0, false, {}},
+    {"lost and not back", 1, true, false, true, 0, 1, 0, false, {"get data"}},
+    {"lost and not back, PM off not taken", 1, true, false, true, 0, 1, 0, true, {"PM off", "get data"}},
+    {"lost and back", 1, true, true, true, 0, 1, 0, false, {"get data"}},
+    {"never lost, PM off not taken", 1, false, false, false, 1, 0, 0, true, {"PM off"}},
+    {"a played log before, nothing lost", 0, false, false, true, 1, 0, 1, false, {}},
 };
 const ClosingCase* closing = nullptr;
 
@@ -974,7 +979,7 @@ TEST_F(PowerWindowTest, ClosingAfterALostLinkReadsTheEcuAgainOnItsFirstLine) {
     ResetEcuReceiver();
     written.clear();
     EcuConnected = c.connectedAtOpen;
-    ReconnectPending = PowerMeterOffUnheard = WaitingForEcu = LiveStreamStopped = LiveStreamRestartArmed = 0;
+    ReconnectPending = WaitingForEcu = LiveStreamStopped = LiveStreamRestartArmed = 0;
     LinkSilenceMs = 0;
     Live = LiveValues{};
     if (c.connectedAtOpen == 0) {
@@ -1018,7 +1023,8 @@ TEST_F(PowerWindowTest, ClosingAfterALostLinkReadsTheEcuAgainOnItsFirstLine) {
 
     // The normal receiver's first line after the window.
     written.clear();
-    test::FakeInput().bytes += "r01030000900\r";
+    plat::test::AdvanceFakeClock(kPowerMeterOffSettleMs + 1);
+    test::FakeInput().bytes += c.stillInPowerMeterMode ? Pm1Line(9000) : "r01030000900\r";
     ReceiveEcuLines();
     EXPECT_EQ(WrittenLines(), c.firstLineReply);
     EXPECT_EQ(EcuConnected, 1);

@@ -41,7 +41,7 @@ void ResetProgramState() {
   FullReadComplete = 0;
   EcuLoadWindowOpen = 0;
   ReconnectPending = 0;
-  PowerMeterOffUnheard = 0;
+  PowerMeterOffSentAtMs = 0;
   ProgressCount = 0;
   TransferErrorCount = 0;
   NoAnswerTimer = 0;
