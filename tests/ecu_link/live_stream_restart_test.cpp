@@ -94,6 +94,24 @@ class LiveStreamTest : public testing::ProgramOnSimulatedEcuTest {
                   [] { plat::test::ClickGadget(kDlStopLog); });
   }
   int64_t ticksAtStartLog_ = 0;
+  // The line comes back to an ECU that never heard the power window's "PM off" and a link
+  // marked lost: "PM off" is said again before the read the reconnect rule asks for (the ECU
+  // names its car "Read again"), and the live values come again.
+  void BringTheLineBackToAnEcuInPowerMeterMode() {
+    sim_.ClearReceived();
+    sim_.SetLineDown(false);
+    ASSERT_TRUE(PumpUntil([] { return carName == "Read again" && FullReadComplete == 1; }, 10000));
+    const std::vector<std::string> heard = sim_.ReceivedLines();
+    const auto off = std::find(heard.begin(), heard.end(), "PM off");
+    const auto read = std::find(heard.begin(), heard.end(), "get data");
+    ASSERT_NE(off, heard.end());
+    EXPECT_LT(off, read) << "out of power-meter mode before the read";
+    EXPECT_FALSE(sim_.PowerMode());
+    // Live values come again: the ECU clock moves on.
+    Live.ecuTimeMs = -1;
+    EXPECT_TRUE(PumpUntil([] { return Live.ecuTimeMs >= 0; }, 5000));
+    EXPECT_EQ(EcuConnected, 1);
+  }
   // Waits until every byte the ECU sent so far has been received.
   void WaitForQuiet() {
     QuietWatch quiet;
@@ -360,20 +378,8 @@ TEST_F(LiveStreamTest, APowerWindowLeftOnADeadLineTakesTheEcuOutOfPowerMeterMode
 
   // The line comes back a while later: the first line the ECU sends is a power-mode line.
   plat::test::AdvanceFakeClock(kPowerMeterOffSettleMs + 1);
-  sim_.ClearReceived();
-  sim_.SetLineDown(false);
-  ASSERT_TRUE(PumpUntil([] { return carName == "Read again" && FullReadComplete == 1; }, 10000));
-  const std::vector<std::string> heard = sim_.ReceivedLines();
-  const auto off = std::find(heard.begin(), heard.end(), "PM off");
-  const auto read = std::find(heard.begin(), heard.end(), "get data");
-  ASSERT_NE(off, heard.end());
-  EXPECT_LT(off, read) << "out of power-meter mode before the read";
+  ASSERT_NO_FATAL_FAILURE(BringTheLineBackToAnEcuInPowerMeterMode());
   EXPECT_EQ(GetDataRequests(), 1);
-  EXPECT_FALSE(sim_.PowerMode());
-  // Live values come again: the ECU clock moves on.
-  Live.ecuTimeMs = -1;
-  EXPECT_TRUE(PumpUntil([] { return Live.ecuTimeMs >= 0; }, 5000));
-  EXPECT_EQ(EcuConnected, 1);
 }
 
 // The line drops while the power window idles (nothing reads the port then, so nothing sees the
@@ -402,18 +408,7 @@ TEST_F(LiveStreamTest, APowerWindowLeftOnALineThatWentDownUnseenTakesTheEcuOutOf
   // The loss is seen after the window, once the lines that waited in the port were taken;
   // then the line comes back.
   ASSERT_NO_FATAL_FAILURE(DropTheLineUntilTheLinkIsLost());
-  sim_.ClearReceived();
-  sim_.SetLineDown(false);
-  ASSERT_TRUE(PumpUntil([] { return carName == "Read again" && FullReadComplete == 1; }, 10000));
-  const std::vector<std::string> heard = sim_.ReceivedLines();
-  const auto off = std::find(heard.begin(), heard.end(), "PM off");
-  const auto read = std::find(heard.begin(), heard.end(), "get data");
-  ASSERT_NE(off, heard.end());
-  EXPECT_LT(off, read) << "out of power-meter mode before the read";
-  EXPECT_FALSE(sim_.PowerMode());
-  Live.ecuTimeMs = -1;
-  EXPECT_TRUE(PumpUntil([] { return Live.ecuTimeMs >= 0; }, 5000));
-  EXPECT_EQ(EcuConnected, 1);
+  ASSERT_NO_FATAL_FAILURE(BringTheLineBackToAnEcuInPowerMeterMode());
 }
 
 // A log is loaded (the ECU took "K29 stop") and the ECU then starts a read of its own: the read
