@@ -122,7 +122,8 @@ bool ApplyMapFileChoice(const MapFileChoice& choice);
 // the old contents or the new ones (a file written in place has a copy of the old ones
 // beside it until the new ones are on the disk); the file keeps its owner, group and mode,
 // a link stays a link and a file of several names keeps them all. A file without its owner's write bit,
-// or one the program may not write, is not replaced ("Permission denied"). On failure the
+// or one the program may not write, is not replaced ("Permission denied"; "Read-only file system"
+// on a read-only file system). On failure the
 // result is false and `*reason` holds the system's reason (or why a link was not followed),
 // followed by "; the old contents are kept in <copy>" when a copy of them was left beside
 // the file. A save that was done but whose folder could not be flushed is true, with one
