@@ -108,18 +108,21 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A file part a dialog gives that names no file of its own: blanks only, points only
-// ("." and ".." are folders), or with a control character (a line end would break the
-// MAP file's and the settings file's lines apart).
-bool IsUsableChosenName(std::string_view name) {
-  if (IsNoMapFileName(name)) return false;
-  if (name.find_first_not_of('.') == std::string_view::npos) return false;
+// Why a file part a dialog gives names no file of its own ("" when it does): blanks only
+// (the mark of no map file), points only ("." and ".." are folders), or with a control
+// character (a line end would break the settings file's lines and the ECU's "mad" line
+// apart; an escape sequence would act on a terminal).
+std::string_view ChosenNameRefusal(std::string_view name) {
+  if (IsNoMapFileName(name)) return "a name of blanks only names no file";
+  if (name.find_first_not_of('.') == std::string_view::npos) return "the name names a folder";
   for (const char ch : name) {
     const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 32 || c == 127) return false;
+    if (c < 32 || c == 127) return "a MAP file name with a control character is not used";
   }
-  return true;
+  return "";
 }
+
+constexpr FileProblem kMapFileNameProblem{kMapFileErrorTitle, kMapFileNameError, kMapFileNameError};
 
 }  // namespace
 
@@ -280,12 +283,13 @@ MapFileChoice MapFileNameFromDialogAnswer(std::string_view answer, MapFileDialog
   const std::string filePart = plat::GetFilePart(path);
   if (filePart.empty()) return choice;
 
-  if (!IsUsableChosenName(filePart)) return choice;
+  choice.folder = plat::GetPathPart(path);
+  choice.fileName = filePart;
+  choice.refusal = ChosenNameRefusal(filePart);
+  if (!choice.refusal.empty()) return choice;
   // The name is the user's own: used exactly as chosen, with its blanks, points and
   // colons and at any length.
-  choice.fileName = filePart;
   choice.chosen = true;
-  choice.folder = plat::GetPathPart(path);
   choice.extension = plat::GetExtensionPart(choice.fileName);
   const bool isMap = use == MapFileDialogUse::Load ? EqualsIgnoringCase(choice.extension, "map")
                                                    : choice.extension == "map";
@@ -299,7 +303,12 @@ MapFileChoice MapFileNameFromDialogAnswer(std::string_view answer, MapFileDialog
 }
 
 bool ApplyMapFileChoice(const MapFileChoice& choice) {
-  if (!choice.chosen) return false;
+  if (!choice.chosen) {
+    if (!choice.refusal.empty()) {
+      ReportFileProblem(kMapFileNameProblem, choice.folder + choice.fileName, choice.refusal);
+    }
+    return false;
+  }
   mapFileFolder = choice.folder;
   mapFileName = choice.fileName;
   mapFileExtension = choice.extension;

@@ -28,6 +28,8 @@ namespace k29 {
 inline constexpr std::string_view kMapFileTitle = "K29 MAP File";
 inline constexpr std::string_view kMapFileErrorTitle = "Error MAP File";
 inline constexpr std::string_view kMapFileCreateError = "Error create MAP File";
+// A name chosen in the load or save dialog that names no MAP file the program can use.
+inline constexpr std::string_view kMapFileNameError = "Error: incorrect Filename";
 inline constexpr std::string_view kMapFileCorruptQuestion =
     "corrupt MAP File, Generate new MAP File ?  ";
 inline constexpr std::string_view kMapFileDeleteQuestion = "Delete MAP File ?  ";
@@ -92,22 +94,27 @@ void ReadMapFile();
 enum class MapFileDialogUse { Load, Save };
 
 struct MapFileChoice {
-  bool chosen = false;     // false: the dialog was cancelled (empty file part)
+  bool chosen = false;     // false: the dialog was cancelled (empty file part) or the name refused
   std::string folder;      // with its trailing separator
-  std::string fileName;    // what becomes mapFileName
+  std::string fileName;    // what becomes mapFileName (a refused name: the file part as given)
   std::string extension;   // what becomes mapFileExtension
   std::string stem;        // fileName without its last four characters
+  std::string refusal;     // why a file part that was given is refused; "" otherwise
 };
 
 // The names a dialog answer gives. The file part is the user's choice and is kept as it
 // is (no plain-file-name rule: that one is for names from outside). A save forces the
 // extension "map" byte for byte ("X.MAP" is saved as "X.MAP.map"); a load takes a file
 // whose extension is "map" in any letter case as it is, so the file the user chose is
-// the one read. An answer whose file part names no file (empty, blanks only, "." or
-// "..", a control character) is not chosen.
+// the one read. An empty file part (a cancelled dialog) is not chosen; a file part that
+// names no file the program can use (blanks only, "." or "..", a control character, which
+// would break the lines of the settings file and the ECU's "mad" line) is refused: not
+// chosen, with the folder, the file part and the reason kept for telling it.
 MapFileChoice MapFileNameFromDialogAnswer(std::string_view answer, MapFileDialogUse use);
 // Sets mapFileFolder, mapFileName, mapFileExtension and mapFileStem from a choice
-// (nothing when it was not chosen). Returns choice.chosen.
+// (nothing when it was not chosen). A refused name is told as a refused file is: one line
+// on standard error, "k29: Error: incorrect Filename: <path as chosen>: <reason>", then an
+// OK box titled "Error MAP File" saying "Error: incorrect Filename". Returns choice.chosen.
 bool ApplyMapFileChoice(const MapFileChoice& choice);
 
 // ---- Safe replacement of a file ---------------------------------------------------------------
@@ -115,7 +122,8 @@ bool ApplyMapFileChoice(const MapFileChoice& choice);
 // the old contents or the new ones (a file written in place has a copy of the old ones
 // beside it until the new ones are on the disk); the file keeps its owner, group and mode,
 // a link stays a link and a file of several names keeps them all. A file without its owner's write bit,
-// or one the program may not write, is not replaced ("Permission denied"). On failure the
+// or one the program may not write, is not replaced ("Permission denied"; "Read-only file system"
+// on a read-only file system). On failure the
 // result is false and `*reason` holds the system's reason (or why a link was not followed),
 // followed by "; the old contents are kept in <copy>" when a copy of them was left beside
 // the file. A save that was done but whose folder could not be flushed is true, with one

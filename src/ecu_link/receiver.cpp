@@ -184,10 +184,12 @@ bool ApplyReconnectRule() {
 // in power-meter mode: the ECU did not take the last "PM off" (it went out on a line that was
 // down, say) and sends those lines in place of its live stream, which nothing would ever
 // bring back. It is told again, before a read the same line may ask for. The lines it sent
-// before it took a "PM off" may still arrive for a while: only one heard later is a sign.
+// before it took a "PM off" may still arrive for a while: only one heard later is a sign. The
+// clock wraps: a difference that comes out negative lies 2^31 ms or more back, long ago.
 void LeaveStrayPowerMeterMode(std::string_view line) {
   if (!IsWholePowerModeLine(line)) return;
-  if (ClockMsBetween(PowerMeterOffSentAtMs, plat::ClockRead()) <= kPowerMeterOffSettleMs) return;
+  const int32_t sinceOff = ClockMsBetween(PowerMeterOffSentAtMs, plat::ClockRead());
+  if (sinceOff >= 0 && sinceOff <= kPowerMeterOffSettleMs) return;
   SendPowerMeterOffLine();
 }
 

@@ -291,9 +291,12 @@ FileReplacement ReplaceFile(const std::string& path, std::string_view bytes) {
   struct stat old {};
   errno = 0;
   if (::lstat(file.c_str(), &old) != 0) return Failed(ErrnoOr(EIO));
-  // The file's protection. Root may write any file, so the owner's write bit is asked as
-  // well as the process's right.
-  if ((old.st_mode & S_IWUSR) == 0 || ::access(file.c_str(), W_OK) != 0) return Failed(EACCES);
+  // The file's protection: the process's right to write it, with the system's reason where it
+  // has none (a file on a read-only file system is refused as a new file there is, not as a
+  // protected one), and, since root may write any file, the owner's write bit as well.
+  errno = 0;
+  if (!StepAllowed("access " + file) || ::access(file.c_str(), W_OK) != 0) return Failed(ErrnoOr(EACCES));
+  if ((old.st_mode & S_IWUSR) == 0) return Failed(EACCES);
   // Through a link, or with a second name, a new file would part the names: the file
   // itself is written.
   if (link || (S_ISREG(old.st_mode) && old.st_nlink > 1)) return WriteInPlace(file, old, bytes);

@@ -22,9 +22,10 @@ struct FileReplacement {
 };
 
 // Replaces the contents of `path` with `bytes`.
-// - A file that exists without its owner's write bit, or that this process may not
-//   write, is left as it is (EACCES): a rename needs only the folder's write right, so
-//   without this check a read-only file would lose its protection.
+// - A file that exists and that this process may not write is left as it is, with the
+//   system's reason (EACCES; EROFS on a read-only file system), and so is one without its
+//   owner's write bit (EACCES): a rename needs only the folder's write right, so without
+//   this check a read-only file would lose its protection.
 // - Usually the bytes go to a temporary file ".~<name>.tmp" beside `path`, which is given
 //   the owner and group of the file it replaces, then its mode (a change of owner clears
 //   the set-id bits), is flushed to the disk and renamed over `path`; then the folder is

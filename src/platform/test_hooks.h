@@ -220,7 +220,8 @@ bool ShownPixelColour(int window, int x, int y, uint32_t* colour);
 // The next OpenWindow of window `number` fails (returns 0, creates nothing); later
 // openings succeed again.
 void FailNextWindowOpen(int number);
-// The steps of every file replacement from now on, in order. Through a temporary file
+// The steps of every file replacement from now on, in order. First, for a file that exists,
+// "access <file>" (the right to write it). Through a temporary file
 // (".~<name>.tmp" beside the file): "chown <temp> <uid>:<gid>" and "chmod <temp> <mode in
 // four octal digits>" when it replaces a file, "write <temp>", "fsync <temp>", "rename
 // <temp> <path>", "fsync <folder>". In place (a link's target, a file of several names, an

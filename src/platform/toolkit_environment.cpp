@@ -88,6 +88,7 @@ DisplayEnvironment CurrentDisplayEnvironment() {
   env.runtimeFolder = Variable("XDG_RUNTIME_DIR");
   env.waylandSocket = Variable("WAYLAND_SOCKET");
   env.xAuthority = Variable("XAUTHORITY");
+  env.home = Variable("HOME");
   return env;
 }
 
@@ -131,12 +132,44 @@ std::string MissingDisplayLine(const DisplayEnvironment& env, const std::vector<
   return line;
 }
 
+bool IsCookieRefusal(const std::string& reason) {
+  // The X servers' reasons about the cookie: "Authorization required, but no authorization
+  // protocol specified", "Invalid MIT-MAGIC-COOKIE-1 key", "No protocol specified", "Client
+  // is not authorized to connect to Server".
+  const std::string lower = Lower(reason);
+  for (const char* mark : {"authoriz", "cookie", "protocol specified"}) {
+    if (lower.find(mark) != std::string::npos) return true;
+  }
+  return false;
+}
+
 namespace {
 
+// The file libxcb takes an X cookie from, as the X authority library finds it: XAUTHORITY
+// when it is set (even empty), else .Xauthority in HOME; nullopt when neither is set.
+std::optional<std::string> CookieFile(const DisplayEnvironment& env) {
+  if (env.xAuthority) return env.xAuthority;
+  if (!env.home) return std::nullopt;
+  return *env.home == "/" ? "/.Xauthority" : *env.home + "/.Xauthority";
+}
+
+// `word` as a shell reads it back: as it is when it holds only characters no shell treats
+// apart, else in single quotes (a single quote inside as '\'').
+std::string ShellWord(const std::string& word) {
+  const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+    if (std::isalnum(static_cast<unsigned char>(c)) != 0) return true;
+    return c != '\0' && std::strchr("_-+=/.,:@%", c) != nullptr;
+  });
+  if (plain) return word;
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 // Why the X display the toolkit would open cannot be used; "" when it can. `*refused` tells
-// whether a server there turned the connection away.
+// whether a server there turned the connection away, `*cookie` whether for its cookie.
 std::string XProblem(const DisplayEnvironment& env, const std::vector<std::string>& args,
-                     const DisplayProbes& probes, std::string* name, bool* refused) {
+                     const DisplayProbes& probes, std::string* name, bool* refused, bool* cookie) {
   std::string source;
   if (const auto option = Option(args, "display")) {
     *name = *option;
@@ -150,10 +183,18 @@ std::string XProblem(const DisplayEnvironment& env, const std::vector<std::strin
   const XServerAnswer answer = probes.xServer(*name);
   if (answer.why.empty()) return "";
   *refused = answer.refused;
-  if (!answer.refused) return source + ": " + answer.why;
+  *cookie = answer.refused && answer.cookie;
+  if (!*cookie) return source + ": " + answer.why;
   // The server wants a cookie the connection did not bring: say where it was looked for.
-  return source + ": " + answer.why + "; " +
-         (env.xAuthority ? "XAUTHORITY=" + *env.xAuthority : std::string("XAUTHORITY is not set"));
+  std::string where;
+  if (env.xAuthority) {
+    where = "XAUTHORITY=" + *env.xAuthority;
+  } else if (const auto file = CookieFile(env)) {
+    where = "XAUTHORITY is not set, so it was looked for in " + *file;
+  } else {
+    where = "neither XAUTHORITY nor HOME is set, so it was looked for in no file";
+  }
+  return source + ": " + answer.why + "; " + where;
 }
 
 // Why the Wayland display the toolkit would open cannot be used; "" when it can.
@@ -187,13 +228,13 @@ std::string UnusableDisplayLine(const DisplayEnvironment& env, const std::vector
     platforms.push_back("xcb");
   }
   std::vector<std::string> problems;
-  bool triesX = false, xRefused = false;
+  bool triesX = false, xRefused = false, xCookie = false;
   std::string xName;
   for (const std::string& platform : platforms) {
     std::string problem;
     if (platform == "xcb") {
       triesX = true;
-      problem = XProblem(env, args, probes, &xName, &xRefused);
+      problem = XProblem(env, args, probes, &xName, &xRefused, &xCookie);
     } else if (IsWayland(platform)) {
       problem = WaylandProblem(env, probes);
     } else {
@@ -209,9 +250,22 @@ std::string UnusableDisplayLine(const DisplayEnvironment& env, const std::vector
   line += "); ";
   if (!triesX) {
     line += "start a Wayland compositor, or run it under xvfb-run -a with QT_QPA_PLATFORM=xcb";
-  } else if (xRefused) {
+  } else if (xCookie) {
+    // Without -f, xauth reads the file of XAUTHORITY or ~/.Xauthority, which need not be
+    // the one the connection took (an empty XAUTHORITY names none): name it.
+    const std::optional<std::string> file = CookieFile(env);
+    const std::string list = " list " + ShellWord(xName);
     line += "run it as the user whose X session that is, or set XAUTHORITY to a file that holds that server's "
-            "cookie (xauth list " + xName + " shows the one in a file)";
+            "cookie (";
+    if (file && !file->empty()) {
+      line += "xauth -f " + ShellWord(*file) + list + " shows the one in the file it took; put another file "
+              "after -f to look in that one)";
+    } else {
+      line += "xauth -f FILE" + list + " shows the one in FILE)";
+    }
+  } else if (xRefused) {
+    line += "that X server turned the connection away for the reason it gives: mend that there, or start "
+            "another X server and set DISPLAY to it, or run it under xvfb-run -a";
   } else if (xName.empty()) {
     line += "start an X server and set DISPLAY to it (e.g. DISPLAY=:0), or run it under xvfb-run -a";
   } else {
@@ -305,7 +359,9 @@ XServerAnswer ProbeXServer(const std::string& name) {
     default:
       // libxcb gives the same error whether no one listens or a server answered the
       // connection with a refusal; only a refusal comes with the server's reason.
-      if (!reason.empty()) return {"the X server there refused the connection: " + reason, true};
+      if (!reason.empty()) {
+        return {"the X server there refused the connection: " + reason, true, IsCookieRefusal(reason)};
+      }
       return {"no X server accepts a connection there"};
   }
 }

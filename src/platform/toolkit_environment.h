@@ -19,6 +19,7 @@ struct DisplayEnvironment {
   std::optional<std::string> runtimeFolder = std::nullopt;  // XDG_RUNTIME_DIR, as the user set it
   std::optional<std::string> waylandSocket = std::nullopt;  // WAYLAND_SOCKET, a connection handed down
   std::optional<std::string> xAuthority = std::nullopt;     // XAUTHORITY, the file of X cookies
+  std::optional<std::string> home = std::nullopt;           // HOME, where that file is when it is unset
 };
 DisplayEnvironment CurrentDisplayEnvironment();
 
@@ -36,7 +37,13 @@ std::string MissingDisplayLine(const DisplayEnvironment& env, const std::vector<
 struct XServerAnswer {
   std::string why;       // "" when the display can be used, else a short phrase that says why not
   bool refused = false;  // a server is there but turned the connection away (its reason in `why`)
+  bool cookie = false;   // it refused for the cookie the connection brought, or did not bring
 };
+
+// Whether an X server's reason for refusing a connection is about its cookie (no cookie, a
+// wrong one, a client not authorised) rather than another ("Maximum number of clients
+// reached").
+bool IsCookieRefusal(const std::string& reason);
 
 // What the toolkit would find when it opens a display: each answer is "" when the display
 // can be used, else a short phrase that says why not.
@@ -58,8 +65,10 @@ struct DisplayProbes {
 // its platform plug-in and a compositor that accepts a connection on the socket
 // WAYLAND_DISPLAY names ("wayland-0" when unset): an absolute path, else a name in
 // XDG_RUNTIME_DIR (a connection handed down in WAYLAND_SOCKET counts as open). An X server
-// that refuses the connection is named with its reason and XAUTHORITY, the file the cookie
-// it asks for is taken from, and the advice is about that cookie.
+// that refuses the connection is named with its reason. When the reason is the cookie, the
+// line names the file the cookie was taken from (XAUTHORITY, else ~/.Xauthority by HOME) and
+// the advice is about that cookie, with the xauth command that shows what a file holds for
+// that display as it can be typed; another reason gets the advice to use another server.
 std::string UnusableDisplayLine(const DisplayEnvironment& env, const std::vector<std::string>& args,
                                 const DisplayProbes& probes);
 

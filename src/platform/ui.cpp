@@ -232,13 +232,15 @@ void QueueGadget(int gadget, int type) {
 
 namespace {
 
-QtMessageHandler g_previousHandler = nullptr;
-
-// The headless platform plugin reports that it cannot raise windows on every
-// activation; that notice says nothing about the program.
+// The toolkit's own messages (warnings of its plugins, of a file it could not open) reach
+// standard error as every other line of the program does: one line of readable text, in the
+// form the toolkit gives them (QT_MESSAGE_PATTERN applies). They may quote names from outside.
+// The headless platform plugin reports that it cannot raise windows on every activation; that
+// notice says nothing about the program.
 void FilterToolkitMessages(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
   if (msg.contains("does not support raise()")) return;
-  if (g_previousHandler) g_previousHandler(type, context, msg);
+  const QByteArray line = qFormatLogMessage(type, context, msg).toUtf8();
+  WriteErrorLine(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
 }
 
 }  // namespace
@@ -258,7 +260,7 @@ void InitToolkit(int& argc, char** argv) {
     std::exit(1);
   }
   GiveToolkitRuntimeFolder();
-  g_previousHandler = qInstallMessageHandler(FilterToolkitMessages);
+  qInstallMessageHandler(FilterToolkitMessages);
   auto* app = new QApplication(argc, argv);
   ReleaseProbedDisplay();
   // The toolkit has switched the process to the user's locale; numbers are printed

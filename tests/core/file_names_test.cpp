@@ -108,26 +108,65 @@ TEST_F(FileNamesTest, LoadReadsTheExistingFileChosenNotALookAlike) {
   }
 }
 
-TEST_F(FileNamesTest, AChoiceThatNamesNoFileChangesNothing) {
+// A chosen name that names no file the program can use is refused, and said: one box titled
+// "Error MAP File" saying "Error: incorrect Filename" and one line on standard error naming the
+// path as chosen (its control characters escaped) and why; the load reads nothing, the save
+// writes nothing, and the names, the calibration and its changed state stay as they were.
+TEST_F(FileNamesTest, AChoiceThatNamesNoFileIsRefusedWithAWordAndChangesNothing) {
   WriteMapFileNamed("current.map", "on disk");
+  // A file whose name holds an escape sequence, and one with DEL, as a load dialog lists them.
+  WriteFile(Base() + "a\x1b[2Jb.map", "");
+  WriteFile(Base() + "del\x7f.map", "");
+  const std::set<std::string> files = FilesIn(Base());
   mapFileName = "current.map";
   carName = "unsaved edit";
   MapChanged = 1;
-  const char* const answers[] = {"..", ".", "   ", "bad\nname.map"};
-  for (const char* answer : answers) {
-    SCOPED_TRACE(answer);
-    plat::test::ScriptFileDialog(Base() + answer);
-    EXPECT_FALSE(LoadMapFileFromDisk());
-    EXPECT_EQ(carName, "unsaved edit");  // the named file was not read again
-    EXPECT_EQ(mapFileName, "current.map");
-    EXPECT_EQ(MapChanged, 1);
-
-    plat::test::ScriptFileDialog(Base() + answer);
-    SaveMapFileAs();
-    EXPECT_EQ(mapFileName, "current.map");
-    EXPECT_EQ(MapChanged, 1);
+  const struct {
+    std::string answer;
+    std::string shown;  // the answer's file part on standard error
+    const char* why;
+  } cases[] = {
+      {"..", "..", "the name names a folder"},
+      {".", ".", "the name names a folder"},
+      {"   ", "   ", "a name of blanks only names no file"},
+      {"bad\nname.map", "bad\\nname.map", "a MAP file name with a control character is not used"},
+      {"a\x1b[2Jb.map", "a\\x1b[2Jb.map", "a MAP file name with a control character is not used"},
+      {"del\x7f.map", "del\\x7f.map", "a MAP file name with a control character is not used"},
+      {"tab\t", "tab\\t", "a MAP file name with a control character is not used"},
+  };
+  for (const auto& c : cases) {
+    for (const bool load : {true, false}) {
+      SCOPED_TRACE(c.shown + (load ? " load" : " save"));
+      plat::test::ClearAskedBoxes();
+      plat::test::ScriptFileDialog(Base() + c.answer);
+      ::testing::internal::CaptureStderr();
+      if (load) {
+        EXPECT_FALSE(LoadMapFileFromDisk());
+      } else {
+        SaveMapFileAs();
+      }
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                "k29: Error: incorrect Filename: " + Base() + c.shown + ": " + c.why + "\n");
+      ASSERT_EQ(plat::test::AskedBoxes().size(), 1u);
+      EXPECT_EQ(plat::test::AskedBoxes()[0].title, "Error MAP File");
+      EXPECT_EQ(plat::test::AskedBoxes()[0].text, "Error: incorrect Filename");
+      EXPECT_EQ(plat::test::AskedBoxes()[0].buttons, plat::BoxOk);
+      EXPECT_EQ(carName, "unsaved edit");  // the named file was not read again
+      EXPECT_EQ(mapFileName, "current.map");
+      EXPECT_EQ(mapFileFolder, Base());
+      EXPECT_EQ(MapChanged, 1);
+    }
   }
-  EXPECT_EQ(FilesIn(Base()), (std::set<std::string>{"current.map"}));
+  EXPECT_EQ(FilesIn(Base()), files);
+  // A cancelled dialog is no refusal: nothing is said.
+  plat::test::ClearAskedBoxes();
+  ::testing::internal::CaptureStderr();
+  plat::test::ScriptFileDialog("");
+  EXPECT_FALSE(LoadMapFileFromDisk());
+  plat::test::ScriptFileDialog("");
+  SaveMapFileAs();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(plat::test::AskedBoxes().empty());
 }
 
 // ---- Names from outside ---------------------------------------------------------------

@@ -15,8 +15,10 @@
 #include "core/calibration_snapshot.h"
 #include "core/map_catalogue.h"
 #include "core/program_state.h"
+#include "core/settings_file.h"
 #include "ecu_link/serial_port.h"
 #include "ecu_link/switch_words.h"
+#include "ecu_link/usb_map.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/test_files.h"
@@ -616,6 +618,62 @@ TEST_F(MapFileTest, AReadOnlyMapFileIsKeptAndTheSaveSaysSo) {
     EXPECT_EQ(files, 1u) << "no temporary file is left";
     test::SetFileMode(File(), 0644);
   }
+}
+
+// The three files the program replaces on the disk, written into `folder` (each once it was
+// written there before): what each save writes on standard error, and whether it was done.
+struct SaveOutcome {
+  bool done;
+  std::string err;
+};
+std::vector<SaveOutcome> SaveTheThreeFiles(const std::string& folder) {
+  BaseFolder = folder;
+  mapFileFolder = folder;
+  std::vector<SaveOutcome> outcomes;
+  for (bool (*save)() : {+[] { return WriteMapFile(); }, &WriteSettingsFile, &WriteUsbMapFile}) {
+    SetMapFileName("test.map");
+    ::testing::internal::CaptureStderr();
+    const bool done = save();
+    outcomes.push_back({done, ::testing::internal::GetCapturedStderr()});
+  }
+  return outcomes;
+}
+
+std::vector<SaveOutcome> RefusedBecause(const std::string& folder, const std::string& reason) {
+  return {{false, "k29: Error create MAP File: " + folder + "test.map: " + reason + "\n"},
+          {false, "k29: cannot write the settings file: " + folder + "K29.ini: " + reason + "\n"},
+          {false, "k29: Error create USB MAP File: " + folder + "usb.map: " + reason + "\n"}};
+}
+
+bool operator==(const SaveOutcome& a, const SaveOutcome& b) { return a.done == b.done && a.err == b.err; }
+void PrintTo(const SaveOutcome& o, std::ostream* os) { *os << (o.done ? "done" : "refused") << ": " << o.err; }
+
+// A MAP file, K29.ini and usb.map that exist on a read-only file system are refused for that
+// reason, "Read-only file system", as a new file there is, not "Permission denied". The
+// system's answer is given through the layer's hook here, so this runs everywhere.
+TEST_F(MapFileTest, FilesTheSystemWillNotLetBeWrittenAreRefusedWithItsReason) {
+  const std::string folder = BaseFolder;
+  ASSERT_EQ(SaveTheThreeFiles(folder), (std::vector<SaveOutcome>(3, {true, ""})));
+  for (const char* name : {"test.map", "K29.ini", "usb.map"}) {
+    plat::test::FailFileStep("access " + folder + name, EROFS);
+  }
+  EXPECT_EQ(SaveTheThreeFiles(folder), RefusedBecause(folder, "Read-only file system"));
+  plat::test::FailFileStep("", 0);
+}
+
+// The same on a real read-only file system (a tmpfs remounted read-only); skipped where the
+// process may not mount.
+TEST_F(MapFileTest, FilesOnAReadOnlyFileSystemAreRefusedForThatReason) {
+  test::ReadOnlyMount stick(dir / "stick");
+  std::string why;
+  if (!stick.Mount(&why)) GTEST_SKIP() << why;
+  const std::string folder = (dir / "stick").string() + "/";
+  ASSERT_EQ(SaveTheThreeFiles(folder), (std::vector<SaveOutcome>(3, {true, ""})));
+  const std::string mapBytes = ReadBytes(folder + "test.map");
+  ASSERT_TRUE(stick.MakeReadOnly(&why)) << why;
+  EXPECT_EQ(SaveTheThreeFiles(folder), RefusedBecause(folder, "Read-only file system"));
+  EXPECT_EQ(ReadBytes(folder + "test.map"), mapBytes);
+  plat::test::ClearAskedBoxes();
 }
 
 // A save keeps the mode of the file it replaces; a new file gets the usual mode.

@@ -133,6 +133,33 @@ TEST_F(StartupTest, TheNextStartNeverOpensAnotherFileThanTheOneCurrentAtExit) {
   EXPECT_EQ(plat::test::AskedDialogs()[0].title, "Load MAP File");
 }
 
+// No ECU answers and no MAP file is named: the load dialog the fallback opens refuses a name
+// with an escape character as the launcher's does, in a box and one line on standard error,
+// and loads nothing.
+TEST_F(StartupTest, TheNoEcuDialogRefusesANameWithAControlCharacterWithAWord) {
+  BaseFolder = Base();
+  mapFileFolder = Base();
+  mapFileName = "a\x1b[2Jb.map";
+  carName = "the escaped car";
+  ASSERT_TRUE(WriteMapFile());
+  mapFileName = std::string(kNoMapFile);
+  carName = "";
+  plat::test::ScriptFileDialog(Base() + "a\x1b[2Jb.map");
+  plat::test::AtWait(0, AdvancePastNoAnswer);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(StartUp());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(plat::test::AskedDialogs().size(), 1u);
+  EXPECT_EQ(plat::test::AskedDialogs()[0].title, "Load MAP File");
+  EXPECT_TRUE(Asked("Error MAP File", "Error: incorrect Filename"));
+  EXPECT_NE(err.find("k29: Error: incorrect Filename: " + Base() +
+                     "a\\x1b[2Jb.map: a MAP file name with a control character is not used\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(carName, "");
+  EXPECT_EQ(mapFileName, std::string(kNoMapFile));
+}
+
 // Lines of `err` that begin with `start`.
 int LinesStartingWith(const std::string& err, const std::string& start) {
   int count = 0;

@@ -657,5 +657,37 @@ TEST_F(ReceiverPortTest, AnEcuStillInPowerMeterModeIsToldPmOffAgain) {
   plat::test::UseFakeClock(false);
 }
 
+// The millisecond clock is 32 bits and wraps: a "PM off" said days ago lies behind, however the
+// difference of the two clock readings comes out. 24 days are 2 073 600 000 ms, within 2^31;
+// 25 and 40 days lie beyond it (a negative difference), 50 beyond 2^32 (the clock went round once
+// and 6.95 hours more). The clock also passes from its highest value to its lowest between the
+// two "PM off" of each case.
+TEST_F(ReceiverPortTest, APmOffSaidDaysAgoIsSaidAgainHoweverTheClockWrapped) {
+  const std::string pm1 = "pm1    1  500 3000 400  90 100   2 140  250  300";
+  constexpr int64_t kDayMs = 86'400'000;
+  constexpr int32_t kSentAtMs = 2'147'000'000;
+  const auto clockAt = [](int64_t ms) { return static_cast<int32_t>(static_cast<uint32_t>(ms)); };
+  plat::test::UseFakeClock(true, kSentAtMs);
+  EcuConnected = 1;
+  for (const int days : {24, 25, 40, 50}) {
+    SCOPED_TRACE(std::to_string(days) + " days");
+    plat::test::SetFakeClock(kSentAtMs);
+    SendPowerMeterOff();
+    ASSERT_EQ(test::SentLinesOf(pty.ReadFor(100)), std::vector<std::string>{"PM off"});
+    const int64_t later = int64_t{kSentAtMs} + days * kDayMs;
+    for (const int64_t atMs : {later, later + 500, later + kPowerMeterOffSettleMs + 1}) {
+      plat::test::SetFakeClock(clockAt(atMs));
+      const int32_t lines = ReceivedLineCount;
+      ASSERT_TRUE(pty.WriteFarEnd(pm1 + "\r"));
+      ASSERT_TRUE(ReceiveUntil([lines] { return ReceivedLineCount > lines; }));
+      // Told at once; then, the second after, not again; then again.
+      EXPECT_EQ(test::SentLinesOf(pty.ReadFor(50)),
+                atMs == later + 500 ? std::vector<std::string>{} : std::vector<std::string>{"PM off"})
+          << "at " << atMs - kSentAtMs << " ms";
+    }
+  }
+  plat::test::UseFakeClock(false);
+}
+
 }  // namespace
 }  // namespace k29

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -86,7 +87,8 @@ TEST_F(ReplaceFileTest, TheNewFileTakesTheOwnerThenTheModeBeforeTheName) {
   EXPECT_TRUE(r.done);
   EXPECT_EQ(r.error, 0);
   EXPECT_EQ(plat::test::FileSteps(),
-            (std::vector<std::string>{"chown " + temporary + " " + owner, "chmod " + temporary + " 0640",
+            (std::vector<std::string>{"access " + file, "chown " + temporary + " " + owner,
+                                      "chmod " + temporary + " 0640",
                                       "write " + temporary, "fsync " + temporary,
                                       "rename " + temporary + " " + file, "fsync " + dir.string()}));
   EXPECT_EQ(ReadBytes(file), kNew);
@@ -151,6 +153,7 @@ TEST_F(ReplaceFileTest, ALinkASecondNameOrAnOwnerThatCannotBeGivenIsWrittenInPla
     EXPECT_EQ(r.keptCopy, "");
     std::vector<std::string> steps = InPlaceSteps(file, copy);
     if (c.ownerStepFails) steps.insert(steps.begin(), ownerStep);
+    steps.insert(steps.begin(), "access " + file);
     EXPECT_EQ(plat::test::FileSteps(), steps);
     EXPECT_EQ(ReadBytes(name), kNew) << "written and cut to the new length";
     EXPECT_EQ(StatOf(file).st_ino, inode) << "the same file, not a new one";
@@ -203,6 +206,48 @@ TEST_F(ReplaceFileTest, AFailedStepInPlaceKeepsTheOldContentsInACopy) {
 
 // A link is not followed to a file that is not there (nothing is created at its end) nor
 // round in a circle.
+// The right to write a file that exists is asked of the system, and the refusal carries the
+// system's reason: on a read-only file system "Read-only file system", as for a new file there,
+// not "Permission denied". The file is left as it was and nothing is left beside it.
+TEST_F(ReplaceFileTest, AFileThatMayNotBeWrittenIsRefusedWithTheSystemsReason) {
+  for (const int error : {EROFS, EACCES, ETXTBSY}) {
+    SCOPED_TRACE(std::strerror(error));
+    EmptyFolder();
+    const std::string file = Path("save.map");
+    WriteBytes(file, kOld);
+    plat::test::FailFileStep("", 0);
+    plat::test::FailFileStep("access " + file, error);
+    const plat::FileReplacement r = plat::ReplaceFile(file, kNew);
+    EXPECT_FALSE(r.done);
+    EXPECT_EQ(r.error, error);
+    EXPECT_EQ(ReadBytes(file), kOld);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"save.map"});
+  }
+}
+
+// The same on a real read-only file system (a tmpfs remounted read-only), where the system
+// itself refuses: a file that exists, one without its owner's write bit, and a new one all give
+// EROFS. Skipped where the process may not mount; the test above proves the reason's way.
+TEST_F(ReplaceFileTest, OnAReadOnlyFileSystemTheReasonIsThatFileSystem) {
+  k29::test::ReadOnlyMount stick(dir / "stick");
+  std::string why;
+  if (!stick.Mount(&why)) GTEST_SKIP() << why;
+  const fs::path file = dir / "stick" / "save.map";
+  const fs::path protectedFile = dir / "stick" / "protected.map";
+  WriteBytes(file, kOld);
+  WriteBytes(protectedFile, kOld);
+  k29::test::SetFileMode(protectedFile, 0444);
+  ASSERT_TRUE(stick.MakeReadOnly(&why)) << why;
+  for (const fs::path& path : {file, protectedFile, dir / "stick" / "new.map"}) {
+    SCOPED_TRACE(path.string());
+    const plat::FileReplacement r = plat::ReplaceFile(path.string(), kNew);
+    EXPECT_FALSE(r.done);
+    EXPECT_EQ(r.error, EROFS) << std::strerror(r.error);
+  }
+  EXPECT_EQ(ReadBytes(file), kOld);
+  EXPECT_EQ(Names(dir / "stick"), (std::vector<std::string>{"protected.map", "save.map"}));
+}
+
 TEST_F(ReplaceFileTest, ALinkThatLeadsNowhereIsAFailedSave) {
   struct Case {
     const char* what;

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 #include <string>
@@ -111,6 +112,19 @@ TEST(ReadableText, TheLineWrittenToStandardError) {
   plat::WriteErrorLine(std::string("k29: a\0b\x1b[2J\n", 13));
   plat::WriteErrorLine("");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "k29: a\\x00b\\x1b[2J\\n\n\n");
+}
+
+// The toolkit's own messages go out by the same rule: a file name it quotes, holding an escape
+// sequence and a line break, stays on its one line and moves no cursor; its notice that the
+// headless plugin cannot raise windows is left out.
+TEST(ReadableText, TheToolkitsOwnMessagesAreReadableLines) {
+  testing::internal::CaptureStderr();
+  qWarning("QFile::open: cannot open \"%s\"", "a\x1b[2Jb\nc.map");
+  qWarning("This plugin does not support raise()");
+  qCritical("%s", "caf\xc3\xa9 \x7f");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "QFile::open: cannot open \"a\\x1b[2Jb\\nc.map\"\n"
+            "caf\xc3\xa9 \\x7f\n");
 }
 
 }  // namespace

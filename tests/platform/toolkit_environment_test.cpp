@@ -264,12 +264,16 @@ struct FakeDisplays {
   std::vector<std::string> sockets = {};   // sockets where a compositor answers
   std::vector<std::string> asked = {};
   std::vector<std::string> refusing = {};  // displays where an X server refuses the connection
+  bool refusesForTheCookie = true;         // ... for its cookie, else because it is full
 
   plat::DisplayProbes Probes() {
     plat::DisplayProbes p;
     p.xServer = [this](const std::string& name) -> plat::XServerAnswer {
       asked.push_back("x " + name);
-      if (std::count(refusing.begin(), refusing.end(), name)) return {"refused: its reason", true};
+      if (std::count(refusing.begin(), refusing.end(), name)) {
+        if (refusesForTheCookie) return {"refused: its reason", true, true};
+        return {"refused: Maximum number of clients reached", true, false};
+      }
       if (std::count(xServers.begin(), xServers.end(), name)) return {};
       return {"no server"};
     };
@@ -312,21 +316,55 @@ std::vector<UnusableCase> UnusableCases() {
   refusing99.refusing = {":99"};
   FakeDisplays refusing99WithCompositor = refusing99;
   refusing99WithCompositor.waylandPlugin = true;
+  FakeDisplays full99 = refusing99;
+  full99.refusesForTheCookie = false;
+  // The advice names the xauth command that shows what the file taken holds, typed as it
+  // stands: xauth alone would read XAUTHORITY or ~/.Xauthority, which is not that file when
+  // the program runs with another environment.
   const std::string cookieAdvice =
-      "run it as the user whose X session that is, or set XAUTHORITY to a file that holds that server's cookie "
-      "(xauth list :99 shows the one in a file)";
+      "run it as the user whose X session that is, or set XAUTHORITY to a file that holds that server's cookie (";
+  const auto xauthIn = [&cookieAdvice](const std::string& file, const std::string& display) {
+    return cookieAdvice + "xauth -f " + file + " list " + display +
+           " shows the one in the file it took; put another file after -f to look in that one)";
+  };
+  const std::string xauthInFile = cookieAdvice + "xauth -f FILE list :99 shows the one in FILE)";
+  const auto home = [](plat::DisplayEnvironment env, const char* folder) {
+    env.home = folder;
+    return env;
+  };
   return {
-      {"an X server that refuses, XAUTHORITY not set", x99, {}, refusing99, {"x :99"},
-       start + "DISPLAY=:99: refused: its reason; XAUTHORITY is not set); " + cookieAdvice},
+      {"an X server that refuses, XAUTHORITY not set", home(x99, "/home/tuner"), {}, refusing99, {"x :99"},
+       start + "DISPLAY=:99: refused: its reason; XAUTHORITY is not set, so it was looked for in "
+               "/home/tuner/.Xauthority); " + xauthIn("/home/tuner/.Xauthority", ":99")},
       {"an X server that refuses, XAUTHORITY set",
-       with(x99, [](auto& e) { e.xAuthority = "/home/tuner/.Xauthority"; }), {}, refusing99, {"x :99"},
-       start + "DISPLAY=:99: refused: its reason; XAUTHORITY=/home/tuner/.Xauthority); " + cookieAdvice},
-      {"an empty XAUTHORITY is named as it is", with(x99, [](auto& e) { e.xAuthority = ""; }), {}, refusing99,
-       {"x :99"}, start + "DISPLAY=:99: refused: its reason; XAUTHORITY=); " + cookieAdvice},
-      {"no compositor, then an X server that refuses", both, {}, refusing99WithCompositor,
+       with(home(x99, "/root"), [](auto& e) { e.xAuthority = "/home/tuner/.Xauthority"; }), {}, refusing99,
+       {"x :99"},
+       start + "DISPLAY=:99: refused: its reason; XAUTHORITY=/home/tuner/.Xauthority); " +
+           xauthIn("/home/tuner/.Xauthority", ":99")},
+      {"the home folder is the root", home(x99, "/"), {}, refusing99, {"x :99"},
+       start + "DISPLAY=:99: refused: its reason; XAUTHORITY is not set, so it was looked for in /.Xauthority); " +
+           xauthIn("/.Xauthority", ":99")},
+      {"neither XAUTHORITY nor HOME", x99, {}, refusing99, {"x :99"},
+       start + "DISPLAY=:99: refused: its reason; neither XAUTHORITY nor HOME is set, so it was looked for in no "
+               "file); " + xauthInFile},
+      {"an empty XAUTHORITY is named as it is", with(home(x99, "/root"), [](auto& e) { e.xAuthority = ""; }), {},
+       refusing99, {"x :99"}, start + "DISPLAY=:99: refused: its reason; XAUTHORITY=); " + xauthInFile},
+      // A shell takes the command back as it stands: the file and display in single quotes.
+      {"a file and a display a shell would split",
+       with(x99, [](auto& e) { e.xAuthority = "/home/o'neil/x auth"; e.display = "host:9 $X"; }), {},
+       {{}, false, {}, {}, {"host:9 $X"}}, {"x host:9 $X"},
+       start + "DISPLAY=host:9 $X: refused: its reason; XAUTHORITY=/home/o'neil/x auth); " +
+           xauthIn("'/home/o'\\''neil/x auth'", "'host:9 $X'")},
+      {"no compositor, then an X server that refuses", home(both, "/home/tuner"), {}, refusing99WithCompositor,
        {"plug-in", "socket /run/user/5/wayland-9", "x :99"},
        start + "WAYLAND_DISPLAY=wayland-9: no compositor at /run/user/5/wayland-9; DISPLAY=:99: refused: its "
-               "reason; XAUTHORITY is not set); " + cookieAdvice},
+               "reason; XAUTHORITY is not set, so it was looked for in /home/tuner/.Xauthority); " +
+           xauthIn("/home/tuner/.Xauthority", ":99")},
+      // A server that refuses for another reason: named as it is, without a word of cookies.
+      {"an X server that is full", home(x99, "/home/tuner"), {}, full99, {"x :99"},
+       start + "DISPLAY=:99: refused: Maximum number of clients reached); that X server turned the connection "
+               "away for the reason it gives: mend that there, or start another X server and set DISPLAY to it, "
+               "or run it under xvfb-run -a"},
       {"an X server answers", x99, {}, {{":99"}}, {"x :99"}, ""},
       {"no X server answers", x99, {}, {}, {"x :99"}, start + "DISPLAY=:99: no server); " + startX99},
       {"-display names the one to open", x99, {"-display", ":5"}, {{":99"}}, {"x :5"},
@@ -537,25 +575,44 @@ TEST(DisplayCheck, TheProgramWithADisplayItCannotOpenSaysSoInOneLineAndFails) {
   fs::remove_all(dir);
 }
 
+// The command the line's advice gives ("xauth -f FILE list :N"), run by a shell as it is typed,
+// with the environment the program had: what it writes.
+std::string RunTheAdvisedXauth(const std::string& line, const std::map<std::string, std::string>& env) {
+  const std::size_t from = line.find("(xauth -f ");
+  const std::size_t to = line.find(" shows the one in", from);
+  if (from == std::string::npos || to == std::string::npos) return "no xauth command in the line";
+  const std::string command = line.substr(from + 1, to - from - 1);
+  return RunChild({"/bin/sh", "-c", command + " 1>&2"}, env).err;
+}
+
 // The built program without the server's cookie: one line of the program's own that says
-// the server refused and names XAUTHORITY, status 1, and not a line of libxcb's.
+// the server refused, names the file the cookie was looked for in, status 1, and not a line of
+// libxcb's. The xauth command of its advice works as typed: it reads the file the program took
+// (without XAUTHORITY, the one in the home folder, which does not exist).
 TEST_F(DisplayCheckOnARefusingXServer, TheProgramSaysSoInOneLineAndFails) {
   const std::string start =
       "k29: no display can be opened to show the windows on (DISPLAY=" + server.display() +
       ": the X server there refused the connection: ";
-  const std::string advice =
-      "); run it as the user whose X session that is, or set XAUTHORITY to a file that holds that server's "
-      "cookie (xauth list " + server.display() + " shows the one in a file)\n";
+  const auto advice = [this](const fs::path& file) {
+    return "); run it as the user whose X session that is, or set XAUTHORITY to a file that holds that server's "
+           "cookie (xauth -f " + file.string() + " list " + server.display() +
+           " shows the one in the file it took; put another file after -f to look in that one)\n";
+  };
   const struct {
     const char* what;
     std::optional<std::string> xAuthority;
     std::string line;
+    std::string xauthSays;  // a part of what the advised command writes
   } cases[] = {
       // A root shell on a desktop: no XAUTHORITY, and no cookie in the home folder.
       {"XAUTHORITY not set", std::nullopt,
-       start + "Authorization required, but no authorization protocol specified; XAUTHORITY is not set" + advice},
+       start + "Authorization required, but no authorization protocol specified; XAUTHORITY is not set, so it "
+               "was looked for in " + (dir / ".Xauthority").string() + advice(dir / ".Xauthority"),
+       (dir / ".Xauthority").string() + " does not exist"},
       {"another server's cookie", (dir / "other.cookie").string(),
-       start + "Invalid MIT-MAGIC-COOKIE-1 key; XAUTHORITY=" + (dir / "other.cookie").string() + advice},
+       start + "Invalid MIT-MAGIC-COOKIE-1 key; XAUTHORITY=" + (dir / "other.cookie").string() +
+           advice(dir / "other.cookie"),
+       "MIT-MAGIC-COOKIE-1  65666768696a6b6c6d6e6f7071727374"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -567,6 +624,53 @@ TEST_F(DisplayCheckOnARefusingXServer, TheProgramSaysSoInOneLineAndFails) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.line);
     EXPECT_FALSE(fs::exists(dir / "base")) << "the program went on without a display";
+    const std::string xauth = RunTheAdvisedXauth(r.err, env);
+    EXPECT_NE(xauth.find(c.xauthSays), std::string::npos) << xauth;
+  }
+}
+
+// An X server that has all the clients it takes (Xvfb -maxclients 64, filled by connections
+// that never finish their greeting) refuses for that reason: the program names it as the
+// server gave it, and says nothing of cookies.
+TEST(DisplayCheck, TheProgramOnAFullXServerNamesItsReasonWithoutCookieAdvice) {
+  if (!k29::test::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+  k29::test::OwnXServer server;
+  std::string why;
+  ASSERT_TRUE(server.Start(&why, 30000, {"-maxclients", "64"})) << why;
+  const fs::path dir = k29::test::FreshTempFolder("k29_full_x_");
+  std::vector<int> clients;
+  const std::string socketPath = "/tmp/.X11-unix/X" + server.display().substr(1);
+  for (int k = 0; k < 64; ++k) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    clients.push_back(fd);
+  }
+  auto env = ProgramEnvironment(dir);
+  env["DISPLAY"] = server.display();
+  const ChildResult r = RunChild({K29_PROGRAM_PATH}, env, "", 60);
+  for (const int fd : clients) ::close(fd);
+  EXPECT_TRUE(r.exited) << "ended by signal " << r.status << ": " << r.err;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "k29: no display can be opened to show the windows on (DISPLAY=" + server.display() +
+                       ": the X server there refused the connection: Maximum number of clients reached); that X "
+                       "server turned the connection away for the reason it gives: mend that there, or start "
+                       "another X server and set DISPLAY to it, or run it under xvfb-run -a\n");
+  EXPECT_FALSE(fs::exists(dir / "base")) << "the program went on without a display";
+  fs::remove_all(dir);
+}
+
+// The reasons X servers give: those about the cookie, and another.
+TEST(DisplayCheck, ARefusalAboutTheCookieIsToldFromAnother) {
+  for (const char* reason : {"Authorization required, but no authorization protocol specified",
+                             "Invalid MIT-MAGIC-COOKIE-1 key", "No protocol specified",
+                             "Client is not authorized to connect to Server"}) {
+    EXPECT_TRUE(plat::IsCookieRefusal(reason)) << reason;
+  }
+  for (const char* reason : {"Maximum number of clients reached", "Protocol version mismatch", ""}) {
+    EXPECT_FALSE(plat::IsCookieRefusal(reason)) << reason;
   }
 }
 

@@ -3,13 +3,18 @@
 // and a fresh folder of its own for each test.
 #pragma once
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace k29::test {
 
@@ -56,5 +61,40 @@ inline std::filesystem::path FreshTempFolder(const std::string& prefix) {
   std::filesystem::create_directories(dir);
   return dir;
 }
+
+// A small tmpfs mounted on `folder` for as long as this lives, which a test fills and then
+// turns read-only, as a write-protected stick or a file system the kernel remounted
+// read-only after errors. Mounting needs root with the right to mount (a plain container
+// may lack it): Mount then gives the system's reason, and the test says so and skips.
+class ReadOnlyMount {
+ public:
+  explicit ReadOnlyMount(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  ~ReadOnlyMount() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  ReadOnlyMount(const ReadOnlyMount&) = delete;
+  ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
+
+  // A writable tmpfs on the folder (made when missing).
+  bool Mount(std::string* why) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=4m,mode=0755") == 0;
+    if (!mounted_) {
+      *why = "cannot mount a tmpfs (needs root with the right to mount): " + std::string(std::strerror(errno));
+    }
+    return mounted_;
+  }
+  // The same file system read-only from now on.
+  bool MakeReadOnly(std::string* why) {
+    if (::mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0) return true;
+    *why = "cannot remount it read-only: " + std::string(std::strerror(errno));
+    return false;
+  }
+
+ private:
+  std::filesystem::path folder_;
+  bool mounted_ = false;
+};
 
 }  // namespace k29::test
