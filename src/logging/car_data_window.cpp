@@ -23,7 +23,7 @@ constexpr int kCancelButton = 1558;
 constexpr int kKeyF10 = 2532, kKeyEscape = 2533, kKeyReturn = 2515;
 constexpr int kFontSize = 10;
 
-// The rules of the numeric fields: what the power computation can use.
+// The typing rules of the numeric fields.
 constexpr NumericFieldRule kWeightRule = UnsignedIntegerField(10000);
 constexpr NumericFieldRule kCdARule = FractionField(2);
 constexpr NumericFieldRule kRollingResistanceRule = FractionField(1);
