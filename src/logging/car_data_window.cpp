@@ -23,7 +23,11 @@ constexpr int kCancelButton = 1558;
 constexpr int kKeyF10 = 2532, kKeyEscape = 2533, kKeyReturn = 2515;
 constexpr int kFontSize = 10;
 
-enum class FieldKind : uint8_t { Text, Integer, Fraction };
+// The typing rules of the numeric fields.
+constexpr NumericFieldRule kWeightRule = UnsignedIntegerField(10000);
+constexpr NumericFieldRule kCdARule = FractionField(2);
+constexpr NumericFieldRule kRollingResistanceRule = FractionField(1);
+constexpr NumericFieldRule kCircumferenceRule = UnsignedIntegerField(5000);
 
 // "123.456" for a value, three decimals, the same in every locale.
 std::string ThreeDecimals(float value) {
@@ -52,8 +56,7 @@ struct CarFieldRow {
   const char* captionText;
   int gadget;
   int y;
-  FieldKind kind;
-  double bound;                         // the typed value stays below it
+  const NumericFieldRule* rule;         // nullptr: the name, any text
   void (*store)(std::string_view text);
   std::string (*shown)();
   void (*send)();                       // nullptr: never sent
@@ -61,19 +64,19 @@ struct CarFieldRow {
 };
 
 const CarFieldRow kRows[] = {
-    {CarField::Name, 1559, " Car Name", 1560, 10, FieldKind::Text, 0,
+    {CarField::Name, 1559, " Car Name", 1560, 10, nullptr,
      [](std::string_view t) { SetCarName(PrintableName(t)); }, [] { return carName; },
      [] { SendEcuText("cad", carName); }, true},
-    {CarField::Weight, 1561, " Car Wight [kg]", 1562, 40, FieldKind::Integer, 10000,
+    {CarField::Weight, 1561, " Car Wight [kg]", 1562, 40, &kWeightRule,
      [](std::string_view t) { carWeightKg = ReadInt32(t); }, [] { return std::to_string(carWeightKg); },
      [] { SendEcuValue("cwg", -1, 0, carWeightKg); }, false},
-    {CarField::CdA, 1563, " Car CdA [m2]", 1564, 70, FieldKind::Fraction, 2.0,
+    {CarField::CdA, 1563, " Car CdA [m2]", 1564, 70, &kCdARule,
      [](std::string_view t) { carCdA = ReadFloat32(t); }, [] { return ThreeDecimals(carCdA); },
      [] { SendEcuValue("cda", -1, 0, CdAThousandths()); }, false},
-    {CarField::RollingResistance, 1565, " Rolling Resistance", 1566, 100, FieldKind::Fraction, 1.0,
+    {CarField::RollingResistance, 1565, " Rolling Resistance", 1566, 100, &kRollingResistanceRule,
      [](std::string_view t) { rollingResistance = ReadFloat32(t); },
      [] { return ThreeDecimals(rollingResistance); }, nullptr, false},
-    {CarField::RollingCircumference, 1567, " Rolling Circumference", 1568, 130, FieldKind::Integer, 5000,
+    {CarField::RollingCircumference, 1567, " Rolling Circumference", 1568, 130, &kCircumferenceRule,
      [](std::string_view t) { rollingCircumference = ReadInt32(t); },
      [] { return std::to_string(rollingCircumference); }, nullptr, false},
 };
@@ -101,36 +104,36 @@ bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std:
 // The window's own state while its loop runs.
 CarField lastField = CarField::None;
 
+// A field's text, a numeric one filtered where it stands first: what the field shows is what
+// a commit stores.
+std::string FieldText(const CarFieldRow& row) {
+  return row.rule == nullptr ? plat::GetGadgetText(row.gadget) : FilterNumericField(row.gadget, *row.rule);
+}
+
+void CommitLastField(CarCommit how) {
+  if (const CarFieldRow* row = RowOf(lastField)) CommitCarField(lastField, FieldText(*row), how);
+}
+
 void OnFieldEvent(const CarFieldRow& row, int type) {
   lastField = row.field;
   if (type == plat::FocusGained) plat::SetGadgetText(row.gadget, "");
-  if (row.kind == FieldKind::Text) return;
-  const std::string text = plat::GetGadgetText(row.gadget);
-  const CarFieldFilterResult r = FilterCarFieldText(row.field, text);
-  if (r.accepted) {
-    InputFieldFresh = 0;
-  } else if (r.text != text) {
-    plat::SetGadgetText(row.gadget, r.text);
-  }
+  if (row.rule == nullptr) return;
+  // A field that keeps a number after the user's change is no longer fresh.
+  if (!FieldText(row).empty()) InputFieldFresh = 0;
 }
 
 bool OnCarDataEvent(int event) {
   if (event == plat::MenuEvent) {
     const int n = plat::EventMenu();
     if (n == kKeyF10 || n == kKeyEscape) return true;
-    if (n == kKeyReturn && lastField != CarField::None) {
-      const CarFieldRow* row = RowOf(lastField);
-      CommitCarField(lastField, plat::GetGadgetText(row->gadget), CarCommit::Return);
-    }
+    if (n == kKeyReturn) CommitLastField(CarCommit::Return);
     return false;
   }
   if (event != plat::GadgetEvent) return false;
   const int gadget = plat::EventGadget();
   if (gadget == kCancelButton) return true;
   if (gadget == kOkButton) {
-    if (const CarFieldRow* row = RowOf(lastField)) {
-      CommitCarField(lastField, plat::GetGadgetText(row->gadget), CarCommit::Ok);
-    }
+    CommitLastField(CarCommit::Ok);
     return true;
   }
   if (const CarFieldRow* row = RowOf(CarFieldOfGadget(gadget))) OnFieldEvent(*row, plat::EventType());
@@ -156,28 +159,17 @@ std::string CarFieldShownText(CarField field) {
   return row == nullptr ? std::string() : " " + row->shown();
 }
 
-CarFieldFilterResult FilterCarFieldText(CarField field, const std::string& text) {
+FilteredNumericText FilterCarFieldText(CarField field, const std::string& text, std::size_t caret) {
   const CarFieldRow* row = RowOf(field);
-  if (row == nullptr || row->kind == FieldKind::Text || text.empty()) return {text, false};
-  const char last = text.back();
-  bool ok = false;
-  if (last >= '0' && last <= '9') {
-    ok = true;
-  } else if (last == '.' && row->kind == FieldKind::Fraction) {
-    // One decimal point per field: a second one is refused.
-    ok = text.find('.') == text.size() - 1;
-  }
-  if (ok) {
-    const double value = row->kind == FieldKind::Integer ? static_cast<double>(ReadInt32(text)) : ReadDouble(text);
-    ok = value < row->bound;
-  }
-  if (ok) return {text, true};
-  return {text.substr(0, text.size() - 1), false};
+  if (row == nullptr || row->rule == nullptr) return {text, std::min(caret, text.size()), false};
+  return FilterNumericText(*row->rule, text, caret);
 }
 
-bool CommitCarField(CarField field, const std::string& text, CarCommit how) {
+bool CommitCarField(CarField field, const std::string& typed, CarCommit how) {
   const CarFieldRow* row = RowOf(field);
-  if (row == nullptr || IsBlank(text)) return false;
+  if (row == nullptr) return false;
+  const std::string text = FilterCarFieldText(field, typed, typed.size()).text;
+  if (IsBlank(text)) return false;
   row->store(text);
   if (row->send != nullptr && (how == CarCommit::Return || row->sentOnOk)) row->send();
   return true;

@@ -4,8 +4,11 @@
 // "OK" stores it and leaves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "core/numeric_input.h"
 
 namespace k29 {
 
@@ -19,19 +22,16 @@ CarField CarFieldOfGadget(int gadget);
 // A field's text as the window shows it from the calibration (" " + value).
 std::string CarFieldShownText(CarField field);
 
-// The typing filter, run after every event of a numeric field: the last character stays when
-// it is a digit (or, in the two fraction fields, the text's only decimal point) and the value
-// stays below the field's bound; otherwise it is removed. The result is the text to keep.
-struct CarFieldFilterResult {
-  std::string text;
-  bool accepted = false;   // the last character stays (InputFieldFresh is cleared then)
-};
-CarFieldFilterResult FilterCarFieldText(CarField field, const std::string& text);
+// The typing filter of a field (core/numeric_input.h): the weight and the circumference take
+// digits below 10000 and 5000, the CdA and the rolling resistance digits with one "." below 2
+// and 1; the name takes any text. `caret` is the caret's byte position in `text`.
+FilteredNumericText FilterCarFieldText(CarField field, const std::string& text, std::size_t caret);
 
 // How a commit ends.
 enum class CarCommit : uint8_t { Return, Ok };
-// Stores the field's text into its calibration member and sends what that key sends. An
-// empty (or blank) text stores and sends nothing. Returns true when something was stored.
+// Stores the field's text, filtered as typing filters it, into its calibration member and
+// sends what that key sends. A text that is then empty (or blank) stores and sends nothing.
+// Returns true when something was stored.
 bool CommitCarField(CarField field, const std::string& text, CarCommit how);
 
 intptr_t OpenCarDataWindow();

@@ -423,6 +423,50 @@ void SetGadgetText(int number, const std::string& text) {
   FitGadgetText(*g);
 }
 
+namespace {
+
+QLineEdit* StringField(int number) {
+  GadgetRec* g = FindGadget(number);
+  if (!g || g->kind != GadgetKind::String) return nullptr;
+  return qobject_cast<QLineEdit*>(g->widget.data());
+}
+
+// The toolkit counts caret positions in UTF-16 units, the program in bytes of UTF-8.
+int Utf8Position(const QString& text, int units) {
+  return static_cast<int>(text.left(units).toUtf8().size());
+}
+
+int Utf16Position(const QString& text, int bytes) {
+  const QByteArray utf8 = text.toUtf8();
+  qsizetype b = std::clamp<qsizetype>(bytes, 0, utf8.size());
+  // Back over the continuation bytes to the start of the character.
+  while (b > 0 && b < utf8.size() && (static_cast<unsigned char>(utf8[b]) & 0xC0) == 0x80) --b;
+  return static_cast<int>(QString::fromUtf8(utf8.left(b)).size());
+}
+
+}  // namespace
+
+int GetStringFieldCaret(int number) {
+  QLineEdit* e = StringField(number);
+  return e ? Utf8Position(e->text(), e->cursorPosition()) : 0;
+}
+
+void SetStringFieldCaret(int number, int position) {
+  QLineEdit* e = StringField(number);
+  if (!e) return;
+  ProgramWrite guard;
+  e->setCursorPosition(Utf16Position(e->text(), position));
+}
+
+void SetStringFieldText(int number, const std::string& text, int caret) {
+  QLineEdit* e = StringField(number);
+  if (!e) return;
+  ProgramWrite guard;
+  const QString t = QString::fromStdString(text);
+  if (e->text() != t) e->setText(t);
+  e->setCursorPosition(Utf16Position(t, caret));
+}
+
 bool StringFieldHasFrame(int number) {
   GadgetRec* g = FindGadget(number);
   if (!g || g->kind != GadgetKind::String) return false;

@@ -32,6 +32,8 @@ int KeyCodeOf(const QKeyEvent* ke) {
       case Qt::Key_Up: code = KeyUp; break;
       case Qt::Key_Right: code = KeyRight; break;
       case Qt::Key_Down: code = KeyDown; break;
+      case Qt::Key_Home: code = KeyHome; break;
+      case Qt::Key_End: code = KeyEnd; break;
       case Qt::Key_Plus: code = (ke->modifiers() & Qt::KeypadModifier) ? KeyPadAdd : 0xBB; break;
       case Qt::Key_Minus: code = (ke->modifiers() & Qt::KeypadModifier) ? KeyPadSubtract : 0xBD; break;
       case Qt::Key_Space: code = 0x20; break;

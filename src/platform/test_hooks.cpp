@@ -90,6 +90,8 @@ void SendKeyToGadget(int gadget, int key) {
       case KeyUp: qtKey = Qt::Key_Up; break;
       case KeyRight: qtKey = Qt::Key_Right; break;
       case KeyDown: qtKey = Qt::Key_Down; break;
+      case KeyHome: qtKey = Qt::Key_Home; break;
+      case KeyEnd: qtKey = Qt::Key_End; break;
       case KeyPadAdd: qtKey = Qt::Key_Plus; text = "+"; break;
       case KeyPadSubtract: qtKey = Qt::Key_Minus; text = "-"; break;
       case KeyMinus: qtKey = Qt::Key_Minus; text = "-"; break;

@@ -21,7 +21,7 @@ void QueueCloseEvent(int window);
 void PressKey(int window, int key);
 // A real key event (key code with modifiers) delivered by the toolkit to a gadget,
 // as if it had the focus: shortcuts of its window see it first. Letters, the digits
-// '0'..'9', the minus keys, Return, Escape, the arrows and F1..F12.
+// '0'..'9', the minus keys, Return, Escape, the arrows, Home, End and F1..F12.
 void SendKeyToGadget(int gadget, int key);
 // The user puts the keyboard focus into a gadget (a click into it, or Tab): the
 // toolkit's focus-in event reaches it, after any focus the program gave it has arrived.

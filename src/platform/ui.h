@@ -246,9 +246,19 @@ bool IsGadget(int number);
 int GadgetWindow(int number);   // 0 for an unknown gadget
 void FreeGadget(int number);
 // A string field's caret stands at the end of the text written, so that the user's next
-// key goes after it (the numeric input filters write a field back while it is typed in).
+// key goes after it.
 void SetGadgetText(int number, const std::string& text);
 std::string GetGadgetText(int number);
+// A string field's caret as a byte position in its UTF-8 text (GetGadgetText): 0 before
+// the first character, the text's length after the last; 0 for any other gadget.
+int GetStringFieldCaret(int number);
+// Puts a string field's caret at byte position `position` of its UTF-8 text, brought into
+// the text and back to the start of a character it falls inside.
+void SetStringFieldCaret(int number, int position);
+// Writes a string field's text as SetGadgetText does (no event), but with the caret at
+// byte position `caret` of `text` (brought as SetStringFieldCaret brings it) instead of at
+// its end: a filter that takes characters out keeps the caret where the user typed.
+void SetStringFieldText(int number, const std::string& text, int caret);
 // Check box and option: 0/1; progress bar, spin, track bar, scroll bar: position;
 // image gadget: image number; panel: tab shown; combo box and list: selected item.
 // No write raises an event.
@@ -390,6 +400,8 @@ constexpr int ModAlt = 0x40000;
 constexpr int KeyReturn = 0x0D;
 constexpr int KeyShift = 0x10;
 constexpr int KeyEscape = 0x1B;
+constexpr int KeyEnd = 0x23;
+constexpr int KeyHome = 0x24;
 constexpr int KeyLeft = 0x25;
 constexpr int KeyUp = 0x26;
 constexpr int KeyRight = 0x27;

@@ -1,9 +1,9 @@
 #include "tuning/cell_edits.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/map_catalogue.h"
+#include "core/numeric_input.h"
 #include "core/number_reader.h"
 #include "core/window_loop.h"
 #include "ecu_link/senders.h"
@@ -174,21 +174,16 @@ void SetLiveMapCell(MapTable& m, int32_t value) {
   EditOneCell(CellsOf(m), m.liveCell, CellEditStep::SetValue, value);
 }
 
-FilteredInput FilterInputText(const std::string& text, int32_t fresh) {
-  FilteredInput out{text, 0, false, fresh};
-  if (text.empty()) {
-    out.fresh = 1;
-    return out;
-  }
-  const char c = text.back();
-  if (std::isdigit(static_cast<unsigned char>(c)) || (c == '-' && fresh == 1)) {
-    out.fresh = 0;
-  } else {
-    out.text.pop_back();
-    out.textChanged = true;
-  }
-  out.number = ReadInt32(out.text);
-  return out;
+std::string InputFieldText(int gadget) {
+  std::string text = FilterNumericField(gadget, kSignedIntegerField);
+  InputFieldFresh = text.empty() ? 1 : 0;
+  return text;
+}
+
+bool TypedInputNumber(int gadget, int32_t& value) {
+  const std::string text = InputFieldText(gadget);
+  value = ReadInt32(text);
+  return !text.empty() && text != "-";
 }
 
 int32_t FilterNumericInputField(int gadget, int eventType) {
@@ -198,11 +193,7 @@ int32_t FilterNumericInputField(int gadget, int eventType) {
     return 0;
   }
   if (eventType != kChangeEvent) return 0;
-  const FilteredInput f = FilterInputText(plat::GetGadgetText(gadget), InputFieldFresh);
-  InputFieldFresh = f.fresh;
-  // A program write leaves the caret at the end of the text.
-  if (f.textChanged) plat::SetGadgetText(gadget, f.text);
-  return f.number;
+  return ReadInt32(InputFieldText(gadget));
 }
 
 int32_t FilterNumericInputField(int gadget) { return FilterNumericInputField(gadget, LastEvent); }

@@ -67,17 +67,15 @@ void SetMarkedCurveCellsByTen(CurveTable& curve, int32_t value);
 void ScaleMarkedCurveCells(CurveTable& curve, int32_t percent);
 void SetLiveMapCell(MapTable& map, int32_t value);
 
-// The text an input field keeps after a change, and the number it denotes: the last
-// character stays when it is a digit, or a "-" right after the field was emptied.
-struct FilteredInput {
-  std::string text;
-  int32_t number = 0;
-  bool textChanged = false;   // the last character was removed
-  int32_t fresh = 0;          // InputFieldFresh afterwards
-};
-FilteredInput FilterInputText(const std::string& text, int32_t fresh);
+// The text of a numeric input field, filtered where it stands by the signed whole-number
+// rule (core/numeric_input.h): what every key that takes a typed value reads, so that the
+// number used is the number the field shows. `InputFieldFresh` follows whether it is empty.
+std::string InputFieldText(int gadget);
+// The number of that text; false (and 0) for an empty field or a lone "-", which set nothing.
+bool TypedInputNumber(int gadget, int32_t& value);
 // Keeps a numeric input field clean on its focus (14000) and change (768) events and
-// returns the number it holds; reads the event type of the last gadget event.
+// returns the number it holds; reads the event type of the last gadget event. A focus
+// empties the field; after a change `InputFieldFresh` is 1 exactly while the field is empty.
 int32_t FilterNumericInputField(int gadget);
 int32_t FilterNumericInputField(int gadget, int eventType);
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/map_catalogue.h"
-#include "core/number_reader.h"
 #include "core/printing.h"
 #include "core/window_loop.h"
 #include "platform/ui.h"
@@ -85,14 +84,6 @@ void FocusEmptyInput(int field) {
   plat::SetGadgetText(field, "");
 }
 
-// The input field's number; nothing for an empty field or a lone sign.
-bool TypedNumber(int field, int32_t& value) {
-  const std::string text = plat::GetGadgetText(field);
-  if (text.empty() || text == "-") return false;
-  value = ReadInt32(text);
-  return true;
-}
-
 int CurvePoints(const CurveTable& c) { return std::clamp(c.pointCount, 0, static_cast<int>(kCurvePointCapacity)); }
 int MapCells(const MapTable& m) { return std::clamp(m.cellCount, 0, static_cast<int>(kMapCellCapacity)); }
 
@@ -120,7 +111,7 @@ void StepCurveValues(CurveTable& c, bool up) {
 
 void TypeCurveValue(CurveTable& c) {
   int32_t value = 0;
-  if (TypedNumber(kMap2dInput, value)) {
+  if (TypedInputNumber(kMap2dInput, value)) {
     IsIdleRpmCurve(c) ? SetMarkedCurveCellsByTen(c, value) : SetMarkedCurveCells(c, value);
   }
   plat::SetGadgetText(kMap2dInput, "");
@@ -197,7 +188,7 @@ void Move(MapTable& m, bool possible, int32_t dx, int32_t dy) {
 
 void TypeMapValue(MapTable& m) {
   int32_t value = 0;
-  if (TypedNumber(kMap3dInputField, value)) {
+  if (TypedInputNumber(kMap3dInputField, value)) {
     FollowingCursor != 0 ? SetLiveMapCell(m, value) : SetMarkedMapCells(m, value);
   }
   FocusEmptyInput(kMap3dInputField);

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/map_catalogue.h"
-#include "core/number_reader.h"
 #include "core/window_loop.h"
 #include "live/display_slots.h"
 #include "platform/host.h"
@@ -372,11 +371,7 @@ void RunKeyPlan(const KeyPlan& p) {
   if (p.setsMapChanged) MapChanged = 1;
   int32_t value = 0;
   bool valueOk = true;
-  if (p.valueField != 0) {
-    const std::string text = plat::GetGadgetText(p.valueField);
-    value = ReadInt32(text);
-    valueOk = !(p.valueRequired && (text.empty() || text == "-"));
-  }
+  if (p.valueField != 0) valueOk = TypedInputNumber(p.valueField, value) || !p.valueRequired;
   if (valueOk && HasRecord(p)) {
     if (p.singleMarkMode >= 0) p.map->singleMarkMode = p.singleMarkMode;
     RunOp(p, value);

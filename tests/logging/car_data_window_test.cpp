@@ -22,40 +22,39 @@
 namespace k29 {
 namespace {
 
-// Types `chars` one by one into a field, filtering after each as the window does.
-std::string TypeFiltered(CarField field, const std::string& chars) {
-  std::string text;
-  for (char c : chars) text = FilterCarFieldText(field, text + c).text;
-  return text;
-}
-
-TEST(CarDataFilter, KeysThatBreakTheFieldRuleAreRemoved) {
+// Each field's rule, on texts as a field may hold them after a change: typed at the end,
+// typed in front, or several keys at once.
+TEST(CarDataFilter, EachFieldKeepsWhatItsRuleAllows) {
   struct Case {
     CarField field;
-    const char* typed;
+    const char* text;
     const char* kept;
   };
   const Case cases[] = {
       {CarField::Weight, "12345", "1234"},          // the fifth digit makes 10000
       {CarField::Weight, "-9x8", "98"},             // digits only
+      {CarField::Weight, "a1500", "1500"},
+      {CarField::Weight, "-500", "500"},
       {CarField::RollingCircumference, "50000", "500"},  // 5000 is not below 5000
+      {CarField::RollingCircumference, "4999", "4999"},
       {CarField::CdA, "0.5.5", "0.55"},             // one point only
       {CarField::CdA, "1.99", "1.99"},
       {CarField::CdA, "2", ""},                      // 2.0 is not below 2.0
       {CarField::CdA, "1,5", "1"},   // the point is "." in every locale; 15 is too large
+      {CarField::CdA, "x0.65", "0.65"},
       {CarField::RollingResistance, ".015", ".015"},
       {CarField::RollingResistance, "1", ""},
       {CarField::RollingResistance, "0.0.12", "0.012"},
+      {CarField::Name, "x.y-1", "x.y-1"},           // the name takes any text
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TypeFiltered(c.field, c.typed), c.kept) << c.typed;
+    const std::string text = c.text;
+    EXPECT_EQ(FilterCarFieldText(c.field, text, text.size()).text, c.kept) << c.text;
   }
-  EXPECT_EQ(TypeFiltered(CarField::RollingCircumference, "4999"), "4999");
-  // The name takes anything; an empty text is no key at all.
-  EXPECT_FALSE(FilterCarFieldText(CarField::Name, "x.y").accepted);
-  EXPECT_EQ(FilterCarFieldText(CarField::Name, "x.y").text, "x.y");
-  EXPECT_FALSE(FilterCarFieldText(CarField::Weight, "").accepted);
-  EXPECT_TRUE(FilterCarFieldText(CarField::Weight, "12").accepted);
+  // The caret keeps its place among the digits that stay.
+  const FilteredNumericText f = FilterCarFieldText(CarField::Weight, "1a500", 2);
+  EXPECT_EQ(f.text, "1500");
+  EXPECT_EQ(f.caret, 1u);
 }
 
 class CarDataTest : public testing::ProgramTest {};
@@ -81,6 +80,11 @@ TEST_F(CarDataTest, CommitsStoreWhatTheFieldSaysAndAnEmptyFieldNothing) {
   EXPECT_FLOAT_EQ(rollingResistance, 0.0125f);
   EXPECT_TRUE(CommitCarField(CarField::RollingCircumference, " 2010", CarCommit::Ok));
   EXPECT_EQ(rollingCircumference, 2010);
+  // A number stores the digits its field would keep; a text without them stores nothing.
+  EXPECT_TRUE(CommitCarField(CarField::Weight, "-1x500", CarCommit::Ok));
+  EXPECT_EQ(carWeightKg, 1500);
+  EXPECT_FALSE(CommitCarField(CarField::Weight, "abc", CarCommit::Ok));
+  EXPECT_EQ(carWeightKg, 1500);
   // Printable single-byte characters only, then 28 of them.
   EXPECT_TRUE(CommitCarField(CarField::Name, "Golf\tGT\xC3\xA4I", CarCommit::Ok));
   EXPECT_EQ(carName, "GolfGTI");
@@ -207,6 +211,61 @@ TEST_F(CarDataWindowTest, ReturnSendsTheLastFieldOkStoresIt) {
   EXPECT_EQ(Received(), Lines{});
   EXPECT_FALSE(plat::IsWindow(CarDataWindowNo));
   EXPECT_EQ(CurrentWindow, TuningWindowNo);
+}
+
+// Real focus and keys: keys that reach the weight field together (before the loop takes
+// their change events) and a letter put in front of the digits are filtered out of the whole
+// text, so Return sends the weight the field shows.
+TEST_F(CarDataWindowTest, KeysArrivingTogetherOrInFrontSendTheWeightTheFieldShows) {
+  carWeightKg = 1300;
+  const int weight = CarFieldGadget(CarField::Weight);
+  auto atOnce = [weight](std::initializer_list<int> keys) {
+    for (int k : keys) plat::test::SendKeyToGadget(weight, k);
+    plat::test::SendKeyToGadget(weight, plat::KeyReturn);
+  };
+  Do([this, weight] {
+    Received();
+    plat::SetActiveGadget(weight);
+    plat::test::FocusGadget(weight);
+  });
+  Do([=] {
+    EXPECT_EQ(plat::GetGadgetText(weight), "");
+    atOnce({'A', '1', '5', '0', '0'});
+  });
+  script.DoWhen([] { return carWeightKg != 1300; }, [=, this] {
+    EXPECT_EQ(plat::GetGadgetText(weight), "1500");
+    EXPECT_EQ(carWeightKg, 1500);
+    EXPECT_EQ(Received(), Lines{"cwg1500"});
+    plat::test::FocusGadget(weight);
+  });
+  Do([=] { atOnce({plat::KeyMinus, '5', '0', '0'}); });
+  script.DoWhen([] { return carWeightKg != 1500; }, [=, this] {
+    EXPECT_EQ(plat::GetGadgetText(weight), "500");
+    EXPECT_EQ(Received(), Lines{"cwg0500"});
+    plat::test::FocusGadget(weight);
+  });
+  // "1500", Home, "x": the letter goes where it landed, the caret stays in front of the digits.
+  Do([=] {
+    for (int k : std::initializer_list<int>{'1', '5', '0', '0', plat::KeyHome, 'X'}) plat::test::SendKeyToGadget(weight, k);
+  });
+  script.DoWhen([=] { return plat::GetGadgetText(weight) == "1500"; }, [=] {
+    EXPECT_EQ(plat::GetStringFieldCaret(weight), 0);
+    // A digit put in front that brings the weight to 10000: read from the start, the last
+    // digit is the one that would reach the bound.
+    plat::test::SendKeyToGadget(weight, '9');
+  });
+  script.DoWhen([=] { return plat::GetGadgetText(weight) == "9150"; }, [=] {
+    EXPECT_EQ(plat::GetStringFieldCaret(weight), 1);
+    plat::test::PressKey(CarDataWindowNo, plat::KeyReturn);
+  });
+  script.DoWhen([] { return carWeightKg != 500; }, [this] {
+    EXPECT_EQ(carWeightKg, 9150);
+    EXPECT_EQ(Received(), Lines{"cwg9150"});
+    plat::test::PressKey(CarDataWindowNo, plat::KeyEscape);
+  });
+  script.Start();
+  RunCarDataWindow(TuningWindowNo);
+  EXPECT_TRUE(script.Finished());
 }
 
 TEST_F(CarDataWindowTest, CancelAndEscapeLeaveWithoutStoring) {

@@ -1,6 +1,5 @@
-// A string field's caret after the program writes its text: the input filters cut the
-// last typed character and write the rest back, and the user's next key must land at
-// the end of it.
+// A string field's caret after the program writes its text: at the end of it after a plain
+// write, where the program puts it after a write with a caret.
 #include <gtest/gtest.h>
 
 #include "platform/test_hooks.h"
@@ -38,6 +37,43 @@ TEST_F(LayerCaret, AProgramWriteLeavesTheCaretAtTheEndOfTheText) {
   plat::SetGadgetText(50, "");
   plat::test::SendKeyToGadget(50, 'E');
   EXPECT_EQ(plat::GetGadgetText(50), "e");
+}
+
+// The filters take characters out and write the rest back with the caret where the user
+// typed: positions are bytes of the program's UTF-8 text, whatever the toolkit counts.
+TEST_F(LayerCaret, CaretPositionsAreBytesOfTheProgramsText) {
+  plat::SetGadgetText(50, "\xC3\xA4" "12");   // a two-byte letter, then 12
+  EXPECT_EQ(plat::GetStringFieldCaret(50), 4);
+  plat::SetStringFieldCaret(50, 2);             // after the letter
+  plat::test::SendKeyToGadget(50, 'A');
+  EXPECT_EQ(plat::GetGadgetText(50), "\xC3\xA4" "a12");
+  EXPECT_EQ(plat::GetStringFieldCaret(50), 3);
+  // Inside a character: its start; outside the text: its ends.
+  plat::SetStringFieldCaret(50, 1);
+  EXPECT_EQ(plat::GetStringFieldCaret(50), 0);
+  plat::SetStringFieldCaret(50, 99);
+  EXPECT_EQ(plat::GetStringFieldCaret(50), 5);
+  plat::SetStringFieldCaret(50, -3);
+  EXPECT_EQ(plat::GetStringFieldCaret(50), 0);
+
+  // A write with its caret raises no event; the next key lands at that caret.
+  while (plat::PollEvent() != 0) {
+  }
+  plat::SetStringFieldText(50, "7\xE2\x82\xAC" "8", 4);
+  EXPECT_EQ(plat::PollEvent(), 0);
+  EXPECT_EQ(plat::GetGadgetText(50), "7\xE2\x82\xAC" "8");
+  EXPECT_EQ(plat::GetStringFieldCaret(50), 4);
+  plat::test::SendKeyToGadget(50, 'B');
+  EXPECT_EQ(plat::GetGadgetText(50), "7\xE2\x82\xAC" "b8");
+  plat::SetStringFieldText(50, "7\xE2\x82\xAC" "b8", 1);   // the same text: the caret alone
+  EXPECT_EQ(plat::GetStringFieldCaret(50), 1);
+
+  // Other gadgets have no caret.
+  ASSERT_TRUE(plat::TextGadget(51, 10, 40, 120, 20, "abc"));
+  EXPECT_EQ(plat::GetStringFieldCaret(51), 0);
+  plat::SetStringFieldText(51, "x", 0);
+  EXPECT_EQ(plat::GetGadgetText(51), "abc");
+  EXPECT_EQ(plat::GetStringFieldCaret(999), 0);
 }
 
 }  // namespace

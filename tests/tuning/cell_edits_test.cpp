@@ -16,6 +16,7 @@
 #include "platform/ui.h"
 #include "support/ecu_port_lines.h"
 #include "support/pty_fixture.h"
+#include "support/toolkit_fixture.h"
 #include "tuning/map_page_handlers.h"
 #include "tuning/tuning_loop.h"
 #include "tuning/tuning_state.h"
@@ -304,34 +305,88 @@ TEST_F(CellEditsTest, PlusMinusButtonsActOnTheFocusedGridOrTheLiveCell) {
   CurrentMapRecord = savedRecord;
 }
 
-TEST(FilterInputText, KeySequences) {
-  // Each key typed at the end of the field, as the user types.
-  struct Case {
-    const char* keys;
-    const char* text;
-    int32_t number;
-  };
-  const Case cases[] = {
-      {"-1-", "-1", -1}, {"1a", "1", 1}, {"12", "12", 12}, {"-", "-", 0},
-      {"--", "-", 0},    {"1-", "1", 1}, {"x", "", 0},     {"-7.5", "-75", -75},
-  };
-  for (const Case& k : cases) {
-    std::string text;
-    int32_t fresh = 1;   // the field was just emptied by its focus event
-    FilteredInput f;
-    for (const char* p = k.keys; *p; ++p) {
-      f = FilterInputText(text + *p, fresh);
-      text = f.text;
-      fresh = f.fresh;
-    }
-    EXPECT_EQ(f.text, k.text) << k.keys;
-    EXPECT_EQ(f.number, k.number) << k.keys;
+// A value field as the window loops filter it: real keys into a real field, each change
+// filtered when the loop takes its event; characters that land anywhere are taken out and
+// the caret stays where the user types.
+class InputFieldFilter : public testing::FreshToolkitTest {
+ protected:
+  static constexpr int kField = 1537;
+  void SetUp() override {
+    FreshToolkitTest::SetUp();
+    plat::OpenWindow(5, 0, 0, 300, 100, "field");
+    ASSERT_TRUE(plat::StringGadget(kField, 10, 10, 120, 20, ""));
+    plat::SetActiveGadget(kField);
+    InputFieldFresh = 0;
   }
-  // Deleting everything makes a leading "-" welcome again.
-  FilteredInput f = FilterInputText("", 0);
-  EXPECT_EQ(f.fresh, 1);
-  f = FilterInputText("-", f.fresh);
-  EXPECT_EQ(f.text, "-");
+  // The loop's turn: every queued event of the field, in order.
+  void HandleEvents() {
+    while (plat::PollEvent() != 0) {
+      if (plat::EventGadget() == kField) FilterNumericInputField(kField, plat::EventType());
+    }
+  }
+  void Keys(std::initializer_list<int> keys) {
+    for (int k : keys) plat::test::SendKeyToGadget(kField, k);
+  }
+  std::string Text() { return plat::GetGadgetText(kField); }
+  int Caret() { return plat::GetStringFieldCaret(kField); }
+};
+
+TEST_F(InputFieldFilter, TakesOutWhatLandsAnywhereAndKeepsTheCaret) {
+  // "12", Home, "a": the letter goes, the caret stays in front, the next digit lands there.
+  Keys({'1', '2', plat::KeyHome, 'A'});
+  HandleEvents();
+  EXPECT_EQ(Text(), "12");
+  EXPECT_EQ(Caret(), 0);
+  EXPECT_EQ(InputFieldFresh, 0);
+  Keys({'5'});
+  HandleEvents();
+  EXPECT_EQ(Text(), "512");
+
+  // A focus empties the field; keys that all arrive before the loop takes their events.
+  plat::test::QueueGadgetEvent(kField, plat::FocusGained);
+  HandleEvents();
+  EXPECT_EQ(Text(), "");
+  EXPECT_EQ(InputFieldFresh, 1);
+  Keys({'X', plat::KeyMinus, '7', plat::KeyMinus});
+  HandleEvents();
+  EXPECT_EQ(Text(), "-7");
+  EXPECT_EQ(Caret(), 2);
+  EXPECT_EQ(InputFieldFresh, 0);
+  // A second "-" in front goes; one in front of a number without a sign is its sign.
+  Keys({plat::KeyHome, plat::KeyMinus});
+  HandleEvents();
+  EXPECT_EQ(Text(), "-7");
+  EXPECT_EQ(Caret(), 1);
+  plat::SetGadgetText(kField, "7");
+  Keys({plat::KeyHome, plat::KeyMinus});
+  HandleEvents();
+  EXPECT_EQ(Text(), "-7");
+  EXPECT_EQ(Caret(), 1);
+
+  // A letter of two bytes in the text: the caret counts bytes of the program's text.
+  plat::SetGadgetText(kField, "1\xC3\xA4" "2");
+  plat::SetStringFieldCaret(kField, 3);
+  Keys({'B'});
+  EXPECT_EQ(Text(), "1\xC3\xA4" "b2");
+  EXPECT_EQ(Caret(), 4);
+  HandleEvents();
+  EXPECT_EQ(Text(), "12");
+  EXPECT_EQ(Caret(), 1);
+  Keys({'3'});
+  HandleEvents();
+  EXPECT_EQ(Text(), "132");
+
+  // Everything deleted: the field is fresh again; a text the filter empties is too.
+  plat::test::TypeIntoGadget(kField, "");
+  HandleEvents();
+  EXPECT_EQ(InputFieldFresh, 1);
+  Keys({'7'});
+  HandleEvents();
+  EXPECT_EQ(InputFieldFresh, 0);
+  plat::test::TypeIntoGadget(kField, "x");
+  HandleEvents();
+  EXPECT_EQ(Text(), "");
+  EXPECT_EQ(InputFieldFresh, 1);
 }
 
 }  // namespace

@@ -182,7 +182,13 @@ struct FieldStep {
   int key;            // Key: the key typed into the field
   const char* text;   // the field's text afterwards
   int32_t fresh;      // InputFieldFresh afterwards
+  int caret = -1;     // the field's caret afterwards (a byte position; -1: not looked at)
 };
+
+// What a step leaves, as the script records it: the text, and the caret where the step names one.
+std::string FieldState(const std::string& text, int caret) {
+  return caret < 0 ? text : text + " |" + std::to_string(caret);
+}
 
 // Runs the steps one by one inside the window's loop: the next step starts once the field shows
 // what the last one leaves (or, so that a failing test ends, after 50 waits), then Esc.
@@ -201,12 +207,14 @@ void FieldScriptStep() {
   FieldScript& s = gField;
   if (s.next > 0) {
     const FieldStep& done = s.steps[s.next - 1];
-    const bool handled = plat::GetGadgetText(s.field) == done.text && InputFieldFresh == done.fresh;
+    const int caret = done.caret < 0 ? -1 : plat::GetStringFieldCaret(s.field);
+    const bool handled =
+        plat::GetGadgetText(s.field) == done.text && InputFieldFresh == done.fresh && caret == done.caret;
     if (!handled && --s.waitsLeft > 0) {
       plat::test::AtWait(0, FieldScriptStep);
       return;
     }
-    s.texts.push_back(plat::GetGadgetText(s.field));
+    s.texts.push_back(FieldState(plat::GetGadgetText(s.field), caret));
   }
   if (s.next == s.steps.size()) {
     if (s.done != nullptr) {
@@ -243,7 +251,7 @@ std::vector<std::string> TypeIntoMapWindow(int window, int field, std::span<cons
 
 std::vector<std::string> Expected(std::span<const FieldStep> steps) {
   std::vector<std::string> texts;
-  for (const FieldStep& s : steps) texts.emplace_back(s.text);
+  for (const FieldStep& s : steps) texts.push_back(FieldState(s.text, s.caret));
   return texts;
 }
 
@@ -315,6 +323,67 @@ TEST_F(MapWindowsTest, ThreeDWindowFieldKeepsOnlyANumberAndRefusesOneOutOfRange)
   EXPECT_EQ(MapWindowsTest::sim->Cell("ign", 0), -5);
   ASSERT_EQ(plat::test::AskedBoxes().size(), 1u);
   EXPECT_EQ(plat::test::AskedBoxes()[0].text, "Input out of range  min: -10  max: 42");
+}
+
+// A letter put in front of the typed digits is taken out where it landed, the caret staying
+// in front of them: Return writes the 12 the field shows.
+TEST_F(MapWindowsTest, TwoDWindowFieldDropsALetterTypedInFrontOfTheDigits) {
+  CurrentTab = 0;
+  std::fill(waterTempInjCorrCurve.markLayer.begin(), waterTempInjCorrCurve.markLayer.end(), kWhite);
+  waterTempInjCorrCurve.values[0] = 5;
+  plat::test::ClearAskedBoxes();
+  static const FieldStep kSteps[] = {
+      {FieldStep::Focus, 0, "", 1},
+      {FieldStep::Key, '1', "1", 0, 1},
+      {FieldStep::Key, '2', "12", 0, 2},
+      {FieldStep::Key, plat::KeyHome, "12", 0, 0},
+      {FieldStep::Key, 'A', "12", 0, 0},
+      {FieldStep::Key, plat::KeyMinus, "-12", 0, 1},   // a sign in front is a sign
+      {FieldStep::Key, 'X', "-12", 0, 1},
+      {FieldStep::Key, plat::KeyMinus, "-12", 0, 1},
+      {FieldStep::Key, plat::KeyEnd, "-12", 0, 3},
+      {FieldStep::Key, 'C', "-12", 0, 3},
+      {FieldStep::Return, 0, "", 1},
+      {FieldStep::Key, '1', "1", 0, 1},
+      {FieldStep::Key, '2', "12", 0, 2},
+      {FieldStep::Key, plat::KeyHome, "12", 0, 0},
+      {FieldStep::Key, 'A', "12", 0, 0},
+      {FieldStep::Return, 0, "", 1},
+  };
+  const auto texts = TypeIntoMapWindow(Map2dWindowNo, 1537, kSteps,
+                                       [] { RunMap2dWindow(TuningWindowNo, waterTempInjCorrCurve); });
+  EXPECT_EQ(texts, Expected(kSteps));
+  EXPECT_EQ(LinesOf("wci", 2), (std::vector<std::string>{"wci000-012", "wci000+012"}));
+  EXPECT_TRUE(plat::test::AskedBoxes().empty());
+  EXPECT_EQ(waterTempInjCorrCurve.values[0], 12);
+  EXPECT_EQ(MapWindowsTest::sim->Cell("wci", 0), 12);
+}
+
+// Keys that reach the field together, before the window's loop takes any of their events
+// (a busy program, a fast typist), then Return: each change event filters the whole text,
+// so Return reads the number the field shows.
+void TypeAtOnce(int field, std::initializer_list<int> keys) {
+  for (int k : keys) plat::test::SendKeyToGadget(field, k);
+  plat::test::SendKeyToGadget(field, plat::KeyReturn);
+}
+
+TEST_F(MapWindowsTest, TwoDWindowFieldFiltersKeysThatArriveTogether) {
+  CurrentTab = 0;
+  std::fill(waterTempInjCorrCurve.markLayer.begin(), waterTempInjCorrCurve.markLayer.end(), kWhite);
+  waterTempInjCorrCurve.values[0] = 5;
+  plat::test::ClearAskedBoxes();
+  plat::test::AtWait(0, [] {
+    TypeAtOnce(1537, {'A', '1', plat::KeyMinus, 'B'});
+    testing::WhenInLoop([] { return waterTempInjCorrCurve.values[0] != 5; }, [] {
+      TypeAtOnce(1537, {'X', plat::KeyMinus, '7'});
+      testing::WhenInLoop([] { return waterTempInjCorrCurve.values[0] != 1; },
+                          [] { plat::test::PressKey(Map2dWindowNo, plat::KeyEscape); });
+    });
+  });
+  RunMap2dWindow(TuningWindowNo, waterTempInjCorrCurve);
+  EXPECT_EQ(LinesOf("wci", 2), (std::vector<std::string>{"wci000+001", "wci000-007"}));
+  EXPECT_EQ(waterTempInjCorrCurve.values[0], -7);
+  EXPECT_TRUE(plat::test::AskedBoxes().empty());
 }
 
 // The fault as a tuner met it: G in the tuning window on the water correction curve, which

@@ -204,6 +204,34 @@ TEST_F(TuningKeyRunTest, TypedNumbersSaturateAndAnEmptyPercentageScalesByNothing
   EXPECT_EQ(injectionMap.values[5], injectionMap.valueMax);
 }
 
+// A field can hold a text its filter has not seen (keys typed into the tuning window while a
+// 2-D window's loop dropped its events): every key that reads a field takes the number the
+// filter leaves of it, never the number in front of the first stray character.
+TEST_F(TuningKeyRunTest, EveryKeyThatReadsAFieldTakesTheNumberItsFilterLeaves) {
+  MarkInjection({5});
+  plat::SetGadgetText(1223, "q1x23");
+  RunKeyPlan(PlanTuningKey(kKeyReturn, 0, 1, 0));
+  EXPECT_EQ(injectionMap.values[5], 123);
+  injectionMap.values[5] = 100;
+  plat::SetGadgetText(1223, "x-1-0");   // -10 %: 100 + (-1000 + 50) / 100 = 91
+  RunKeyPlan(PlanTuningKey(kKeyShiftReturn, 0, 1, 0));
+  EXPECT_EQ(injectionMap.values[5], 91);
+  EXPECT_EQ(plat::GetGadgetText(1223), "");
+
+  idleRpmCurve.markLayer.fill(kColourWhite);
+  idleRpmCurve.markLayer[2] = kMarkRed;
+  plat::SetGadgetText(1178, "9a05");     // 905 rpm, kept in tens: 900
+  RunKeyPlan(PlanTuningKey(kKeyReturn, 6, 20, 0));
+  EXPECT_EQ(idleRpmCurve.values[2], 900);
+
+  waterSensorCal.markLayer.fill(kColourWhite);
+  waterSensorCal.markLayer[1] = kMarkRed;
+  plat::SetGadgetText(798, "5b0");
+  RunKeyPlan(PlanTuningKey(kKeyReturn, 11, 30, 0));
+  EXPECT_EQ(waterSensorCal.values[1], 50);
+  EXPECT_TRUE(plat::test::AskedBoxes().empty());
+}
+
 TEST_F(TuningKeyRunTest, SensorPageSetsMarkedCellsInRangeSilently) {
   waterSensorCal.markLayer.fill(kColourWhite);
   waterSensorCal.markLayer[1] = kMarkRed;
@@ -330,19 +358,25 @@ void AfterG() {
   });
 }
 
+// The injection tab with only cell 37 of its map marked, holding `value`; the window active,
+// its value field focused and empty.
+void ReadyInjectionCell37(int32_t value) {
+  CurrentTab = 0;
+  FocusedMapId = 1;
+  injectionMap.markLayer.fill(kColourWhite);
+  injectionMap.markLayer[37] = kMarkRed;
+  injectionMap.values[37] = value;
+  plat::ActivateWindow(TuningWindowNo);
+  plat::SetActiveGadget(1223);
+  plat::SetGadgetText(1223, "");
+}
+
 TEST_F(TuningKeysInWindow, KeysTakeGAndNumpadMinusBeforeTheFieldButTheMainMinusTypes) {
   gFieldAfterG = gFieldAfterPadMinus = gFieldAfterMinus = "?";
   gMap2dOpened = false;
   plat::test::AtWait(0, [] {
-    CurrentTab = 0;
-    FocusedMapId = 1;
-    injectionMap.markLayer.fill(kColourWhite);
-    injectionMap.markLayer[37] = kMarkRed;
-    injectionMap.values[37] = 100;
+    ReadyInjectionCell37(100);
     gBefore37 = injectionMap.values[37];
-    plat::ActivateWindow(TuningWindowNo);
-    plat::SetActiveGadget(1223);
-    plat::SetGadgetText(1223, "");
     plat::test::SendKeyToGadget(1223, 'G');
     // The key went to the shortcut, not into the field.
     gFieldAfterG = plat::GetGadgetText(1223);
@@ -406,6 +440,25 @@ TEST_F(TuningKeysOverLink, NumpadPlusReachesTheEcuAndAValueOutOfRangeSendsNothin
   EXPECT_EQ(gBoxesAfterRange, 1u);
   EXPECT_FALSE(gInjSentAfterRange);
   EXPECT_EQ(injectionMap.values[37], 101);
+}
+
+// "q123" reaching the injection field together, before the loop takes any of its events, then
+// Return: the letter is filtered out of the whole text and 123 goes to the marked cell.
+TEST_F(TuningKeysOverLink, KeysArrivingTogetherStillSendTheNumberTheFieldShows) {
+  plat::test::ClearAskedBoxes();
+  plat::test::AtWait(0, [] {
+    linkedSim->ClearReceived();
+    ReadyInjectionCell37(100);
+    for (int key : std::initializer_list<int>{'Q', '1', '2', '3', plat::KeyReturn})
+      plat::test::SendKeyToGadget(1223, key);
+    testing::WhenInLoop([] { return injectionMap.values[37] != 100 || !plat::test::AskedBoxes().empty(); },
+                        [] { plat::test::PressKey(TuningWindowNo, plat::KeyEscape); });
+  });
+  RunTuningWindow(LauncherWindowNo);
+  EXPECT_TRUE(plat::test::AskedBoxes().empty());
+  EXPECT_EQ(injectionMap.values[37], 123);
+  EXPECT_TRUE(linkedSim->WaitForLine("inj037+123", 2000));
+  EXPECT_EQ(linkedSim->Cell("inj", 37), 123);
 }
 
 }  // namespace
