@@ -19,8 +19,9 @@ namespace k29 {
 struct NumericFieldRule {
   bool leadingMinus = false;   // a "-" as the very first character of the text
   bool onePoint = false;       // one "." anywhere in the text
-  int32_t bound = 0;           // above 0: the text's value stays below it; a digit that
-                               // would make it reach the bound is dropped
+  int32_t bound = 0;           // above 0: the text's value stays below it; the digit that
+                               // would make it reach the bound is dropped: the one the user
+                               // typed, just before the caret
 };
 
 // A whole number with an optional sign (the cell value fields of the tuning windows).
@@ -39,7 +40,10 @@ struct FilteredNumericText {
 // Filters `text` (UTF-8) by `rule`. `caret` is the caret's byte position in `text` (a
 // position beyond the end counts as the end); it moves left by the bytes dropped before it,
 // so it stays where the user typed as far as the filtered text allows. Bytes of characters
-// beyond ASCII are never digits and go whole. Takes time in proportion to the text.
+// beyond ASCII are never digits and go whole. Where the whole part would reach the bound,
+// the digits of the whole part just before the caret go first (the keys just typed: a digit
+// put in front of a full number is refused and the number stays as it was), then the last
+// ones; as few go as keep it below. Takes time in proportion to the text (times its log).
 FilteredNumericText FilterNumericText(const NumericFieldRule& rule, std::string_view text, std::size_t caret);
 
 // Filters the text of string field `gadget` where it stands: when characters had to go, the

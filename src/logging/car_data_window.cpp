@@ -170,6 +170,9 @@ bool CommitCarField(CarField field, const std::string& typed, CarCommit how) {
   if (row == nullptr) return false;
   const std::string text = FilterCarFieldText(field, typed, typed.size()).text;
   if (IsBlank(text)) return false;
+  // A number field without a digit (a lone ".") holds no number: nothing is stored or sent,
+  // as with an empty one.
+  if (row->rule != nullptr && text.find_first_of("0123456789") == std::string::npos) return false;
   row->store(text);
   if (row->send != nullptr && (how == CarCommit::Return || row->sentOnOk)) row->send();
   return true;

@@ -30,7 +30,8 @@ FilteredNumericText FilterCarFieldText(CarField field, const std::string& text, 
 // How a commit ends.
 enum class CarCommit : uint8_t { Return, Ok };
 // Stores the field's text, filtered as typing filters it, into its calibration member and
-// sends what that key sends. A text that is then empty (or blank) stores and sends nothing.
+// sends what that key sends. A text that is then empty (or blank), or a number field's text
+// without a digit (a lone "."), stores and sends nothing.
 // Returns true when something was stored.
 bool CommitCarField(CarField field, const std::string& text, CarCommit how);
 

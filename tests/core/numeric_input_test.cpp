@@ -63,8 +63,16 @@ TEST(NumericInputFilter, UnsignedWholeNumbersBelowABound) {
       {"9999", 4, "9999", 4},
       {"12345", 5, "1234", 4},       // the fifth digit would make 12345
       {"10000", 5, "1000", 4},       // the bound itself is refused
-      // A digit put in the middle: read from the start, the digit that reaches the bound goes.
-      {"19234", 2, "1923", 2},
+      // A digit put in front of or into a full number is the one refused, however far from
+      // the end it landed; the number the field held stays.
+      {"19234", 2, "1234", 1},
+      {"91500", 1, "1500", 0},
+      {"15900", 3, "1500", 2},
+      // Several typed in front: the ones nearest the caret go first, as few as needed.
+      {"781500", 2, "1500", 0},
+      {"78315", 3, "7815", 2},
+      // The caret in front of every digit: the last ones go.
+      {"12345", 0, "1234", 0},
       {"00012345", 8, "0001234", 7},  // leading zeros add nothing
       {"a1500", 5, "1500", 4},
       {"-500", 4, "500", 3},
@@ -73,7 +81,7 @@ TEST(NumericInputFilter, UnsignedWholeNumbersBelowABound) {
   Check(UnsignedIntegerField(5000), {
       {"4999", 4, "4999", 4},
       {"50000", 5, "500", 3},
-      {"9499", 1, "949", 1},
+      {"9499", 1, "499", 0},
   });
 }
 

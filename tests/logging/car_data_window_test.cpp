@@ -32,6 +32,7 @@ TEST(CarDataFilter, EachFieldKeepsWhatItsRuleAllows) {
   };
   const Case cases[] = {
       {CarField::Weight, "12345", "1234"},          // the fifth digit makes 10000
+      {CarField::Weight, "90000", "9000"},
       {CarField::Weight, "-9x8", "98"},             // digits only
       {CarField::Weight, "a1500", "1500"},
       {CarField::Weight, "-500", "500"},
@@ -85,6 +86,10 @@ TEST_F(CarDataTest, CommitsStoreWhatTheFieldSaysAndAnEmptyFieldNothing) {
   EXPECT_EQ(carWeightKg, 1500);
   EXPECT_FALSE(CommitCarField(CarField::Weight, "abc", CarCommit::Ok));
   EXPECT_EQ(carWeightKg, 1500);
+  EXPECT_FALSE(CommitCarField(CarField::CdA, ".", CarCommit::Return));
+  EXPECT_FLOAT_EQ(carCdA, 0.3f);
+  EXPECT_TRUE(CommitCarField(CarField::CdA, ".5", CarCommit::Ok));
+  EXPECT_FLOAT_EQ(carCdA, 0.5f);
   // Printable single-byte characters only, then 28 of them.
   EXPECT_TRUE(CommitCarField(CarField::Name, "Golf\tGT\xC3\xA4I", CarCommit::Ok));
   EXPECT_EQ(carName, "GolfGTI");
@@ -250,17 +255,18 @@ TEST_F(CarDataWindowTest, KeysArrivingTogetherOrInFrontSendTheWeightTheFieldShow
   });
   script.DoWhen([=] { return plat::GetGadgetText(weight) == "1500"; }, [=] {
     EXPECT_EQ(plat::GetStringFieldCaret(weight), 0);
-    // A digit put in front that brings the weight to 10000: read from the start, the last
-    // digit is the one that would reach the bound.
+    // A digit put in front that would bring the weight to 10000 or more is the one refused:
+    // the weight the field held stays, the caret in front of it.
     plat::test::SendKeyToGadget(weight, '9');
+    EXPECT_EQ(plat::GetGadgetText(weight), "91500");  // until the loop takes the change
   });
-  script.DoWhen([=] { return plat::GetGadgetText(weight) == "9150"; }, [=] {
-    EXPECT_EQ(plat::GetStringFieldCaret(weight), 1);
+  script.DoWhen([=] { return plat::GetGadgetText(weight) == "1500"; }, [=] {
+    EXPECT_EQ(plat::GetStringFieldCaret(weight), 0);
     plat::test::PressKey(CarDataWindowNo, plat::KeyReturn);
   });
   script.DoWhen([] { return carWeightKg != 500; }, [this] {
-    EXPECT_EQ(carWeightKg, 9150);
-    EXPECT_EQ(Received(), Lines{"cwg9150"});
+    EXPECT_EQ(carWeightKg, 1500);
+    EXPECT_EQ(Received(), Lines{"cwg1500"});
     plat::test::PressKey(CarDataWindowNo, plat::KeyEscape);
   });
   script.Start();
