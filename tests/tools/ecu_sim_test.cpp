@@ -1311,13 +1311,16 @@ std::vector<int64_t> PowerSampleClocks(const std::vector<std::string>& lines) {
 // reader goes on reading. When it runs again it sends what fell due meanwhile, each sample
 // with its own time, as fast as the line takes them: a stall of 0.3 s leaves no hole in the
 // ECU clock's 25-ms steps. What waited longer than a second is given up: a stall of 1.5 s
-// leaves one hole, shorter than the stall, and the samples after it step by 25 ms again.
+// leaves one hole, shorter than the stall, and the samples after it step by 25 ms again. A
+// "Reset Timer" that arrives during a stall restarts the clock where the ECU takes it: the
+// samples that fell due before carry the clock of before, those after it count from 0.
 TEST_F(EcuSimTest, AHeldUpSimulatorSendsTheSamplesItOwes) {
   struct Case {
     int stallMs;
+    bool resetDuringStall;
     int64_t holeAtLeastMs, holeBelowMs;  // 0, 0: no hole
   };
-  for (const Case& c : {Case{300, 0, 0}, Case{1500, 300, 1500}}) {
+  for (const Case& c : {Case{300, false, 0, 0}, Case{1500, false, 300, 1500}, Case{300, true, 0, 0}}) {
     SCOPED_TRACE(c.stallMs);
     EcuSimOptions options = Quick();
     options.paced = true;
@@ -1327,21 +1330,30 @@ TEST_F(EcuSimTest, AHeldUpSimulatorSendsTheSamplesItOwes) {
     ASSERT_TRUE(sim_.WaitForLine("Reset Timer", 2000));
     port_->ReadFor(100);  // lines stamped before the reset
     std::string bytes = port_->ReadFor(300);
-    sim_.Stall(c.stallMs);
+    std::thread stall([&] { sim_.Stall(c.stallMs); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (c.resetDuringStall) port_->SendLine("Reset Timer");
     bytes += port_->ReadFor(c.stallMs + 800);
+    stall.join();
     // From the first whole line to the last line end.
     const size_t start = bytes.find("pm1");
     ASSERT_NE(start, std::string::npos);
     const std::vector<int64_t> clocks = PowerSampleClocks(CompleteLines(bytes.substr(start)));
     ASSERT_GE(clocks.size(), 20u);
     std::vector<int64_t> holes;
+    size_t restarts = 0;
     for (size_t i = 1; i < clocks.size(); ++i) {
-      if (clocks[i] - clocks[i - 1] != 25) holes.push_back(clocks[i] - clocks[i - 1]);
+      const int64_t step = clocks[i] - clocks[i - 1];
+      if (step < 0 && c.resetDuringStall) {
+        ++restarts;
+        EXPECT_LT(clocks[i], 25) << "the first sample after the reset";
+      } else if (step != 25) {
+        holes.push_back(step);
+      }
     }
+    EXPECT_EQ(restarts, c.resetDuringStall ? 1u : 0u);
     if (c.holeAtLeastMs == 0) {
       EXPECT_TRUE(holes.empty()) << "first hole " << holes.front() << " ms";
-      // Every period of the ECU clock read has its sample.
-      EXPECT_EQ(clocks.back() - clocks.front(), 25 * static_cast<int64_t>(clocks.size() - 1));
     } else {
       ASSERT_EQ(holes.size(), 1u);
       EXPECT_GE(holes[0], c.holeAtLeastMs);
