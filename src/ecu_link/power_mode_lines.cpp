@@ -57,12 +57,6 @@ std::optional<PowerModeLine> ReadPowerModeLine(std::string_view line) {
   return read;
 }
 
-std::optional<int32_t> PowerModeLineClock(std::string_view line) {
-  const std::optional<PowerModeLine> read = ReadPowerModeLine(line);
-  if (!read) return std::nullopt;
-  return read->clockMs;
-}
-
 void StorePowerModeLine(const PowerModeLine& line, LiveValues& live) {
   if (line.kind == nullptr) return;
   for (std::size_t i = 0; i < line.kind->fieldCount; ++i) live.*line.kind->fields[i].member = line.values[i];

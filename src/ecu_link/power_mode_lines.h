@@ -52,8 +52,6 @@ struct PowerModeLine {
 };
 // The line read; none for a line that is not whole (another tag, another length).
 std::optional<PowerModeLine> ReadPowerModeLine(std::string_view line);
-// The ECU clock of a whole line; none for any other line.
-std::optional<int32_t> PowerModeLineClock(std::string_view line);
 // Stores the line's fields into their members of `live` and its clock as ecuTimeMs.
 void StorePowerModeLine(const PowerModeLine& line, LiveValues& live);
 
