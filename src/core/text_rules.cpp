@@ -6,6 +6,16 @@ namespace {
 
 constexpr bool IsControl(unsigned char c) { return c < 32 || c == 127; }
 
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool MatchesIgnoringCaseAt(std::string_view text, std::size_t at, std::string_view code) {
+  if (text.size() - at < code.size()) return false;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    if (AsciiLower(text[at + i]) != AsciiLower(code[i])) return false;
+  }
+  return true;
+}
+
 // Keeps the whole characters of `text`, control characters left out, while there are at
 // most `maxChars` of them in at most `maxBytes` bytes.
 std::string BoundChars(std::string_view text, std::size_t maxChars, std::size_t maxBytes) {
@@ -95,6 +105,19 @@ std::string PlainMapFileName(std::string_view text) {
     name.resize(name.find_last_not_of(' ') + 1);
   }
   return name + ".map";
+}
+
+std::string RemoveCodeIgnoringCase(std::string_view text, std::string_view code) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (!code.empty() && MatchesIgnoringCaseAt(text, i, code)) {
+      i += code.size();
+    } else {
+      out.push_back(text[i++]);
+    }
+  }
+  return out;
 }
 
 }  // namespace k29

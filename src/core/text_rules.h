@@ -53,4 +53,8 @@ std::size_t CountChars(std::string_view text);
 // escapes.
 std::string_view FirstChars(std::string_view text, std::size_t maxChars);
 
+// `text` with every occurrence of `code` removed, in any letter case (the ECU's power-mode
+// lines and the USB logger's lines drop their code so wherever it stands).
+std::string RemoveCodeIgnoringCase(std::string_view text, std::string_view code);
+
 }  // namespace k29

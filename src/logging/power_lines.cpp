@@ -2,35 +2,20 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <string>
+#include <vector>
 
-#include "core/number_reader.h"
 #include "ecu_link/ecu_clock_restart.h"
 #include "ecu_link/link_state.h"
+#include "ecu_link/live_values.h"
+#include "ecu_link/power_mode_lines.h"
 #include "ecu_link/receiver.h"
-#include "logging/usb_log.h"
+#include "platform/host.h"
 
 namespace k29 {
 
 namespace {
 
-using L = LiveValues;
-
-const PowerLineKind kKinds[] = {
-    {"pm1", 48, 8,
-     {{14, 5, &L::engineRpm}, {19, 4, &L::vehicleSpeed}, {23, 4, &L::tpsPercent},
-      {27, 4, &L::boostKpa}, {31, 4, &L::gear}, {35, 4, &L::afr}, {39, 5, &L::airTemp},
-      {44, 5, &L::itcTemp}}},
-    {"pm2", 52, 9,
-     {{14, 5, &L::engineRpm}, {19, 4, &L::vehicleSpeed}, {23, 4, &L::injTime},
-      {27, 4, &L::ignTime}, {31, 4, &L::rpmErrorCount}, {35, 4, &L::ignErrorCount},
-      {39, 5, &L::exhaustTemp}, {44, 5, &L::knockPeak}, {49, 4, &L::boostPwm}}},
-};
-
-constexpr std::size_t kTagLength = 3;
-constexpr PowerLineField kSecondsField{4, 5, nullptr};
-constexpr PowerLineField kMillisecondsField{9, 5, nullptr};
 // A line end completes a line only when the buffer holds more than this.
 constexpr std::size_t kFragmentMax = 3;
 
@@ -42,25 +27,74 @@ bool droppingStale = false;
 std::optional<int32_t> droppedClockMax;
 // Lines are held back until one with a clock below the highest dropped one comes.
 EcuClockRestartHold staleHold;
+// The line that ended the hold has not yet become a whole sample.
+bool newRunStarting = false;
 // However much a streaming ECU sends meanwhile, the drop reads no more than this.
 constexpr int64_t kMaxStaleDropBytes = 4 * int64_t{kMaxEcuBytesPerCall};
 
-// The kind whose tag begins the line; none for a line of another tag.
-const PowerLineKind* KindOf(std::string_view line) {
-  for (const PowerLineKind& kind : kKinds) {
-    if (line.starts_with(kind.tag)) return &kind;
+// One sample of the ECU: its lines in the order they came.
+struct PowerModeSample {
+  std::array<PowerModeLine, 2> lines{};
+  std::size_t count = 0;
+};
+
+// A "pm1" waiting for its "pm2", since when on the program's clock.
+std::optional<PowerModeLine> waitingLine;
+int32_t waitingSinceMs = 0;
+// Samples this call completed, not yet stored and handed over.
+std::vector<PowerModeSample> completedSamples;
+
+void Complete(const PowerModeSample& sample) {
+  completedSamples.push_back(sample);
+  newRunStarting = false;
+}
+
+// The "pm1" waiting becomes a sample alone.
+void CompleteWaitingLine() {
+  if (!waitingLine) return;
+  Complete(PowerModeSample{{*waitingLine}, 1});
+  waitingLine.reset();
+}
+
+bool BeginsSample(const PowerModeLine& line) { return line.kind == &PowerLineKinds().front(); }
+
+void TakeWholeLine(const PowerModeLine& line) {
+  if (BeginsSample(line)) {
+    CompleteWaitingLine();
+    waitingLine = line;
+    waitingSinceMs = plat::ClockRead();
+    return;
   }
-  return nullptr;
+  if (waitingLine && waitingLine->clockMs == line.clockMs) {
+    Complete(PowerModeSample{{*waitingLine, line}, 2});
+    waitingLine.reset();
+    return;
+  }
+  CompleteWaitingLine();
+  Complete(PowerModeSample{{line}, 1});
 }
 
-// The same for a line of its kind's exact length only.
-const PowerLineKind* WholeLineKind(std::string_view line) {
-  const PowerLineKind* kind = KindOf(line);
-  return kind != nullptr && line.size() == kind->length ? kind : nullptr;
-}
-
-int32_t ReadField(std::string_view fields, const PowerLineField& f) {
-  return ReadInt32Field(fields, f.position - 1 - kTagLength, f.width);
+void TakeLine(const std::string& line) {
+  const std::optional<PowerModeLine> read = ReadPowerModeLine(line);
+  // After a lost link the first whole power-mode line marks the ECU connected again; no
+  // full read is asked while the ECU is in power-meter mode. A line dropped or held back
+  // below as one of the old run still shows that the link is up.
+  if (read) MarkLinkHeardAgain();
+  if (droppingStale) {
+    if (read) droppedClockMax = std::max(droppedClockMax.value_or(read->clockMs), read->clockMs);
+    return;
+  }
+  CountOne(ReceivedLineCount);
+  if (staleHold.Held()) {
+    // Still stamped by the clock of before "Reset Timer" (or no power-mode line at all).
+    if (!read || !staleHold.TakeLineClock(read->clockMs)) return;
+    newRunStarting = true;
+  }
+  if (read) {
+    TakeWholeLine(*read);
+  } else if (PowerLineKindOf(line) != nullptr) {
+    CountOne(TransferErrorCount);
+  }
 }
 
 void TakeByte(uint8_t byte) {
@@ -74,23 +108,7 @@ void TakeByte(uint8_t byte) {
     LinkSilenceMs = 0;
     const std::string line = std::move(EcuLineBuffer);
     EcuLineBuffer.clear();
-    // After a lost link the first whole power-mode line marks the ECU connected again; no
-    // full read is asked while the ECU is in power-meter mode. A line dropped or held back
-    // below as one of the old run still shows that the link is up.
-    if (IsWholePowerModeLine(line)) MarkLinkHeardAgain();
-    if (droppingStale) {
-      if (const auto clock = PowerModeLineClock(line)) {
-        droppedClockMax = std::max(droppedClockMax.value_or(*clock), *clock);
-      }
-      return;
-    }
-    CountOne(ReceivedLineCount);
-    if (staleHold.Held()) {
-      // Still stamped by the clock of before "Reset Timer" (or no power-mode line at all).
-      const auto clock = PowerModeLineClock(line);
-      if (!clock || !staleHold.TakeLineClock(*clock)) return;
-    }
-    DispatchPowerModeLine(line);
+    TakeLine(line);
     return;
   }
   if (PowerLineTooLong) return;
@@ -126,46 +144,51 @@ int64_t ReadBytes(int32_t budget) {
 
 int32_t WaitingBytes() { return EcuInput.inputCount != nullptr ? EcuInput.inputCount() : 0; }
 
+// Stores every completed sample in order and hands it over while `onSample` wants more.
+int32_t HandOverSamples(PowerSampleSink onSample) {
+  // Taken out first: whatever the recording does with a sample (a box about a failed write
+  // runs a loop of its own) cannot disturb the samples still to come.
+  std::vector<PowerModeSample> samples;
+  samples.swap(completedSamples);
+  bool wanted = onSample != nullptr;
+  for (const PowerModeSample& sample : samples) {
+    for (std::size_t i = 0; i < sample.count; ++i) StorePowerModeLine(sample.lines[i], Live);
+    if (wanted) wanted = onSample();
+  }
+  const auto count = static_cast<int32_t>(samples.size());
+  // The buffer is kept for the next call.
+  samples.clear();
+  if (completedSamples.empty()) completedSamples.swap(samples);
+  return count;
+}
+
 }  // namespace
 
-std::span<const PowerLineKind> PowerLineKinds() { return kKinds; }
-
-bool IsWholePowerModeLine(std::string_view line) { return WholeLineKind(line) != nullptr; }
-
-std::optional<int32_t> PowerModeLineClock(std::string_view line) {
-  const PowerLineKind* kind = WholeLineKind(line);
-  if (kind == nullptr) return std::nullopt;
-  const std::string fields = RemoveCodeIgnoringCase(line, kind->tag);
-  return SaturateInt32(int64_t{ReadField(fields, kSecondsField)} * 1000 + ReadField(fields, kMillisecondsField));
-}
-
-void DispatchPowerModeLine(std::string_view line) {
-  const PowerLineKind* kind = KindOf(line);
-  if (kind == nullptr) return;
-  if (line.size() != kind->length) {
-    CountOne(TransferErrorCount);
-    return;
-  }
-  // Every occurrence of the tag goes, in any letter case; the positions then count from
-  // the character after the tag.
-  const std::string fields = RemoveCodeIgnoringCase(line, kind->tag);
-  for (std::size_t i = 0; i < kind->fieldCount; ++i) {
-    Live.*kind->fields[i].member = ReadField(fields, kind->fields[i]);
-  }
-  Live.ecuTimeMs = PowerModeLineClock(line).value_or(Live.ecuTimeMs);
-}
-
-void ReceivePowerModeLines() {
+int32_t ReceivePowerModeLines(PowerSampleSink onSample) {
   const int32_t waiting = WaitingBytes();
   if (waiting <= 0) {
     MarkLinkLostAfterSilence();
-    return;
+  } else {
+    // At most what was waiting now: a sender that never stops cannot hold the GUI thread.
+    ReadBytes(std::min(waiting, kMaxEcuBytesPerCall));
   }
-  // At most what was waiting now: a sender that never stops cannot hold the GUI thread.
-  ReadBytes(std::min(waiting, kMaxEcuBytesPerCall));
+  // A "pm1" whose partner has not come by now will not come.
+  if (waitingLine) {
+    const int32_t waited = ClockMsBetween(waitingSinceMs, plat::ClockRead());
+    if (waited >= kPowerLinePartnerWaitMs || waited < 0) CompleteWaitingLine();
+  }
+  return HandOverSamples(onSample);
+}
+
+void ResetPowerModeReceiver() {
+  waitingLine.reset();
+  completedSamples.clear();
+  staleHold.End();
+  newRunStarting = false;
 }
 
 std::optional<int32_t> DropStalePowerModeLines() {
+  ResetPowerModeReceiver();
   droppingStale = true;
   droppedClockMax.reset();
   int64_t dropped = 0;
@@ -179,10 +202,9 @@ std::optional<int32_t> DropStalePowerModeLines() {
   EcuLineBuffer.clear();
   PowerLineTooLong = false;
   if (droppedClockMax) staleHold.Begin(*droppedClockMax);
-  else staleHold.End();
   return droppedClockMax;
 }
 
-bool PowerModeLinesHeld() { return staleHold.Held(); }
+bool PowerModeLinesHeld() { return staleHold.Held() || newRunStarting; }
 
 }  // namespace k29

@@ -73,38 +73,50 @@ void ShowSampleResult(const PowerRun& run, const PowerSampleResult& r) {
   }
 }
 
-void RecordingTick() {
-  ReceivePowerModeLines();
-  // Until the first line of the new run comes, nothing of the old one is recorded or
-  // fires the trigger.
-  if (PowerModeLinesHeld()) return;
+// One record of the values as they stand: the trigger judged on them, then the record's
+// number and time, the record, the live chart. False when the recording ended here (a record
+// that cannot be written ends it, reported once; the window shows the state after "Stop
+// Log").
+bool RecordPowerSample() {
   if (PowerLogTriggerOn == 0) {
     powerLogTriggered = 1;
   } else if (Live.tpsPercent > PowerLogTriggerLevel) {
     powerLogTriggered = 1;
     logStartEcuTimeMs = 0;
   }
-  if (powerLogTriggered != 1) return;
+  if (powerLogTriggered != 1) return true;
 
   Live.logRecordNumber = Live.logRecordNumber < INT32_MAX ? Live.logRecordNumber + 1 : INT32_MAX;
   const int32_t previous = logTimeMs;
   // The ECU clock by the rule of every recording; while the link is lost the time stays
   // where the ECU clock left it.
   logTimeMs = LogRecordingClock.Next(CurrentRecordingTimeSource(OfflineTime::Unchanged));
-  if (++powerTextTick >= kRecordingTextEvery) {
-    RefreshPowerLoggingStatusLogTime();
-    RefreshPowerValueTexts();
-    powerTextTick = 0;
-  }
-  // A record that cannot be written ends the recording (reported once); the window shows
-  // the state after "Stop Log".
   if (!RecordPowerLogRecord(previous)) {
     ShowPowerRecordingStopped();
-    return;
+    return false;
   }
   if (logTimeMs != previous && ++powerChartTick >= kLiveChartEvery) {
     DrawPowerLiveChart();
     powerChartTick = 0;
+  }
+  return true;
+}
+
+// Every sample the ECU sent since the last tick becomes a record of its own, in order, with
+// its own time: a program held up for a moment loses none. A tick without a new sample
+// records the values as they stand (the playback passes over the repeat).
+void RecordingTick() {
+  if (ReceivePowerModeLines(RecordPowerSample) == 0) {
+    // Until the new run's first sample comes, nothing of the old one is recorded or fires
+    // the trigger.
+    if (PowerModeLinesHeld()) return;
+    if (!RecordPowerSample()) return;
+  }
+  if (LoggingActive != 1 || powerLogTriggered != 1) return;
+  if (++powerTextTick >= kRecordingTextEvery) {
+    RefreshPowerLoggingStatusLogTime();
+    RefreshPowerValueTexts();
+    powerTextTick = 0;
   }
 }
 

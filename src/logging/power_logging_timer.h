@@ -1,6 +1,7 @@
 // The power logging window's 15-ms timer: status bar, recording (power-mode lines, trigger,
-// record times, one record per tick, live chart), playback (one record per tick, the power
-// computation of every new sample, playback chart, texts) and the print request.
+// record times, one record per sample received and one per tick without a new sample, live
+// chart), playback (one record per tick, the power computation of every new sample, playback
+// chart, texts) and the print request.
 #pragma once
 
 #include <cstdint>

@@ -60,16 +60,6 @@ const UsbLogCode kCodes[] = {
                {5, 2, &L::liveIndexExhaustCurve}, {7, 2, &L::liveIndexCurve12}}},
 };
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool MatchesAt(std::string_view text, std::size_t at, std::string_view code) {
-  if (text.size() - at < code.size()) return false;
-  for (std::size_t i = 0; i < code.size(); ++i) {
-    if (Lower(text[at + i]) != Lower(code[i])) return false;
-  }
-  return true;
-}
-
 // The decimal value of a tail line with its code removed.
 int32_t TailValue(int64_t fromEnd, std::string_view code) {
   const int64_t size = LogFile1.Size();
@@ -91,19 +81,6 @@ std::string UsbMapFileName(std::string_view line) {
 }  // namespace
 
 std::span<const UsbLogCode> UsbLogCodes() { return kCodes; }
-
-std::string RemoveCodeIgnoringCase(std::string_view text, std::string_view code) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    if (!code.empty() && MatchesAt(text, i, code)) {
-      i += code.size();
-    } else {
-      out.push_back(text[i++]);
-    }
-  }
-  return out;
-}
 
 void ParseUsbLogLine(std::string_view line) {
   for (const UsbLogCode& code : kCodes) {

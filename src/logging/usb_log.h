@@ -57,9 +57,6 @@ extern int32_t UsbLogPlaying;          // the playback timers read UsbLogRecords
 // here: the playing window decides whether that MAP file is loaded.
 extern std::string usbLogMapFileName;
 
-// `text` with every occurrence of `code` removed, in any letter case.
-std::string RemoveCodeIgnoringCase(std::string_view text, std::string_view code);
-
 // Stores the fields of one line into the LiveValues; a line that does not start with one
 // of the codes exactly changes nothing.
 void ParseUsbLogLine(std::string_view line);

@@ -71,14 +71,23 @@ class PowerLinesTest : public ::testing::Test {
     ReconnectPending = 0;
     LinkSilenceMs = 0;
     plat::test::ResetHooks();
+    plat::test::UseFakeClock(true, 1000);
+    ResetPowerModeReceiver();
   }
   void TearDown() override {
     UseEcuPortInput();
     ResetEcuReceiver();
+    ResetPowerModeReceiver();
     Live = LiveValues{};
   }
   void Feed(const std::string& bytes) {
     FakeBytes.insert(FakeBytes.end(), bytes.begin(), bytes.end());
+    ReceivePowerModeLines();
+  }
+  // The next call, as long after the last as a "pm1" waits for its "pm2": a "pm1" waiting
+  // then is a sample alone.
+  void PartnerWaitPasses() {
+    plat::test::AdvanceFakeClock(kPowerLinePartnerWaitMs);
     ReceivePowerModeLines();
   }
 };
@@ -87,6 +96,13 @@ TEST_F(PowerLinesTest, Pm1ExampleFillsItsMembers) {
   const std::string line = Pm1(12, 345, 5500, 1234, 100, 210, 2, 125, 254, 312);
   ASSERT_EQ(line.size(), 48u);
   Feed(line + "\r");
+  EXPECT_EQ(ReceivedLineCount, 1);
+  // It waits for its "pm2"; none comes, and it is a sample alone.
+  EXPECT_EQ(Live.engineRpm, 0);
+  plat::test::AdvanceFakeClock(kPowerLinePartnerWaitMs - 1);
+  ReceivePowerModeLines();
+  EXPECT_EQ(Live.engineRpm, 0);
+  PartnerWaitPasses();
   EXPECT_EQ(Live.ecuTimeMs, 12345);
   EXPECT_EQ(Live.engineRpm, 5500);
   EXPECT_EQ(Live.vehicleSpeed, 1234);
@@ -143,6 +159,7 @@ TEST_F(PowerLinesTest, LengthsTagsAndFields) {
     Live.engineRpm = 777;
     TransferErrorCount = 0;
     Feed(c.line + "\r\n");
+    PartnerWaitPasses();
     EXPECT_EQ(TransferErrorCount, c.errors);
     EXPECT_EQ(Live.engineRpm, c.rpm);
   }
@@ -151,11 +168,14 @@ TEST_F(PowerLinesTest, LengthsTagsAndFields) {
 TEST_F(PowerLinesTest, LineEndsAndFragments) {
   const std::string good = Pm1(1, 0, 3000, 500, 50, 100, 3, 140, 250, 300);
   Feed(good + "\r\n");
+  PartnerWaitPasses();
   EXPECT_EQ(ReceivedLineCount, 1) << "CR LF completes a line once";
+  EXPECT_EQ(Live.engineRpm, 3000);
   // A fragment of three characters before a line end is kept and prefixes the next line,
   // which then no longer begins with its tag.
   Live.engineRpm = 0;
   Feed("abc\r" + good + "\r");
+  PartnerWaitPasses();
   EXPECT_EQ(Live.engineRpm, 0);
   EXPECT_EQ(ReceivedLineCount, 2);
   EXPECT_EQ(TransferErrorCount, 0);
@@ -190,6 +210,7 @@ TEST_F(PowerLinesTest, BoundedLinesAndReads) {
   EXPECT_TRUE(EcuLineBuffer.empty());
   const std::string good = Pm1(1, 0, 3000, 500, 50, 100, 3, 140, 250, 300);
   Feed(good + "\r");
+  PartnerWaitPasses();
   EXPECT_EQ(Live.engineRpm, 3000) << "the next line is whole again";
 
   // A source that claims bytes but fails every read is left after a few tries.
@@ -245,19 +266,24 @@ TEST_F(PowerLinesTest, StartLogDropsWhatWaitedAndHoldsTheOldRunBack) {
   EXPECT_EQ(ReceivedLineCount, 2);
   EXPECT_TRUE(PowerModeLinesHeld());
 
-  // The new run's first line, its clock below the old one's: stored, and the hold ends.
+  // The new run's first line, its clock below the old one's, ends the hold; its sample counts
+  // as held until it is whole, here when no "pm2" came.
   Feed(Pm1(0, 75, 2100, 0, 100, 100, 1, 118, 254, 312) + "\r\n");
+  EXPECT_EQ(Live.tpsPercent, 5);
+  EXPECT_TRUE(PowerModeLinesHeld());
+  PartnerWaitPasses();
   EXPECT_EQ(Live.tpsPercent, 100);
   EXPECT_EQ(Live.ecuTimeMs, 75);
   EXPECT_FALSE(PowerModeLinesHeld());
   // From then on every line counts, whatever its clock.
   Feed(Pm1(140, 0, 2200, 10, 90, 100, 1, 118, 254, 312) + "\r\n");
+  PartnerWaitPasses();
   EXPECT_EQ(Live.tpsPercent, 90);
   EXPECT_EQ(Live.ecuTimeMs, 140000);
 }
 
 TEST_F(PowerLinesTest, HeldLinesPassAfterASecondAndNothingIsHeldWithoutOldLines) {
-  plat::test::UseFakeClock(true, 5000);
+  plat::test::SetFakeClock(5000);
   const std::string old = Pm1(10, 0, 2000, 0, 100, 100, 1, 118, 254, 312) + "\r\n";
   FakeBytes.assign(old.begin(), old.end());
   EXPECT_EQ(DropStalePowerModeLines(), 10000);
@@ -267,8 +293,9 @@ TEST_F(PowerLinesTest, HeldLinesPassAfterASecondAndNothingIsHeldWithoutOldLines)
   EXPECT_TRUE(PowerModeLinesHeld());
   plat::test::AdvanceFakeClock(1);
   Feed(Pm1(12, 0, 2000, 0, 60, 100, 1, 118, 254, 312) + "\r\n");
+  EXPECT_FALSE(PowerModeLinesHeld()) << "a hold that timed out leaves no line waiting as the new run's first";
+  PartnerWaitPasses();
   EXPECT_EQ(Live.tpsPercent, 60);
-  EXPECT_FALSE(PowerModeLinesHeld());
 
   // Only other lines waited, or nothing: there is nothing to hold back.
   const std::string other = "lf1   12   34\r\n";
@@ -277,7 +304,91 @@ TEST_F(PowerLinesTest, HeldLinesPassAfterASecondAndNothingIsHeldWithoutOldLines)
   EXPECT_FALSE(PowerModeLinesHeld());
   EXPECT_FALSE(DropStalePowerModeLines().has_value());
   Feed(Pm1(30, 0, 2000, 0, 70, 100, 1, 118, 254, 312) + "\r\n");
+  EXPECT_FALSE(PowerModeLinesHeld());
+  PartnerWaitPasses();
   EXPECT_EQ(Live.tpsPercent, 70);
+}
+
+// ---- Samples ----------------------------------------------------------------------------------------
+
+// What the recording sees of a sample: its clock, a value of its "pm1" and one of its "pm2".
+struct Seen {
+  int32_t clock, tps, inj;
+  bool operator==(const Seen&) const = default;
+};
+std::vector<Seen> seen;
+bool NoteSample() {
+  seen.push_back({Live.ecuTimeMs, Live.tpsPercent, Live.injTime});
+  return true;
+}
+
+// A sample's "pm1" with its throttle, and its "pm2" with its injection time.
+std::string A(int32_t ms, int32_t tps) {
+  return Pm1(ms / 1000, ms % 1000, 3000, 500, tps, 100, 3, 140, 250, 300) + "\r\n";
+}
+std::string B(int32_t ms, int32_t inj) {
+  return "pm2" + F(ms / 1000, 5) + F(ms % 1000, 5) + F(3000, 5) + F(500, 4) + F(inj, 4) + F(20, 4) + F(0, 4) +
+         F(0, 4) + F(700, 5) + F(90, 5) + F(128, 4) + "\r\n";
+}
+
+TEST_F(PowerLinesTest, LinesBecomeSamplesAndOnlyWholeOnes) {
+  struct Call {
+    int32_t afterMs;   // on the program's clock since the call before
+    std::string bytes;
+    std::size_t samples;  // handed over by this call
+  };
+  struct Case {
+    const char* what;
+    std::vector<Call> calls;
+    std::vector<Seen> seen;
+    int32_t errors = 0;
+  };
+  const Case cases[] = {
+      {"a pm1 and its pm2", {{15, A(25, 10) + B(25, 200), 1}}, {{25, 10, 200}}},
+      // The pm2 on its way when the tick came: the pm1 waits, and the sample is stored whole.
+      {"the pm2 in the next call", {{15, A(25, 10), 0}, {15, B(25, 200), 1}}, {{25, 10, 200}}},
+      {"the pm2 after the wait",
+       {{15, A(25, 10), 0}, {kPowerLinePartnerWaitMs, "", 1}, {15, B(25, 200), 1}},
+       {{25, 10, 0}, {25, 10, 200}}},
+      {"pm1 lines only: a second pm1 ends the first, the last one ends by the wait",
+       {{15, A(25, 10) + A(50, 20) + A(75, 30), 2}, {kPowerLinePartnerWaitMs - 1, "", 0}, {1, "", 1}},
+       {{25, 10, 0}, {50, 20, 0}, {75, 30, 0}}},
+      {"pm2 lines only", {{15, B(25, 200) + B(50, 210), 2}}, {{25, 0, 200}, {50, 0, 210}}},
+      {"a pm2 of another clock", {{15, A(25, 10) + B(50, 210), 2}}, {{25, 10, 0}, {50, 10, 210}}},
+      {"a pm2 cut short", {{15, A(25, 10) + B(25, 200).substr(0, 30) + "\r\n" + A(50, 20) + B(50, 210), 2}},
+       {{25, 10, 0}, {50, 20, 210}}, 1},
+      // Lines of another tag end nothing.
+      {"another line between", {{15, A(25, 10) + "r01030000900\r\n" + B(25, 200), 1}}, {{25, 10, 200}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetPowerModeReceiver();
+    Live = LiveValues{};
+    TransferErrorCount = 0;
+    seen.clear();
+    for (std::size_t k = 0; k < c.calls.size(); ++k) {
+      plat::test::AdvanceFakeClock(c.calls[k].afterMs);
+      FakeBytes.insert(FakeBytes.end(), c.calls[k].bytes.begin(), c.calls[k].bytes.end());
+      EXPECT_EQ(ReceivePowerModeLines(NoteSample), static_cast<int32_t>(c.calls[k].samples)) << "call " << k;
+    }
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(TransferErrorCount, c.errors);
+  }
+}
+
+// A recording that wants no more samples (it ended) leaves the rest stored all the same.
+TEST_F(PowerLinesTest, SamplesNoLongerWantedAreStoredAll) {
+  seen.clear();
+  const std::string bytes = A(25, 10) + B(25, 200) + A(50, 20) + B(50, 210) + A(75, 30) + B(75, 220);
+  FakeBytes.assign(bytes.begin(), bytes.end());
+  EXPECT_EQ(ReceivePowerModeLines([] {
+              NoteSample();
+              return false;
+            }),
+            3);
+  EXPECT_EQ(seen, (std::vector<Seen>{{25, 10, 200}}));
+  EXPECT_EQ(Live.ecuTimeMs, 75);
+  EXPECT_EQ(Live.injTime, 220);
 }
 
 // ---- A lost link heard again, on the ConnectionTimer's clock -----------------------------------
@@ -301,6 +412,7 @@ class PowerLinkTest : public testing::ProgramTest {
     EcuOutput = EcuByteSink{LogWrite};
     written.clear();
     ResetEcuReceiver();
+    ResetPowerModeReceiver();
     Live = LiveValues{};
     plat::OpenWindow(LauncherWindowNo, 0, 0, 200, 100, "launcher");
     PowerMeterMode = 1;
@@ -377,6 +489,7 @@ class PowerLinesPortTest : public test::PtyTest {
     ASSERT_NO_FATAL_FAILURE(test::OpenEcuPortOnCom1());
     UseEcuPortInput();
     ResetEcuReceiver();
+    ResetPowerModeReceiver();
     Live = LiveValues{};
   }
   void TearDown() override {
@@ -399,11 +512,12 @@ TEST_F(PowerLinesPortTest, LineSplitOverTwoTicks) {
   ASSERT_TRUE(pty.WriteFarEnd(line.substr(0, 20)));
   TickUntilRead();
   EXPECT_EQ(Live.engineRpm, 0);
-  ASSERT_TRUE(pty.WriteFarEnd(line.substr(20) + "\r\n"));
+  ASSERT_TRUE(pty.WriteFarEnd(line.substr(20) + "\r\n" + Pm2(3, 250, 4510) + "\r\n"));
   TickUntilRead();
-  EXPECT_EQ(Live.engineRpm, 4500);
+  EXPECT_EQ(Live.engineRpm, 4510);
   EXPECT_EQ(Live.ecuTimeMs, 3250);
   EXPECT_EQ(Live.boostKpa, 180);
+  EXPECT_EQ(Live.boostPwm, 180);
 }
 
 }  // namespace

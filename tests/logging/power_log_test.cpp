@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include "logging/power_computation.h"
 #include "logging/power_lines.h"
 #include "logging/power_logging_timer.h"
+#include "logging/power_window.h"
 #include "logging/usb_log.h"
 #include "logging/log_test_support.h"
 #include "platform/test_hooks.h"
@@ -46,16 +49,26 @@ std::string F(int32_t v, std::size_t width) {
   return std::string(width > s.size() ? width - s.size() : 0, ' ') + s;
 }
 
-// One ECU sample as its two power-mode lines.
+// One ECU sample as its two power-mode lines ("pm2" alone carries the injection time).
 struct Sample {
   int32_t ms, rpm, speed, tps, boost, gear;
+  int32_t inj = 250;
 };
 std::string Lines(const Sample& s) {
   const int32_t sec = s.ms / 1000, ms = s.ms % 1000;
   return "pm1" + F(sec, 5) + F(ms, 5) + F(s.rpm, 5) + F(s.speed, 4) + F(s.tps, 4) + F(s.boost, 4) +
          F(s.gear, 4) + F(125, 4) + F(254, 5) + F(312, 5) + "\r\n" + "pm2" + F(sec, 5) + F(ms, 5) +
-         F(s.rpm, 5) + F(s.speed, 4) + F(250, 4) + F(20, 4) + F(1, 4) + F(2, 4) + F(700, 5) +
+         F(s.rpm, 5) + F(s.speed, 4) + F(s.inj, 4) + F(20, 4) + F(1, 4) + F(2, 4) + F(700, 5) +
          F(90, 5) + F(128, 4) + "\r\n";
+}
+// The "pm1" line of a sample alone, and its "pm2" line alone.
+std::string FirstLine(const Sample& s) {
+  const std::string both = Lines(s);
+  return both.substr(0, both.find("\r\n") + 2);
+}
+std::string SecondLine(const Sample& s) {
+  const std::string both = Lines(s);
+  return both.substr(both.find("\r\n") + 2);
 }
 
 using test::Le32;
@@ -69,6 +82,7 @@ class PowerLogTest : public testing::ProgramTest {
     Bytes.clear();
     EcuInput = EcuByteSource{Count, Read};
     ResetEcuReceiver();
+    ResetPowerModeReceiver();
     Live = LiveValues{};
     logTimeMs = 0;
     LoggingActive = 0;
@@ -210,11 +224,18 @@ TEST_F(PowerLogTest, TheTriggerWaitsForTheNewRunsFirstLine) {
   EXPECT_EQ(powerLogTriggered, 0);
   EXPECT_EQ(Live.logRecordNumber, 0);
   EXPECT_EQ(Live.engineRpm, 0);
-  // The new run's first sample: the trigger fires on it and the time counts from the reset.
-  Tick(Lines({75, 2000, 0, 100, 100, 1}));
+  // The new run's first "pm1" ends the hold, its "pm2" still on its way: the values of before
+  // (throttle 100) neither fire the trigger nor make a record meanwhile.
+  const Sample first{75, 2000, 0, 100, 100, 1, 240};
+  Tick(FirstLine(first));
+  EXPECT_EQ(powerLogTriggered, 0);
+  EXPECT_EQ(Live.logRecordNumber, 0);
+  // The new run's first sample, whole: the trigger fires on it and the time counts from the reset.
+  Tick(SecondLine(first));
   EXPECT_EQ(powerLogTriggered, 1);
   EXPECT_EQ(Live.logRecordNumber, 1);
   EXPECT_EQ(logTimeMs, 75);
+  EXPECT_EQ(Live.injTime, 240);
   StopPowerRecording();
 }
 
@@ -232,15 +253,109 @@ TEST_F(PowerLogTest, LostLinkKeepsTheLastEcuTime) {
   StopPowerRecording();
 }
 
-// The "pm1" line of a sample alone, and its "pm2" line alone.
-std::string Pm1(int32_t ms) {
-  const std::string both = Lines({ms, 2000, 300, 10, 100, 2});
-  return both.substr(0, both.find("\r\n") + 2);
+// The program was held up for 0.4 s in a recording (trigger at 75 %): sixteen samples and
+// the next one's "pm1" wait when the tick comes. Each whole sample becomes a record of its
+// own, in order, with its own time; the trigger is judged sample by sample, so the first
+// record is the sample that fired it (the fifth, the first above 75 %). The value texts are
+// refreshed once for the tick; the live chart draws a column for every second new time, its
+// pen wrapping within the chart. The waiting "pm1" is recorded with its "pm2" on the next tick.
+TEST_F(PowerLogTest, EverySampleOfABusyMomentIsARecordOfItsOwn) {
+  ASSERT_TRUE(StartPowerRecording());
+  auto sample = [](int32_t k) {
+    return Sample{25 * k, 2000 + 100 * k, 10 * k, k <= 4 ? 10 : 100, 100 + k, 1, 200 + k};
+  };
+  plat::test::SetFakeClock(15);
+  Tick(Lines(sample(0)));
+  EXPECT_EQ(Live.logRecordNumber, 0) << "throttle 10 %";
+  std::string busy;
+  for (int32_t k = 1; k <= 16; ++k) busy += Lines(sample(k));
+  busy += FirstLine(sample(17));
+  logGraphX = 595;
+  powerChartPage = 0;
+  powerChartTick = 0;
+  powerTextTick = 0;
+  plat::test::SetFakeClock(415);
+  Tick(busy);
+  EXPECT_EQ(Live.logRecordNumber, 12);
+  EXPECT_EQ(logTimeMs, 400);
+  EXPECT_EQ(powerTextTick, 1);
+  // Twelve new times, six columns: 595 ... 599, the wrap to a new page, then 1.
+  EXPECT_EQ(powerChartPage, 1);
+  EXPECT_EQ(logGraphX, 2);
+  plat::test::SetFakeClock(430);
+  Tick(SecondLine(sample(17)));
+  Tick();
+  StopPowerRecording();
+
+  const std::string b = ReadAll("abc_1.plg");
+  const std::size_t first = static_cast<std::size_t>(firstRecordOffset);
+  ASSERT_EQ(b.size(), first + 84u * 14u);
+  EXPECT_EQ(Le32(b, 0), 14);
+  for (int32_t r = 0; r < 14; ++r) {
+    SCOPED_TRACE(r);
+    const Sample s = sample(std::min(r + 5, 17));  // the last record repeats sample 17
+    const std::size_t at = first + 84u * static_cast<std::size_t>(r);
+    EXPECT_EQ(Le32(b, at + 0), s.rpm);
+    EXPECT_EQ(Le32(b, at + 4), s.speed);
+    EXPECT_EQ(Le32(b, at + 12), s.tps);
+    EXPECT_EQ(Le32(b, at + 16), s.boost);
+    EXPECT_EQ(Le32(b, at + 36), s.inj);
+    EXPECT_EQ(Le32(b, at + 76), r + 1);
+    EXPECT_EQ(Le32(b, at + 80), s.ms);
+  }
 }
-std::string Pm2(int32_t ms) {
-  const std::string both = Lines({ms, 2000, 300, 10, 100, 2});
-  return both.substr(both.find("\r\n") + 2);
+
+// Whatever order the lines of a sample come in over the ticks, the first record of each time
+// holds that sample whole (the playback takes the first record of a time and passes over the
+// rest); a line alone is a sample of its own. Each tick, 15 ms apart, gets the lines given.
+TEST_F(PowerLogTest, TheFirstRecordOfEachTimeHoldsItsSampleWhole) {
+  const Sample a{25, 3000, 500, 90, 150, 2, 201}, b{50, 3100, 510, 91, 151, 2, 202};
+  const Sample c{75, 3200, 520, 92, 152, 2, 203};
+  struct Case {
+    const char* what;
+    std::vector<std::string> ticks;
+    // Per time, the throttle ("pm1") and the injection time ("pm2") of its first record.
+    std::vector<std::array<int32_t, 3>> firstRecords;
+  };
+  const Case cases[] = {
+      {"whole samples", {Lines(a), Lines(b), Lines(c)}, {{25, 90, 201}, {50, 91, 202}, {75, 92, 203}}},
+      {"each pm2 a tick late",
+       {FirstLine(a), SecondLine(a) + FirstLine(b), SecondLine(b) + FirstLine(c), SecondLine(c)},
+       {{25, 90, 201}, {50, 91, 202}, {75, 92, 203}}},
+      {"a pm2 lost", {Lines(a), FirstLine(b), Lines(c)}, {{25, 90, 201}, {50, 91, 201}, {75, 92, 203}}},
+      {"a pm1 lost", {Lines(a), SecondLine(b), Lines(c)}, {{25, 90, 201}, {50, 90, 202}, {75, 92, 203}}},
+      {"pm1 lines only", {FirstLine(a), FirstLine(b), FirstLine(c), "", "", "", ""},
+       {{25, 90, 0}, {50, 91, 0}, {75, 92, 0}}},
+  };
+  PowerLogTriggerOn = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Live = LiveValues{};
+    logTimeMs = 0;
+    DropStalePowerModeLines();
+    plat::test::SetFakeClock(0);
+    ASSERT_TRUE(StartPowerRecording());
+    const std::string name = powerLogFileName;
+    int32_t at = 0;
+    for (const std::string& bytes : k.ticks) {
+      plat::test::SetFakeClock(at += 15);
+      Tick(bytes);
+    }
+    StopPowerRecording();
+    const std::string file = ReadAll(name);
+    std::vector<std::array<int32_t, 3>> firstRecords;
+    for (std::size_t r = static_cast<std::size_t>(firstRecordOffset); r + 84 <= file.size(); r += 84) {
+      const int32_t t = Le32(file, r + 80);
+      if (t != 0 && (firstRecords.empty() || firstRecords.back()[0] != t)) {
+        firstRecords.push_back({t, Le32(file, r + 12), Le32(file, r + 36)});
+      }
+    }
+    EXPECT_EQ(firstRecords, k.firstRecords);
+  }
 }
+
+std::string Pm1(int32_t ms) { return FirstLine({ms, 2000, 300, 10, 100, 2}); }
+std::string Pm2(int32_t ms) { return SecondLine({ms, 2000, 300, 10, 100, 2}); }
 std::string S(int32_t ms) { return Lines({ms, 2000, 300, 10, 100, 2}); }
 
 // The times a power recording gives its records, and the sample times its playback makes of
@@ -265,10 +380,13 @@ TEST_F(PowerLogTest, RecordTimesNeverFall) {
        {0, 25, 25, 50, 50, 75, 100},
        {0, 25, 50, 75, 100}},
       // A "pm2" stamped 5 ms before the "pm1" that came first holds the time: no new offset,
-      // so the next line's time is its own again.
+      // so the next line's time is its own again. Each "pm1" waits for a "pm2" of its clock
+      // (its tick repeats the record before); the "pm2" of another clock ends it, and each
+      // line is a sample of its own. The last "pm1" is a sample once it has waited 50 ms.
       {"lines stamped out of order",
-       {{15, S(980)}, {30, Pm1(1000)}, {45, Pm2(995)}, {60, Pm1(1010)}, {75, Pm2(1005)}, {90, Pm1(1020)}},
-       {980, 1000, 1000, 1010, 1010, 1020},
+       {{15, S(980)}, {30, Pm1(1000)}, {45, Pm2(995)}, {60, Pm1(1010)}, {75, Pm2(1005)}, {90, Pm1(1020)},
+        {140, ""}},
+       {980, 980, 1000, 1000, 1000, 1010, 1010, 1010, 1020},
        {0, 20, 30, 40}},
       // The ECU restarts between 5025 and its clock's 10: the time goes on by the 15 ms that
       // passed (5040), then by the clock's steps.

@@ -1,6 +1,7 @@
 // The link of the power-run tests: the simulated ECU plays its scripted run on request
-// (unpaced, no live stream) behind COM1, which the program opens through its own port and
-// receiver; the car's figures are the ones the run's powers are worked out with.
+// (unpaced), or its own run at its own pace, without a live stream behind COM1, which the
+// program opens through its own port and receiver; the car's figures are the ones the run's
+// powers are worked out with.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -46,23 +47,16 @@ class PowerScriptLink {
   // Starts the simulator with `script` at `stepMs` a sample and connects the port to it.
   // Call it inside ASSERT_NO_FATAL_FAILURE.
   void Start(const std::vector<ecusim::ScriptedPowerSample>& script, int stepMs) {
-    ecusim::EcuSimOptions options;
-    options.reply = ecusim::Reply::None;
+    ecusim::EcuSimOptions options = Quiet();
     options.paced = false;
-    options.streamLive = false;
     options.powerScript = script;
     options.powerScriptStepMs = stepMs;
     options.powerScriptOnRequest = true;
-    ASSERT_TRUE(sim.Start(options));
-    env_ = std::make_unique<ScopedEnv>("K29_COM1", sim.SlavePath());
-    ASSERT_NO_FATAL_FAILURE(OpenEcuPortOnCom1());
-    UseEcuPortInput();
-    ResetEcuReceiver();
-    carWeightKg = 1250;
-    rollingResistance = 0.015f;
-    carCdA = 0.62f;
-    revLimitRpm = 7000;
+    StartWith(options);
   }
+  // The same with the simulator's own run, a sample every 25 ms of its clock, paced at the
+  // line rate as a real ECU sends it.
+  void StartOwnRun() { StartWith(Quiet()); }
   // Closes the port, stops the simulator and leaves the receiver reading the port again.
   void Stop() {
     SerialClose(EcuPortHandle);
@@ -104,6 +98,25 @@ class PowerScriptLink {
   ecusim::EcuSim sim;
 
  private:
+  // No answer to "K29 ready" and no live stream: only the power-mode lines.
+  static ecusim::EcuSimOptions Quiet() {
+    ecusim::EcuSimOptions options;
+    options.reply = ecusim::Reply::None;
+    options.streamLive = false;
+    return options;
+  }
+  void StartWith(const ecusim::EcuSimOptions& options) {
+    ASSERT_TRUE(sim.Start(options));
+    env_ = std::make_unique<ScopedEnv>("K29_COM1", sim.SlavePath());
+    ASSERT_NO_FATAL_FAILURE(OpenEcuPortOnCom1());
+    UseEcuPortInput();
+    ResetEcuReceiver();
+    carWeightKg = 1250;
+    rollingResistance = 0.015f;
+    carCdA = 0.62f;
+    revLimitRpm = 7000;
+  }
+
   std::unique_ptr<ScopedEnv> env_;
 };
 

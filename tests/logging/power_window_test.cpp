@@ -913,8 +913,8 @@ int32_t LogWrite(std::string_view bytes) {
 // The lines written, without the runs of CR.
 std::vector<std::string> WrittenLines() { return test::SentLinesOf(written); }
 
-// One sample of the ECU's run as its "pm1" line, stamped `ms` by the ECU clock.
-std::string Pm1Line(int32_t ms) {
+// One sample of the ECU's run, stamped `ms` by the ECU clock.
+ecusim::PowerSample SampleAt(int32_t ms) {
   ecusim::PowerSample sample;
   sample.seconds = ms / 1000;
   sample.milliseconds = ms % 1000;
@@ -922,8 +922,10 @@ std::string Pm1Line(int32_t ms) {
   sample.speed = 400;
   sample.tpsPercent = 90;
   sample.gear = 2;
-  return ecusim::FormatPowerLine1(sample) + "\r\n";
+  return sample;
 }
+// Its "pm1" line.
+std::string Pm1Line(int32_t ms) { return ecusim::FormatPowerLine1(SampleAt(ms)) + "\r\n"; }
 
 // The ECU sends `bytes`, then the window's timer ticks once.
 void PowerTick(const std::string& bytes = "") {
@@ -1032,14 +1034,165 @@ TEST_F(PowerWindowTest, ClosingAfterALostLinkReadsTheEcuAgainOnItsFirstLine) {
   }
 }
 
+// ---- A busy moment ---------------------------------------------------------------------------------
+
+// The two lines of the sample stamped `ms`.
+std::string SampleLines(int32_t ms) { return Pm1Line(ms) + ecusim::FormatPowerLine2(SampleAt(ms)) + "\r\n"; }
+
+// The disk fills among the samples of a busy moment: the recording stops at the first record
+// that does not fit, as at any other; the file keeps the whole records before it and its
+// header counts them with the time of the last; the user is told once, however many samples
+// were still to come, and the ticks after write nothing.
+TEST_F(PowerWindowTest, AFullDiskAmongTheSamplesOfABusyMomentStopsTheRecordingOnce) {
+  EcuInput = EcuByteSource{test::FakeInputCount, test::FakeRead};
+  struct PortBack {
+    ~PortBack() { UseEcuPortInput(); }
+  } portBack;
+  test::FakeInput() = test::FakeEcuInput{};
+  EcuConnected = 1;
+  PowerLogTriggerOn = 0;
+  RunSteps({PressStartLog,
+            [] {
+              if (LoggingActive != 1) return false;
+              StopPowerLoggingWindowTimer();
+              test::FakeInput().bytes += SampleLines(25) + SampleLines(50);
+              OnPowerLoggingWindowTimer();
+              // Room for two more records and part of a third; eight samples wait.
+              SetLogDiskSpaceForTest(2 * 84 + 40, ENOSPC);
+              for (int32_t ms = 75; ms <= 250; ms += 25) test::FakeInput().bytes += SampleLines(ms);
+              boxesBefore = plat::test::AskedBoxes().size();
+              ::testing::internal::CaptureStderr();
+              OnPowerLoggingWindowTimer();
+              stoppedAtOnce = LoggingActive == 0 && !LogFile1.IsOpen();
+              test::FakeInput().bytes += SampleLines(275);
+              for (int k = 0; k < 3; ++k) OnPowerLoggingWindowTimer();
+              capturedErr = ::testing::internal::GetCapturedStderr();
+              SetLogDiskSpaceForTest(-1, 0);
+              for (int g : {kLoadData, kPlay, kStop, kStartLog, kSpanBox}) EXPECT_TRUE(Enabled(g)) << g;
+              plat::test::ClickGadget(kExit);
+              return true;
+            }});
+  EXPECT_TRUE(stoppedAtOnce);
+  EXPECT_EQ(capturedErr, "k29: Error writing Log File: " + Base() + "abc_1.plg: No space left on device\n");
+  test::ExpectOneBoxSince(boxesBefore, "Error Log File", "Error writing Log File, the recording is stopped");
+  const std::string b = ReadFile(Base() + "abc_1.plg");
+  ASSERT_EQ(b.size(), static_cast<std::size_t>(firstRecordOffset) + 4u * 84u);
+  EXPECT_EQ(Le32(b, 0), 4);
+  EXPECT_EQ(Le32(b, 4), 100);
+  for (int32_t r = 0; r < 4; ++r) {
+    EXPECT_EQ(Le32(b, static_cast<std::size_t>(firstRecordOffset) + 84u * static_cast<std::size_t>(r) + 80),
+              25 * (r + 1));
+  }
+}
+
+// The window's tests against the simulated ECU behind COM1, which each starts in its set-up.
+class PowerWindowSimTest : public PowerWindowTest {
+ protected:
+  void SetUp() override {
+    PowerWindowTest::SetUp();
+    current = this;
+  }
+  void TearDown() override {
+    current = nullptr;
+    link.Stop();
+    PowerWindowTest::TearDown();
+  }
+
+ public:
+  // The test that runs, for the steps.
+  static inline PowerWindowSimTest* current = nullptr;
+  test::PowerScriptLink link;
+  ecusim::EcuSim& sim = link.sim;
+};
+
+// The real window, its timer running, against the simulated ECU's own run at its own pace:
+// twice during a recording the program is held up for 0.4 s (the GUI thread does nothing, as
+// when a screenshot is taken or a window dragged) while the ECU goes on sending. No sample is
+// missing: the recorded times step by the ECU's 25 ms from the first to the last, and the
+// playback takes every one of them as a sample.
+class PowerWindowBusyTest : public PowerWindowSimTest {
+ protected:
+  void SetUp() override {
+    PowerWindowSimTest::SetUp();
+    plat::test::UseFakeClock(false);
+    ASSERT_NO_FATAL_FAILURE(link.StartOwnRun());
+    EcuConnected = 1;
+    PowerLogTriggerOn = 0;
+  }
+
+ public:
+  static inline std::chrono::steady_clock::time_point since;
+  static inline int holds = 0;
+};
+
+// True once `ms` have passed since the step before set `since` (and sets it again then).
+bool AfterMs(int ms) {
+  auto& since = PowerWindowBusyTest::since;
+  if (std::chrono::steady_clock::now() - since < std::chrono::milliseconds(ms)) return false;
+  since = std::chrono::steady_clock::now();
+  return true;
+}
+
+TEST_F(PowerWindowBusyTest, AProgramHeldUpForAMomentLosesNoSample) {
+  holds = 0;
+  RunSteps({[] {
+              // Samples have gone out since the window said "PM on": they wait in the input
+              // queue, and "Start Log" drops them (the recording then begins with the first
+              // sample of the ECU's restarted clock).
+              if (!current->sim.PowerMode() || SerialInputCount(EcuPortHandle) < 3 * 104) return false;
+              return PressStartLog();
+            },
+            [] {
+              if (LoggingActive != 1) return false;
+              since = std::chrono::steady_clock::now();
+              return true;
+            },
+            [] {
+              if (!AfterMs(600)) return false;
+              // Held up: nothing of the program runs meanwhile.
+              std::this_thread::sleep_for(std::chrono::milliseconds(400));
+              since = std::chrono::steady_clock::now();
+              return ++holds == 2;
+            },
+            [] {
+              if (!AfterMs(600)) return false;
+              plat::test::ClickGadget(kStopLog);
+              return true;
+            },
+            [] {
+              if (LoggingActive != 0) return false;
+              return PlayTickedByTheTest();
+            },
+            [] {
+              if (PlaybackRunning != 1) return false;
+              for (int k = 0; k < 100000 && PlaybackRunning == 1; ++k) OnPowerLoggingWindowTimer();
+              plat::test::ClickGadget(kExit);
+              return true;
+            }});
+  const std::string b = ReadFile(Base() + "abc_1.plg");
+  const int32_t records = Le32(b, 0);
+  ASSERT_EQ(b.size(), static_cast<std::size_t>(firstRecordOffset) + 84u * static_cast<std::size_t>(records));
+  std::vector<int32_t> times;
+  for (int32_t r = 0; r < records; ++r) {
+    const int32_t t = Le32(b, static_cast<std::size_t>(firstRecordOffset) + 84u * static_cast<std::size_t>(r) + 80);
+    if (times.empty() || t != times.back()) times.push_back(t);
+  }
+  // About 2.6 s of the run, held up twice.
+  ASSERT_GE(times.size(), 60u);
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    ASSERT_EQ(times[i] - times[i - 1], 25) << "after " << times[i - 1] << " ms, sample " << i;
+  }
+  EXPECT_EQ(ProgramPowerRun().sampleCount, static_cast<int32_t>(times.size()));
+}
+
 // ---- End to end: the launcher's button 7 against the simulated ECU ----------------------------
 
 constexpr int kStepMs = 25;
 
-class PowerWindowEndToEndTest : public PowerWindowTest {
+class PowerWindowEndToEndTest : public PowerWindowSimTest {
  protected:
   void SetUp() override {
-    PowerWindowTest::SetUp();
+    PowerWindowSimTest::SetUp();
     script = ecusim::StandardPowerScript();
     ASSERT_NO_FATAL_FAILURE(link.Start(script, kStepMs));
     logFolder = Base() + "logs/";
@@ -1048,17 +1201,11 @@ class PowerWindowEndToEndTest : public PowerWindowTest {
     WriteFile(logFolder + "K29_2.csv", "2");
     self = this;
   }
-  void TearDown() override {
-    link.Stop();
-    PowerWindowTest::TearDown();
-  }
 
  public:
   static PowerWindowEndToEndTest* self;
   static int32_t exportedRows;
   std::vector<ecusim::ScriptedPowerSample> script;
-  test::PowerScriptLink link;
-  ecusim::EcuSim& sim = link.sim;
 };
 PowerWindowEndToEndTest* PowerWindowEndToEndTest::self = nullptr;
 int32_t PowerWindowEndToEndTest::exportedRows = 0;
@@ -1227,10 +1374,10 @@ int32_t CountingRead(uint8_t* buffer, int32_t count) {
 constexpr std::size_t kStaleSamples = 120;
 constexpr int kZeroTo100Text = 1794;
 
-class PowerStartLogTest : public PowerWindowTest, public ::testing::WithParamInterface<int32_t> {
+class PowerStartLogTest : public PowerWindowSimTest, public ::testing::WithParamInterface<int32_t> {
  protected:
   void SetUp() override {
-    PowerWindowTest::SetUp();
+    PowerWindowSimTest::SetUp();
     // The standard run up to its first sample above 110 km/h.
     script = ecusim::StandardPowerScript();
     for (std::size_t k = 0; k < script.size(); ++k) {
@@ -1248,8 +1395,7 @@ class PowerStartLogTest : public PowerWindowTest, public ::testing::WithParamInt
   }
   void TearDown() override {
     self = nullptr;
-    link.Stop();
-    PowerWindowTest::TearDown();
+    PowerWindowSimTest::TearDown();
   }
 
  public:
@@ -1275,8 +1421,6 @@ class PowerStartLogTest : public PowerWindowTest, public ::testing::WithParamInt
 
   static inline PowerStartLogTest* self = nullptr;
   std::vector<ecusim::ScriptedPowerSample> script;
-  test::PowerScriptLink link;
-  ecusim::EcuSim& sim = link.sim;
 };
 
 TEST_P(PowerStartLogTest, ARunRecordedAfterTheWindowStoodOpenHoldsOnlyItsOwnSamples) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/calibration.h"
+#include "core/text_rules.h"
 #include "ecu-sim/usb_logger.h"
 #include "ecu_link/link_state.h"
 #include "ecu_link/live_values.h"

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -1281,6 +1282,86 @@ TEST_F(EcuSimTest, PowerModeSendsEvenWithoutTheLiveStreamAndNotWhileSilent) {
   ASSERT_TRUE(WaitUntil([&] { return !sim_.PowerMode(); }, 2000));
   port_->ReadFor(100);
   EXPECT_EQ(port_->ReadFor(200), "");
+}
+
+// The ECU clock of each sample of a power stream, in the order they came: a "pm1" line and
+// the "pm2" line of the same clock after it. Every line is whole and the two always pair up.
+std::vector<int64_t> PowerSampleClocks(const std::vector<std::string>& lines) {
+  std::vector<int64_t> clocks;
+  std::optional<int64_t> first;
+  for (const std::string& line : lines) {
+    const bool isFirst = line.rfind("pm1", 0) == 0;
+    EXPECT_TRUE(isFirst || line.rfind("pm2", 0) == 0) << line;
+    EXPECT_EQ(line.size(), isFirst ? 48u : 52u) << line;
+    const auto f = PowerFields(line, isFirst ? kPm1Spans : kPm2Spans);
+    const int64_t clock = int64_t{f[0]} * 1000 + f[1];
+    if (isFirst) {
+      EXPECT_FALSE(first.has_value()) << "a pm1 without its pm2 before " << line;
+      first = clock;
+    } else {
+      EXPECT_EQ(first, clock) << "a pm2 without its pm1: " << line;
+      first.reset();
+      clocks.push_back(clock);
+    }
+  }
+  return clocks;
+}
+
+// The simulator itself is held up (a busy machine) in the middle of its power run, while the
+// reader goes on reading. When it runs again it sends what fell due meanwhile, each sample
+// with its own time, as fast as the line takes them: a stall of 0.3 s leaves no hole in the
+// ECU clock's 25-ms steps. What waited longer than a second is given up: a stall of 1.5 s
+// leaves one hole, shorter than the stall, and the samples after it step by 25 ms again. A
+// "Reset Timer" that arrives during a stall restarts the clock where the ECU takes it: the
+// samples that fell due before carry the clock of before, those after it count from 0.
+TEST_F(EcuSimTest, AHeldUpSimulatorSendsTheSamplesItOwes) {
+  struct Case {
+    int stallMs;
+    bool resetDuringStall;
+    int64_t holeAtLeastMs, holeBelowMs;  // 0, 0: no hole
+  };
+  for (const Case& c : {Case{300, false, 0, 0}, Case{1500, false, 300, 1500}, Case{300, true, 0, 0}}) {
+    SCOPED_TRACE(c.stallMs);
+    EcuSimOptions options = Quick();
+    options.paced = true;
+    StartSim(options);
+    port_->SendLine("PM on");
+    port_->SendLine("Reset Timer");
+    ASSERT_TRUE(sim_.WaitForLine("Reset Timer", 2000));
+    port_->ReadFor(100);  // lines stamped before the reset
+    std::string bytes = port_->ReadFor(300);
+    std::thread stall([&] { sim_.Stall(c.stallMs); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (c.resetDuringStall) port_->SendLine("Reset Timer");
+    bytes += port_->ReadFor(c.stallMs + 800);
+    stall.join();
+    // From the first whole line to the last line end.
+    const size_t start = bytes.find("pm1");
+    ASSERT_NE(start, std::string::npos);
+    const std::vector<int64_t> clocks = PowerSampleClocks(CompleteLines(bytes.substr(start)));
+    ASSERT_GE(clocks.size(), 20u);
+    std::vector<int64_t> holes;
+    size_t restarts = 0;
+    for (size_t i = 1; i < clocks.size(); ++i) {
+      const int64_t step = clocks[i] - clocks[i - 1];
+      if (step < 0 && c.resetDuringStall) {
+        ++restarts;
+        EXPECT_LT(clocks[i], 25) << "the first sample after the reset";
+      } else if (step != 25) {
+        holes.push_back(step);
+      }
+    }
+    EXPECT_EQ(restarts, c.resetDuringStall ? 1u : 0u);
+    if (c.holeAtLeastMs == 0) {
+      EXPECT_TRUE(holes.empty()) << "first hole " << holes.front() << " ms";
+    } else {
+      ASSERT_EQ(holes.size(), 1u);
+      EXPECT_GE(holes[0], c.holeAtLeastMs);
+      EXPECT_LT(holes[0], c.holeBelowMs);
+      EXPECT_EQ(holes[0] % 25, 0) << "the run keeps its phase";
+    }
+    sim_.Stop();
+  }
 }
 
 }  // namespace

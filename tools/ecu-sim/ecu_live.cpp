@@ -159,6 +159,7 @@ std::vector<std::string> DefaultLiveKinds() {
 void LiveModel::Start(int64_t nowMs) {
   runStartMs_ = nowMs;
   timerStartMs_ = nowMs;
+  timerBeforeStartMs_ = nowMs;
   fuelStartMs_ = nowMs;
   tripStartMs_ = nowMs;
 }
@@ -167,7 +168,10 @@ double LiveModel::RunSeconds(int64_t nowMs) const {
   return static_cast<double>(std::max<int64_t>(0, nowMs - runStartMs_)) / 1000.0;
 }
 
-int64_t LiveModel::TimerMs(int64_t nowMs) const { return std::max<int64_t>(0, nowMs - timerStartMs_); }
+int64_t LiveModel::TimerMs(int64_t atMs) const {
+  const int64_t start = atMs < timerStartMs_ ? timerBeforeStartMs_ : timerStartMs_;
+  return std::max<int64_t>(0, atMs - start);
+}
 
 namespace {
 

@@ -79,8 +79,12 @@ class LiveModel {
  public:
   // Restarts the engine model's run and the ECU's millisecond counter at `nowMs`.
   void Start(int64_t nowMs);
-  // "Reset Timer": the millisecond counter restarts at `nowMs`.
-  void ResetTimer(int64_t nowMs) { timerStartMs_ = nowMs; }
+  // "Reset Timer": the millisecond counter restarts at `nowMs`. A time before it still reads
+  // the count of before (a sample that fell due then and goes out late carries that).
+  void ResetTimer(int64_t nowMs) {
+    timerBeforeStartMs_ = timerStartMs_;
+    timerStartMs_ = nowMs;
+  }
   // "ref": the fuel level starts again from a full tank at `nowMs`.
   void ResetFuel(int64_t nowMs) { fuelStartMs_ = nowMs; }
   // "rek": the day distance starts again at 0 at `nowMs`.
@@ -90,8 +94,8 @@ class LiveModel {
   void ResetErrors(int64_t nowMs) { errorsResetMs_ = nowMs; }
   // Seconds of the engine model's run at `nowMs`.
   double RunSeconds(int64_t nowMs) const;
-  // The ECU's millisecond counter at `nowMs` (what "lf1" and the power-mode lines carry).
-  int64_t TimerMs(int64_t nowMs) const;
+  // The ECU's millisecond counter at `atMs` (what "lf1" and the power-mode lines carry).
+  int64_t TimerMs(int64_t atMs) const;
 
   // Pins the fields of one kind (for tests); the model no longer moves them.
   void Pin(std::string_view tag, std::vector<int32_t> fields) { pinned_[std::string(tag)] = std::move(fields); }
@@ -109,6 +113,7 @@ class LiveModel {
  private:
   int64_t runStartMs_ = 0;
   int64_t timerStartMs_ = 0;
+  int64_t timerBeforeStartMs_ = 0;  // the start before the last "Reset Timer"
   int64_t fuelStartMs_ = 0;
   int64_t tripStartMs_ = 0;
   std::optional<int64_t> errorsResetMs_;

@@ -31,6 +31,11 @@ constexpr double kBurstBytes = 64;
 // Live and power-mode lines are only queued while less than this is waiting, so a slow or
 // absent reader never builds a backlog of them.
 constexpr size_t kLiveBacklogBytes = 512;
+// The power samples of the run fall due every period of the ECU's clock. Samples that fell
+// due while the simulator itself was held up (a busy machine) are owed and go out as the
+// line takes them, each with its own time; those that waited longer than this are given
+// up, as a real ECU's full transmit buffer loses them.
+constexpr int64_t kMaxOwedPowerMs = 1000;
 // The live stream takes at most this share of the line, leaving room for the answers.
 constexpr int kLiveShareDivisor = 3;
 // The live kind that carries the ECU clock.
@@ -45,10 +50,11 @@ bool IsUnterminatedCommand(const std::string& line) {
   return line == "Store Cal1" || line == "Store Cal2" || line == "Reset ve";
 }
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
-      .count();
+int64_t MsOf(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
+
+int64_t NowMs() { return MsOf(Clock::now()); }
 
 }  // namespace
 
@@ -297,7 +303,6 @@ struct EcuSim::Impl {
     if (nextLive <= now) nextLive = now + period;
   }
 
-  // In power-meter mode: a "pm1" and a "pm2" line of the acceleration run every period.
   // One sample of the scripted run; false when the script has ended.
   bool ProduceScriptedPower(Clock::time_point now) {
     if (scriptIndex >= opts.powerScript.size()) return false;
@@ -319,8 +324,45 @@ struct EcuSim::Impl {
     return true;
   }
 
+  Clock::duration PowerPeriod() const {
+    return std::chrono::milliseconds(std::max(opts.powerPeriodMs, 1));
+  }
+
+  // The samples due by `now` are lost (nobody hears them): the run goes on from the next
+  // period, in its phase.
+  void SkipDuePower(Clock::time_point now) {
+    if (nextPower <= now) nextPower += PowerPeriod() * ((now - nextPower) / PowerPeriod() + 1);
+  }
+
+  // The built-in run's samples due by `now` that the output takes, oldest first, each made
+  // at its own time: its ECU clock and the run's values then.
+  void ProduceOwedPower(Clock::time_point now) {
+    const auto oldest = now - std::chrono::milliseconds(kMaxOwedPowerMs);
+    if (nextPower < oldest) SkipDuePower(oldest);
+    while (nextPower <= now && out.size() < kLiveBacklogBytes) {
+      const int64_t dueMs = MsOf(nextPower);
+      const PowerSample sample =
+          PowerRunAt(static_cast<double>(dueMs - powerRunStartMs) / 1000.0, live.TimerMs(dueMs));
+      out += FormatPowerLine1(sample) + opts.lineEnd;
+      out += FormatPowerLine2(sample) + opts.lineEnd;
+      powerLines += 2;
+      nextPower += PowerPeriod();
+    }
+  }
+
+  // True while the built-in run owes samples it can queue now.
+  bool PowerOwed(Clock::time_point now) const {
+    return powerMode && !silent && !lineDown && opts.powerScript.empty() && nextPower <= now &&
+           out.size() < kLiveBacklogBytes;
+  }
+
+  // In power-meter mode: a "pm1" and a "pm2" line of the acceleration run every period.
   void ProducePower(Clock::time_point now) {
-    if (!powerMode || silent || lineDown) return;
+    if (!powerMode) return;
+    if (silent || lineDown) {
+      SkipDuePower(now);
+      return;
+    }
     if (!opts.powerScript.empty() && opts.powerScriptOnRequest) {
       while (scriptRequests > 0 && out.size() < kLiveBacklogBytes) {
         --scriptRequests;
@@ -332,22 +374,11 @@ struct EcuSim::Impl {
     if (!opts.powerScript.empty()) {
       const auto before = nextPower;
       if (out.size() < kLiveBacklogBytes) ProduceScriptedPower(now);
-      const auto period = std::chrono::milliseconds(std::max(opts.powerPeriodMs, 1));
-      if (nextPower == before) nextPower += period;
-      if (nextPower <= now) nextPower = now + period;
+      if (nextPower == before) nextPower += PowerPeriod();
+      if (nextPower <= now) nextPower = now + PowerPeriod();
       return;
     }
-    if (out.size() < kLiveBacklogBytes) {
-      const int64_t nowMs = NowMs();
-      const PowerSample sample =
-          PowerRunAt(static_cast<double>(nowMs - powerRunStartMs) / 1000.0, live.TimerMs(nowMs));
-      out += FormatPowerLine1(sample) + opts.lineEnd;
-      out += FormatPowerLine2(sample) + opts.lineEnd;
-      powerLines += 2;
-    }
-    const auto period = std::chrono::milliseconds(std::max(opts.powerPeriodMs, 1));
-    nextPower += period;
-    if (nextPower <= now) nextPower = now + period;
+    ProduceOwedPower(now);
   }
 
   // Writes what the pacing allows. Returns how long to wait before the next write attempt
@@ -393,9 +424,14 @@ struct EcuSim::Impl {
         // program opened the slave is never mistaken for output to nobody.
         pollfd p{master, POLLIN, 0};
         poll(&p, 1, 0);
-        if (p.revents & POLLIN) ReadInput();
-        closed = (p.revents & POLLHUP) != 0;
         const auto now = Clock::now();
+        if (p.revents & POLLIN) {
+          // Samples that fell due while the simulator was held up were made before what the
+          // program said meanwhile was taken ("Reset Timer", "PM off").
+          if (PowerOwed(now)) ProduceOwedPower(now);
+          ReadInput();
+        }
+        closed = (p.revents & POLLHUP) != 0;
         if (closed != !slaveOpen) cv.notify_all();
         slaveOpen = !closed;
         if (closed) {
@@ -409,6 +445,7 @@ struct EcuSim::Impl {
             tcflush(master, TCIOFLUSH);
             flushedWhileClosed = true;
           }
+          if (powerMode) SkipDuePower(now);
           lastCredit = now;
           timeoutMs = kClosedPollMs;
         } else {
@@ -424,8 +461,16 @@ struct EcuSim::Impl {
           };
           // While the line is down nothing is produced until it is back.
           if (!lineDown) {
-            if (powerMode && !silent) wakeAt(nextPower);
-            else if (streaming && !silent && opts.streamLive) wakeAt(nextLive);
+            // The next sample of a timed run, and the samples asked of a run on request, once
+            // the output has room for them.
+            const bool onRequest = !opts.powerScript.empty() && opts.powerScriptOnRequest;
+            const bool room = out.size() < kLiveBacklogBytes;
+            if (powerMode && !silent) {
+              if (room && !onRequest) wakeAt(nextPower);
+              if (room && onRequest && scriptRequests > 0) timeoutMs = 0;
+            } else if (streaming && !silent && opts.streamLive) {
+              wakeAt(nextLive);
+            }
           }
         }
         callbacks.swap(callbackLines);
@@ -879,6 +924,8 @@ std::string EcuSim::SendGarbage(size_t count) {
 
 void EcuSim::SetSilent(bool silent) {
   std::lock_guard<std::mutex> lock(impl_->mu);
+  // What fell due while the ECU was silent was never sent: nothing of it is owed.
+  if (impl_->silent && !silent) impl_->SkipDuePower(Clock::now());
   impl_->silent = silent;
   if (silent) impl_->out.clear();
   impl_->cv.notify_all();
@@ -896,11 +943,18 @@ void EcuSim::SetLineDown(bool down) {
   if (d.lineDown == down) return;
   // Bytes already waiting were on the line before it changed.
   if (d.running && d.master >= 0) d.ReadInput();
+  // What fell due while the line was down was lost on it: nothing of it is owed.
+  if (!down) d.SkipDuePower(Clock::now());
   d.lineDown = down;
   d.lineBuf.clear();
   if (down) d.out.clear();
   d.cv.notify_all();
   d.Wake();
+}
+
+void EcuSim::Stall(int ms) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::max(ms, 0)));
 }
 
 bool EcuSim::LineDown() const {

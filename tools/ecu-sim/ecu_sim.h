@@ -54,7 +54,10 @@ struct EcuSimOptions {
   int livePeriodMs = 45;
   // Live kinds, in sending order; empty: DefaultLiveKinds() (every kind).
   std::vector<std::string> liveKinds;
-  // In power-meter mode: one "pm1" and one "pm2" line every this many milliseconds.
+  // In power-meter mode: one "pm1" and one "pm2" line every this many milliseconds of the
+  // ECU's clock. A simulator held up (a busy machine) sends the samples that fell due
+  // meanwhile when it runs again, each with its own time, as fast as the line takes them;
+  // those more than a second old are given up.
   int powerPeriodMs = 25;
   // A scripted power run in place of the repeating one: played once from its first sample
   // after every "PM on" and "Reset Timer", one sample (a "pm1" and a "pm2" line) per
@@ -198,6 +201,10 @@ class EcuSim {
   // The lines the program wrote while the line was down, oldest first (cleared with the
   // received lines).
   std::vector<std::string> LostLines() const;
+  // Holds the simulator's thread for `ms` milliseconds, as a busy machine does: nothing is
+  // read, made or written meanwhile; the caller waits as long. A timed power run then sends
+  // the samples that fell due, each with its own time.
+  void Stall(int ms);
 
  private:
   struct Impl;
