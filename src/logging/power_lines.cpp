@@ -58,6 +58,12 @@ void CompleteWaitingLine() {
 
 bool BeginsSample(const PowerModeLine& line) { return line.kind == &PowerLineKinds().front(); }
 
+// Whether `second` (a "pm2") belongs to the sample `first` (a "pm1") began.
+bool SameSample(const PowerModeLine& first, const PowerModeLine& second) {
+  const int64_t later = int64_t{second.clockMs} - first.clockMs;
+  return later >= 0 && later <= kPowerLinePartnerClockMs;
+}
+
 void TakeWholeLine(const PowerModeLine& line) {
   if (BeginsSample(line)) {
     CompleteWaitingLine();
@@ -65,7 +71,7 @@ void TakeWholeLine(const PowerModeLine& line) {
     waitingSinceMs = plat::ClockRead();
     return;
   }
-  if (waitingLine && waitingLine->clockMs == line.clockMs) {
+  if (waitingLine && SameSample(*waitingLine, line)) {
     Complete(PowerModeSample{{*waitingLine, line}, 2});
     waitingLine.reset();
     return;

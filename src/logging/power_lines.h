@@ -11,15 +11,21 @@
 namespace k29 {
 
 // ---- Samples --------------------------------------------------------------------------------
-// A sample of the ECU is a "pm1" line with the "pm2" line of the same clock after it, or
-// either line alone (the ECU may send one kind only, or lose one):
-// - a "pm2" ends the sample: with the "pm1" of its clock waiting before it, the two are one
-//   sample; a "pm1" of another clock waiting is a sample alone, and so is the "pm2";
+// A sample of the ECU is a "pm1" line with the "pm2" line that follows it, or either line
+// alone (the ECU may send one kind only, or lose one). The "pm2" of a sample carries the
+// clock of its "pm1" or a little later (an ECU may read its clock for each line it forms;
+// a "pm1" line takes about 4.4 ms on the line): up to kPowerLinePartnerClockMs later.
+// - a "pm2" ends the sample: with the "pm1" of its sample waiting before it, the two are one
+//   sample (its clock the "pm2"'s); a "pm1" of another sample waiting (a clock after the
+//   "pm2"'s, or more than kPowerLinePartnerClockMs before it) is a sample alone, and so is
+//   the "pm2";
 // - a "pm1" begins a sample and waits for its "pm2": a second "pm1" ends it (a sample
 //   alone), and so does a call that comes kPowerLinePartnerWaitMs or more on the program's
 //   clock after it arrived, so the last line before the stream stops is not kept for good.
 // A "pm1" waiting is not yet in the LiveValues: a sample is stored only whole, so that its
-// new clock never stands beside the other line's values of the sample before.
+// new clock never stands beside the other line's values of the sample before, and an ECU
+// that stamps its two lines a few milliseconds apart gives one record per sample, not two.
+inline constexpr int32_t kPowerLinePartnerClockMs = 20;
 inline constexpr int32_t kPowerLinePartnerWaitMs = 50;
 
 // Called for each sample once it is stored in the LiveValues (ecuTimeMs its clock); returns

@@ -354,7 +354,14 @@ TEST_F(PowerLinesTest, LinesBecomeSamplesAndOnlyWholeOnes) {
        {{15, A(25, 10) + A(50, 20) + A(75, 30), 2}, {kPowerLinePartnerWaitMs - 1, "", 0}, {1, "", 1}},
        {{25, 10, 0}, {50, 20, 0}, {75, 30, 0}}},
       {"pm2 lines only", {{15, B(25, 200) + B(50, 210), 2}}, {{25, 0, 200}, {50, 0, 210}}},
-      {"a pm2 of another clock", {{15, A(25, 10) + B(50, 210), 2}}, {{25, 10, 0}, {50, 10, 210}}},
+      // A pm2 stamped a little after its pm1 (the ECU read its clock for each line) is still
+      // its partner: one sample, with the pm2's clock, not two records 4 ms apart.
+      {"a pm2 stamped 4 ms after its pm1", {{15, A(25, 10) + B(29, 200), 1}}, {{29, 10, 200}}},
+      {"a pm2 stamped 20 ms after its pm1", {{15, A(25, 10) + B(45, 200), 1}}, {{45, 10, 200}}},
+      // A pm2 of another sample: stamped more than 20 ms after the pm1, or before it.
+      {"a pm2 stamped 21 ms after the pm1", {{15, A(25, 10) + B(46, 210), 2}}, {{25, 10, 0}, {46, 10, 210}}},
+      {"a pm2 of the next sample", {{15, A(25, 10) + B(50, 210), 2}}, {{25, 10, 0}, {50, 10, 210}}},
+      {"a pm2 stamped before the pm1", {{15, A(25, 10) + B(24, 210), 2}}, {{25, 10, 0}, {24, 10, 210}}},
       {"a pm2 cut short", {{15, A(25, 10) + B(25, 200).substr(0, 30) + "\r\n" + A(50, 20) + B(50, 210), 2}},
        {{25, 10, 0}, {50, 20, 210}}, 1},
       // Lines of another tag end nothing.

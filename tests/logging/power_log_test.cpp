@@ -380,8 +380,8 @@ TEST_F(PowerLogTest, RecordTimesNeverFall) {
        {0, 25, 25, 50, 50, 75, 100},
        {0, 25, 50, 75, 100}},
       // A "pm2" stamped 5 ms before the "pm1" that came first holds the time: no new offset,
-      // so the next line's time is its own again. Each "pm1" waits for a "pm2" of its clock
-      // (its tick repeats the record before); the "pm2" of another clock ends it, and each
+      // so the next line's time is its own again. Each "pm1" waits for the "pm2" of its sample
+      // (its tick repeats the record before); a "pm2" stamped before it ends it, and each
       // line is a sample of its own. The last "pm1" is a sample once it has waited 50 ms.
       {"lines stamped out of order",
        {{15, S(980)}, {30, Pm1(1000)}, {45, Pm2(995)}, {60, Pm1(1010)}, {75, Pm2(1005)}, {90, Pm1(1020)},
