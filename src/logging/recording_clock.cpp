@@ -75,7 +75,18 @@ int32_t RecordingClock::Next(const RecordingTimeSource& source) {
   if (waiting_) {
     if (clock == staleClockMs_) return Give(GoneOn(now), now);
     waiting_ = false;
-    StartEcuRun(source, now);
+    const int64_t step = int64_t{clock} - staleClockMs_;
+    if (GoneOn(now) <= timeMs_ && step > 0 && step <= kRecordingClockMarginMs) {
+      // Taken at the same moment of the program's clock as the value that stood at the
+      // change (samples that piled up while the program was busy, read in one go): that
+      // value was the new source's first, and this one follows it by the ECU's own step,
+      // so each keeps a time of its own.
+      offsetMs_ = timeMs_ + step - (int64_t{clock} - source.ecuStartMs);
+      highClockMs_ = clock;
+      highAtMs_ = now;
+    } else {
+      StartEcuRun(source, now);
+    }
   } else if (clock != clockMs_) {
     const int64_t step = int64_t{clock} - highClockMs_;
     const int64_t passed = Passed(highAtMs_, now);

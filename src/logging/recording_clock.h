@@ -16,7 +16,11 @@
 // Timer"), the time goes on from the last time by the time that passed on the program's
 // clock (modulo 2^32), until the source's first value after the change; the ECU clock value
 // that stood at the change (the 0 "Reset Timer" leaves, say) is no such value. From that
-// value on the time follows the source's steps again, shifted by one offset taken there. A
+// value on the time follows the source's steps again, shifted by one offset taken there.
+// Values read in one go at one moment of the program's clock (a power recording's samples
+// that piled up while the program was busy) cannot go on by that clock: where the value that
+// stood at the change is followed at that same moment by a later one within the margin, the
+// value at the change was the source's first, and the later one follows it by its step. A
 // held time without the ECU stays held. The times of a recording therefore never fall.
 #pragma once
 

@@ -402,6 +402,13 @@ TEST_F(PowerLogTest, RecordTimesNeverFall) {
        {{15, S(800)}, {30, "", true}, {45, ""}, {60, S(6900)}, {75, S(6925)}, {90, S(6950)}},
        {800, 800, 800, 845, 860, 885},
        {0, 45, 60, 85}},
+      // The same with the first two samples back read in one tick: the first goes on by the
+      // program's clock (845), the second by the ECU's step from it (870), not at 845 again,
+      // where the playback would pass over it as a repeat.
+      {"a lost link that comes back with two samples at once",
+       {{15, S(800)}, {30, "", true}, {45, ""}, {60, S(6900) + S(6925)}, {75, S(6950)}},
+       {800, 800, 800, 845, 870, 895},
+       {0, 45, 70, 95}},
   };
   PowerLogTriggerOn = 0;
   for (const Case& c : cases) {
