@@ -11,15 +11,22 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Whether the whole number the digits at `at` spell (in that order) stays below `bound`.
-// Reads no further than the bound needs: leading zeros add nothing, and the value stops
-// growing once it reaches the bound, so any length is read without overflow.
-bool BelowBound(const std::string& text, const std::vector<std::size_t>& at, std::size_t count,
-                std::size_t from, int32_t bound) {
+// Whether the whole number spelt by the first `keepBefore` of the `before` digits at `at`
+// (those before the caret) followed by the first `keepAfter` of the others stays below
+// `bound`. Reads no further than the bound needs: leading zeros add nothing, and the value
+// stops growing once it reaches the bound, so any length is read without overflow.
+bool BelowBound(const std::string& text, const std::vector<std::size_t>& at, std::size_t before,
+                std::size_t keepBefore, std::size_t keepAfter, int32_t bound) {
   int64_t value = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    value = value * 10 + (text[at[from + k]] - '0');
-    if (value >= bound) return false;
+  const auto add = [&](std::size_t k) {
+    value = value * 10 + (text[at[k]] - '0');
+    return value < bound;
+  };
+  for (std::size_t k = 0; k < keepBefore; ++k) {
+    if (!add(k)) return false;
+  }
+  for (std::size_t k = before; k < before + keepAfter; ++k) {
+    if (!add(k)) return false;
   }
   return true;
 }
@@ -46,21 +53,20 @@ void KeepBelowBound(FilteredNumericText& out, int32_t bound) {
   for (std::size_t i = 0; i < out.text.size() && out.text[i] != '.'; ++i) {
     if (IsDigit(out.text[i])) whole.push_back(i);
   }
-  if (BelowBound(out.text, whole, whole.size(), 0, bound)) return;
   const std::size_t before = static_cast<std::size_t>(
       std::count_if(whole.begin(), whole.end(), [&](std::size_t i) { return i < out.caret; }));
   const std::size_t after = whole.size() - before;
+  const auto fits = [&](std::size_t keepBefore, std::size_t keepAfter) {
+    return BelowBound(out.text, whole, before, keepBefore, keepAfter, bound);
+  };
+  if (fits(before, after)) return;
   // Keep the first `keepBefore` digits before the caret and all after it, or, when even the
   // digits after the caret reach the bound, none before it and the first `keepAfter` after it.
   std::size_t keepBefore = 0, keepAfter = after;
-  if (BelowBound(out.text, whole, after, before, bound)) {
-    keepBefore = MostThatFit(before, [&](std::size_t n) {
-      std::vector<std::size_t> at(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
-      at.insert(at.end(), whole.begin() + static_cast<std::ptrdiff_t>(before), whole.end());
-      return BelowBound(out.text, at, at.size(), 0, bound);
-    });
+  if (fits(0, after)) {
+    keepBefore = MostThatFit(before, [&](std::size_t n) { return fits(n, after); });
   } else {
-    keepAfter = MostThatFit(after, [&](std::size_t n) { return BelowBound(out.text, whole, n, before, bound); });
+    keepAfter = MostThatFit(after, [&](std::size_t n) { return fits(0, n); });
   }
   std::vector<bool> drop(out.text.size(), false);
   for (std::size_t k = keepBefore; k < before; ++k) drop[whole[k]] = true;

@@ -47,9 +47,9 @@ bool IsWholePowerModeLine(std::string_view line) {
 }
 
 std::optional<PowerModeLine> ReadPowerModeLine(std::string_view line) {
-  if (!IsWholePowerModeLine(line)) return std::nullopt;
   PowerModeLine read;
   read.kind = PowerLineKindOf(line);
+  if (read.kind == nullptr || line.size() != read.kind->length) return std::nullopt;
   const std::string fields = RemoveCodeIgnoringCase(line, read.kind->tag);
   const int64_t seconds = ReadField(fields, kSecondsField);
   read.clockMs = SaturateInt32(seconds * 1000 + ReadField(fields, kMillisecondsField));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ecu_link/ecu_clock_restart.h"
@@ -154,18 +155,13 @@ int32_t WaitingBytes() { return EcuInput.inputCount != nullptr ? EcuInput.inputC
 int32_t HandOverSamples(PowerSampleSink onSample) {
   // Taken out first: whatever the recording does with a sample (a box about a failed write
   // runs a loop of its own) cannot disturb the samples still to come.
-  std::vector<PowerModeSample> samples;
-  samples.swap(completedSamples);
+  const std::vector<PowerModeSample> samples = std::exchange(completedSamples, {});
   bool wanted = onSample != nullptr;
   for (const PowerModeSample& sample : samples) {
     for (std::size_t i = 0; i < sample.count; ++i) StorePowerModeLine(sample.lines[i], Live);
     if (wanted) wanted = onSample();
   }
-  const auto count = static_cast<int32_t>(samples.size());
-  // The buffer is kept for the next call.
-  samples.clear();
-  if (completedSamples.empty()) completedSamples.swap(samples);
-  return count;
+  return static_cast<int32_t>(samples.size());
 }
 
 }  // namespace

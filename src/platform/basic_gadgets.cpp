@@ -451,13 +451,6 @@ int GetStringFieldCaret(int number) {
   return e ? Utf8Position(e->text(), e->cursorPosition()) : 0;
 }
 
-void SetStringFieldCaret(int number, int position) {
-  QLineEdit* e = StringField(number);
-  if (!e) return;
-  ProgramWrite guard;
-  e->setCursorPosition(Utf16Position(e->text(), position));
-}
-
 void SetStringFieldText(int number, const std::string& text, int caret) {
   QLineEdit* e = StringField(number);
   if (!e) return;

@@ -68,6 +68,10 @@ void PressKey(int window, int key) {
   DeliverShortcut(window, key);
 }
 
+void SetStringFieldCaret(int gadget, int position) {
+  SetStringFieldText(gadget, GetGadgetText(gadget), position);
+}
+
 void SendKeyToGadget(int gadget, int key) {
   GadgetRec* g = FindGadget(gadget);
   if (!g) return;

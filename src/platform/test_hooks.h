@@ -23,6 +23,10 @@ void PressKey(int window, int key);
 // as if it had the focus: shortcuts of its window see it first. Letters, the digits
 // '0'..'9', the minus keys, Return, Escape, the arrows, Home, End and F1..F12.
 void SendKeyToGadget(int gadget, int key);
+// The user puts a string field's caret at byte position `position` of its UTF-8 text (a
+// click between two characters, the arrow keys): brought into the text and back to the start
+// of a character it falls inside; no event.
+void SetStringFieldCaret(int gadget, int position);
 // The user puts the keyboard focus into a gadget (a click into it, or Tab): the
 // toolkit's focus-in event reaches it, after any focus the program gave it has arrived.
 void FocusGadget(int gadget);

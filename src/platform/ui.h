@@ -252,12 +252,10 @@ std::string GetGadgetText(int number);
 // A string field's caret as a byte position in its UTF-8 text (GetGadgetText): 0 before
 // the first character, the text's length after the last; 0 for any other gadget.
 int GetStringFieldCaret(int number);
-// Puts a string field's caret at byte position `position` of its UTF-8 text, brought into
-// the text and back to the start of a character it falls inside.
-void SetStringFieldCaret(int number, int position);
 // Writes a string field's text as SetGadgetText does (no event), but with the caret at
-// byte position `caret` of `text` (brought as SetStringFieldCaret brings it) instead of at
-// its end: a filter that takes characters out keeps the caret where the user typed.
+// byte position `caret` of `text` (brought into the text and back to the start of a character
+// it falls inside) instead of at its end: a filter that takes characters out keeps the caret
+// where the user typed.
 void SetStringFieldText(int number, const std::string& text, int caret);
 // Check box and option: 0/1; progress bar, spin, track bar, scroll bar: position;
 // image gadget: image number; panel: tab shown; combo box and list: selected item.

@@ -44,16 +44,16 @@ TEST_F(LayerCaret, AProgramWriteLeavesTheCaretAtTheEndOfTheText) {
 TEST_F(LayerCaret, CaretPositionsAreBytesOfTheProgramsText) {
   plat::SetGadgetText(50, "\xC3\xA4" "12");   // a two-byte letter, then 12
   EXPECT_EQ(plat::GetStringFieldCaret(50), 4);
-  plat::SetStringFieldCaret(50, 2);             // after the letter
+  plat::test::SetStringFieldCaret(50, 2);             // after the letter
   plat::test::SendKeyToGadget(50, 'A');
   EXPECT_EQ(plat::GetGadgetText(50), "\xC3\xA4" "a12");
   EXPECT_EQ(plat::GetStringFieldCaret(50), 3);
   // Inside a character: its start; outside the text: its ends.
-  plat::SetStringFieldCaret(50, 1);
+  plat::test::SetStringFieldCaret(50, 1);
   EXPECT_EQ(plat::GetStringFieldCaret(50), 0);
-  plat::SetStringFieldCaret(50, 99);
+  plat::test::SetStringFieldCaret(50, 99);
   EXPECT_EQ(plat::GetStringFieldCaret(50), 5);
-  plat::SetStringFieldCaret(50, -3);
+  plat::test::SetStringFieldCaret(50, -3);
   EXPECT_EQ(plat::GetStringFieldCaret(50), 0);
 
   // A write with its caret raises no event; the next key lands at that caret.

@@ -365,7 +365,7 @@ TEST_F(InputFieldFilter, TakesOutWhatLandsAnywhereAndKeepsTheCaret) {
 
   // A letter of two bytes in the text: the caret counts bytes of the program's text.
   plat::SetGadgetText(kField, "1\xC3\xA4" "2");
-  plat::SetStringFieldCaret(kField, 3);
+  plat::test::SetStringFieldCaret(kField, 3);
   Keys({'B'});
   EXPECT_EQ(Text(), "1\xC3\xA4" "b2");
   EXPECT_EQ(Caret(), 4);
