@@ -1,5 +1,8 @@
 #include "logging/power_computation.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/calibration.h"
 #include "core/number_reader.h"
 #include "core/program_state.h"
@@ -80,10 +83,15 @@ constexpr int32_t kHpTextEvery = 4;
 
 int32_t Round(float v) { return SaturatingRound(v); }
 
-// The mean of buffer b over first..last (inclusive), as a float.
-float Sum(const PowerRun& run, PowerBuffer b, int32_t first, int32_t last) {
+PowerHistoryRow& HistoryAt(PowerRun& run, int32_t j) {
+  return run.history[static_cast<std::size_t>(j) % kPowerHistorySize];
+}
+
+// The sum of member m over the segment's samples first..last (inclusive), in order, as a
+// float.
+float Sum(PowerRun& run, int32_t PowerHistoryRow::*m, int32_t first, int32_t last) {
   float sum = 0.0f;
-  for (int32_t k = first; k <= last; ++k) sum += static_cast<float>(run.At(b, k));
+  for (int32_t k = first; k <= last; ++k) sum += static_cast<float>(HistoryAt(run, k).*m);
   return sum;
 }
 
@@ -150,80 +158,83 @@ void PowerRunReset(PowerRun& run) {
   run.firstRecordPending = 1;
   run.firstRecordTimeMs = 0;
   run.hpTextTick = 0;
+  run.periodMs = 0;
+  run.segmentCount = 0;
+  run.segmentAfterGap = false;
+  run.history = {};
+  run.lastRead = LiveValues{};
+  run.gaps = PowerGaps{};
 }
 
-PowerSampleResult ComputePowerSample(PowerRun& run, LiveValues& live, int32_t logTimeMs,
-                                     const PowerCarData& car) {
-  PowerSampleResult result;
-  const int32_t i = run.sampleCount;
-  if (i < 0 || i > kPowerSampleCapacity) return result;
+namespace {
+
+// Computes the segment's next sample (index run.segmentCount, which it counts up) from
+// `live` at time t; stores it in the sample buffers at `store` unless that is negative (a
+// bridged sample).
+void ComputeSegmentSample(PowerRun& run, LiveValues& live, int32_t t, const PowerCarData& car,
+                          int32_t store, PowerSampleResult& result) {
+  using H = PowerHistoryRow;
+  const int32_t i = run.segmentCount;
   const int32_t gear = live.gear;
   const bool fullLoad = live.tpsPercent > kFullLoadTps;
+  PowerHistoryRow& row = HistoryAt(run, i);
+  row = PowerHistoryRow{};
 
   // 1-2. Time, speed and the speed glitch filter (rises only).
-  run.At(kTimeSamples, i) = logTimeMs;
-  run.At(kSpeedSamples, i) = live.vehicleSpeed;
+  row.timeMs = t;
   if (i > 1) {
     const int32_t limit = SpeedGlitchLimit(gear, live.engineRpm, i, fullLoad, run.avgSpeedStep);
-    const int32_t previous = run.At(kSpeedSamples, i - 1);
+    const int32_t previous = HistoryAt(run, i - 1).speed;
     if (int64_t{live.vehicleSpeed} - previous > limit) {
       live.vehicleSpeed = SaturateInt32(int64_t{previous} + limit);
-      run.At(kSpeedSamples, i) = live.vehicleSpeed;
     }
   }
+  row.speed = live.vehicleSpeed;
 
   // 3. Rpm and its glitch filter.
-  run.At(kRpmSamples, i) = live.engineRpm;
   if (i > 1) {
     const bool pulling = int64_t{live.engineRpm} < int64_t{car.revLimitRpm} - 200 && fullLoad;
     const int32_t limit = RpmGlitchLimit(gear, live.engineRpm, i, pulling, run.avgRpmStep);
-    const int32_t previous = run.At(kRpmSamples, i - 1);
+    const int32_t previous = HistoryAt(run, i - 1).rpm;
     if (int64_t{live.engineRpm} - previous > limit) {
       live.engineRpm = SaturateInt32(int64_t{previous} + limit);
-      run.At(kRpmSamples, i) = live.engineRpm;
     }
   }
+  row.rpm = live.engineRpm;
 
-  // 4. The other values as read.
-  run.At(kAfrSamples, i) = live.afr;
-  run.At(kTpsSamples, i) = live.tpsPercent;
-  run.At(kBoostSamples, i) = live.boostKpa;
-  run.At(kGearSamples, i) = live.gear;
-  run.At(kAirTempSamples, i) = live.airTemp;
-  run.At(kItcTempSamples, i) = live.itcTemp;
-  run.At(kExhaustTempSamples, i) = live.exhaustTemp;
-  run.At(kInjTimeSamples, i) = live.injTime;
-  run.At(kIgnTimeSamples, i) = live.ignTime;
-  run.At(kKnockSamples, i) = live.knockPeak;
-  run.At(kBoostPwmSamples, i) = live.boostPwm;
+  // 4. The other values as read (the stored sample's, below).
+  row.boost = live.boostKpa;
+  const LiveValues read = live;
 
   // 5. Boost smoothed over 4 samples (the buffer keeps the unsmoothed value).
   {
     const int32_t first = i < kBoostWindow ? 0 : i - kBoostWindow + 1;
-    live.boostKpa = Round(Sum(run, kBoostSamples, first, i) / static_cast<float>(i - first + 1));
+    live.boostKpa = Round(Sum(run, &H::boost, first, i) / static_cast<float>(i - first + 1));
   }
 
   // 6. Speed and rpm smoothed over w samples.
+  float rpmMean = 0.0f;
   {
     const int32_t w = SmoothingWindow(gear);
     const int32_t first = i < w ? 0 : i - w + 1;
     const float count = static_cast<float>(i - first + 1);
-    run.At(kSmoothedSpeedSamples, i) = Round(Sum(run, kSpeedSamples, first, i) / count);
-    result.rpmMean = Sum(run, kRpmSamples, first, i) / count;
-    run.At(kSmoothedRpmSamples, i) = Round(result.rpmMean);
+    row.smoothedSpeed = Round(Sum(run, &H::speed, first, i) / count);
+    rpmMean = Sum(run, &H::rpm, first, i) / count;
+    row.smoothedRpm = Round(rpmMean);
   }
 
   // 7. Run-time marks.
-  UpdateMarks(run, logTimeMs, live.vehicleSpeed);
+  UpdateMarks(run, t, live.vehicleSpeed);
 
   // 8-9. Acceleration from two windows, then power and torque.
   const int32_t s = live.vehicleSpeed / 10;
   float horsepower = 0.0f;
   float torque = 0.0f;
-  if (i <= 4) {
-    run.At(kRawPowerSamples, i) = 0;
-    run.At(kRawTorqueSamples, i) = 0;
-  } else {
+  // After a gap too long to bridge, a sample whose windows are not yet whole (its derivative
+  // taken from unsmoothed speeds over a few samples) holds no peak: at speed such a window
+  // makes a peak of the speed's rounding.
+  bool peakTaken = true;
+  if (i > 4) {
     const int32_t n = DerivativeWindow(gear, s);
     int32_t m = 0;
     int32_t d = 0;
@@ -232,21 +243,21 @@ PowerSampleResult ComputePowerSample(PowerRun& run, LiveValues& live, int32_t lo
     if (i < n + 2) {
       m = i;
       d = m;
-      earlierSpeed = Sum(run, kSpeedSamples, 0, i - 1);
-      laterSpeed = Sum(run, kSpeedSamples, 1, i);
-      earlierTime = Sum(run, kTimeSamples, 0, i - 1);
-      laterTime = Sum(run, kTimeSamples, 1, i);
-      earlierRpm = Sum(run, kRpmSamples, 0, i - 1);
-      laterRpm = Sum(run, kRpmSamples, 1, i);
+      earlierSpeed = Sum(run, &H::speed, 0, i - 1);
+      laterSpeed = Sum(run, &H::speed, 1, i);
+      earlierTime = Sum(run, &H::timeMs, 0, i - 1);
+      laterTime = Sum(run, &H::timeMs, 1, i);
+      earlierRpm = Sum(run, &H::rpm, 0, i - 1);
+      laterRpm = Sum(run, &H::rpm, 1, i);
     } else {
       m = n;
       d = 2 * n;
-      laterSpeed = Sum(run, kSmoothedSpeedSamples, i - n + 1, i);
-      earlierSpeed = Sum(run, kSmoothedSpeedSamples, i - n - 1, i - 2);
-      laterTime = Sum(run, kTimeSamples, i - n + 1, i);
-      earlierTime = Sum(run, kTimeSamples, i - n - 1, i - 2);
-      laterRpm = Sum(run, kSmoothedRpmSamples, i - n + 1, i);
-      earlierRpm = Sum(run, kSmoothedRpmSamples, i - n - 1, i - 2);
+      laterSpeed = Sum(run, &H::smoothedSpeed, i - n + 1, i);
+      earlierSpeed = Sum(run, &H::smoothedSpeed, i - n - 1, i - 2);
+      laterTime = Sum(run, &H::timeMs, i - n + 1, i);
+      earlierTime = Sum(run, &H::timeMs, i - n - 1, i - 2);
+      laterRpm = Sum(run, &H::smoothedRpm, i - n + 1, i);
+      earlierRpm = Sum(run, &H::smoothedRpm, i - n - 1, i - 2);
     }
     const float fm = static_cast<float>(m);
     run.avgSpeedStep = Round((laterSpeed - earlierSpeed) / static_cast<float>(d));
@@ -257,47 +268,163 @@ PowerSampleResult ComputePowerSample(PowerRun& run, LiveValues& live, int32_t lo
     const float tB = laterTime / 1000.0f / fm;
     const float a = tB > tA ? (vB - vA) / (tB - tA) : 0.0f;
 
-    const RoadLoad load = ComputeRoadLoad(car, vB, a, result.rpmMean);
+    const RoadLoad load = ComputeRoadLoad(car, vB, a, rpmMean);
     horsepower = load.horsepower;
     torque = load.torqueNm;
-    run.At(kRawPowerSamples, i) = Round(horsepower);
+    row.rawPower = Round(horsepower);
     if (torque < 0.0f) torque = 0.0f;
-    run.At(kRawTorqueSamples, i) = Round(torque);
+    row.rawTorque = Round(torque);
     live.horsepower = horsepower;
     live.torqueNm = torque;
     if (++run.hpTextTick >= kHpTextEvery) {
       result.hpTextDue = true;
       run.hpTextTick = 0;
     }
-  }
 
-  // 10. Peak smoothing and the peaks.
-  if (i > 4) {
+    // 10. Peak smoothing.
     const int32_t p = PeakWindow(gear, s);
+    if (run.segmentAfterGap && (i < n + 2 || i < p + 4)) peakTaken = false;
     const int32_t first = i < p + 4 ? 5 : i - p + 1;
     const float count = static_cast<float>(i - first + 1);
-    horsepower = Sum(run, kRawPowerSamples, first, i) / count;
-    torque = Sum(run, kRawTorqueSamples, first, i) / count;
+    horsepower = Sum(run, &H::rawPower, first, i) / count;
+    torque = Sum(run, &H::rawTorque, first, i) / count;
   }
+
+  // 10. The peaks.
   live.horsepower = horsepower;
   live.torqueNm = torque;
-  if (live.vehicleSpeed > kPeakMinSpeed) {
+  if (live.vehicleSpeed > kPeakMinSpeed && peakTaken) {
     if (horsepower > run.peakHp) {
       run.peakHp = horsepower;
-      run.peakHpRpm = Round(result.rpmMean);
+      run.peakHpRpm = Round(rpmMean);
       run.peakHpBoost = live.boostKpa;
       result.peakHpChanged = true;
     }
     if (torque > run.peakNm) {
       run.peakNm = torque;
-      run.peakNmRpm = Round(result.rpmMean);
+      run.peakNmRpm = Round(rpmMean);
       run.peakNmBoost = live.boostKpa;
       result.peakNmChanged = true;
     }
   }
-  run.At(kPowerSamples, i) = Round(horsepower);
-  run.At(kTorqueSamples, i) = Round(torque);
+  result.rpmMean = rpmMean;
+  run.segmentCount = i < INT32_MAX ? i + 1 : i;
+
+  if (store < 0) return;
+  run.At(kTimeSamples, store) = t;
+  run.At(kSpeedSamples, store) = row.speed;
+  run.At(kRpmSamples, store) = row.rpm;
+  run.At(kAfrSamples, store) = read.afr;
+  run.At(kTpsSamples, store) = read.tpsPercent;
+  run.At(kBoostSamples, store) = read.boostKpa;
+  run.At(kGearSamples, store) = read.gear;
+  run.At(kAirTempSamples, store) = read.airTemp;
+  run.At(kItcTempSamples, store) = read.itcTemp;
+  run.At(kExhaustTempSamples, store) = read.exhaustTemp;
+  run.At(kInjTimeSamples, store) = read.injTime;
+  run.At(kIgnTimeSamples, store) = read.ignTime;
+  run.At(kKnockSamples, store) = read.knockPeak;
+  run.At(kBoostPwmSamples, store) = read.boostPwm;
+  run.At(kSmoothedSpeedSamples, store) = row.smoothedSpeed;
+  run.At(kSmoothedRpmSamples, store) = row.smoothedRpm;
+  run.At(kRawPowerSamples, store) = row.rawPower;
+  run.At(kRawTorqueSamples, store) = row.rawTorque;
+  run.At(kPowerSamples, store) = Round(horsepower);
+  run.At(kTorqueSamples, store) = Round(torque);
+}
+
+// The value a share `part` / `whole` of the way from `from` to `to`, to the nearest.
+int32_t OnTheLine(int32_t from, int32_t to, int64_t part, int64_t whole) {
+  const double v = static_cast<double>(from) +
+                   (static_cast<double>(to) - from) * static_cast<double>(part) / static_cast<double>(whole);
+  return SaturateInt32(std::llround(v));
+}
+
+// Across a gap too long to bridge, the run-time marks still follow the speed on the straight
+// line to the next sample, at one point per period (fewer over a very long gap): a speed
+// passed within the gap is given a moment within it, never the moment before it.
+void FollowMarksAcross(PowerRun& run, const PowerHistoryRow& before, const LiveValues& next, int64_t step) {
+  constexpr int64_t kMostPoints = 4096;
+  const int64_t points = std::clamp<int64_t>(step / run.periodMs, 1, kMostPoints);
+  for (int64_t j = 1; j < points; ++j) {
+    UpdateMarks(run, SaturateInt32(int64_t{before.timeMs} + step * j / points),
+                OnTheLine(before.speed, next.vehicleSpeed, j, points));
+  }
+}
+
+// A gap before the sample `next` at time t: counted; bridged when short, else the
+// computation starts afresh.
+void MeetGap(PowerRun& run, const LiveValues& next, int64_t step, const PowerCarData& car,
+             PowerSampleResult& result) {
+  const int32_t lastMs = HistoryAt(run, run.segmentCount - 1).timeMs;
+  const int64_t missing = step - run.periodMs;
+  ++run.gaps.count;
+  if (missing > run.gaps.longestMs) {
+    run.gaps.longestMs = SaturateInt32(missing);
+    run.gaps.longestAtMs = lastMs;
+  }
+  result.gapMet = true;
+  if (missing > kPowerGapBridgeMaxMs) {
+    FollowMarksAcross(run, HistoryAt(run, run.segmentCount - 1), next, step);
+    run.segmentCount = 0;
+    run.segmentAfterGap = true;
+    return;
+  }
+  // The samples that did not come, evenly over the step: speed and rpm on the line from
+  // where the computation left them to the next sample, the rest as the sample before.
+  const PowerHistoryRow before = HistoryAt(run, run.segmentCount - 1);
+  const int64_t steps = std::max<int64_t>(std::llround(static_cast<double>(step) / run.periodMs), 2);
+  for (int64_t j = 1; j < steps; ++j) {
+    LiveValues bridged = run.lastRead;
+    bridged.vehicleSpeed = OnTheLine(before.speed, next.vehicleSpeed, j, steps);
+    bridged.engineRpm = OnTheLine(before.rpm, next.engineRpm, j, steps);
+    const int32_t time = SaturateInt32(int64_t{lastMs} + step * j / steps);
+    PowerSampleResult part;
+    ComputeSegmentSample(run, bridged, time, car, -1, part);
+    result.hpTextDue = result.hpTextDue || part.hpTextDue;
+    result.peakHpChanged = result.peakHpChanged || part.peakHpChanged;
+    result.peakNmChanged = result.peakNmChanged || part.peakNmChanged;
+  }
+}
+
+}  // namespace
+
+PowerSampleResult ComputePowerSample(PowerRun& run, LiveValues& live, int32_t logTimeMs,
+                                     const PowerCarData& car) {
+  PowerSampleResult result;
+  const int32_t i = run.sampleCount;
+  if (i < 0 || i > kPowerSampleCapacity) return result;
+  if (run.periodMs > 0 && run.segmentCount > 0) {
+    const int64_t step = int64_t{logTimeMs} - HistoryAt(run, run.segmentCount - 1).timeMs;
+    if (step > 2 * int64_t{run.periodMs}) MeetGap(run, live, step, car, result);
+  }
+  const LiveValues read = live;
+  ComputeSegmentSample(run, live, logTimeMs, car, i, result);
+  run.lastRead = read;
   return result;
+}
+
+void PowerPeriodFinder::Add(int32_t recordTimeMs) {
+  if (started_ && recordTimeMs == lastMs_) return;
+  if (started_) {
+    const int64_t step = int64_t{recordTimeMs} - lastMs_;
+    if (step > 0 && step <= kLongestPeriodMs) ++counts_[static_cast<std::size_t>(step)];
+  }
+  started_ = true;
+  lastMs_ = recordTimeMs;
+}
+
+int32_t PowerPeriodFinder::PeriodMs() const {
+  int64_t steps = 0;
+  for (const int32_t count : counts_) steps += count;
+  // The lower middle step: a clock that jitters by a millisecond, or a few holes, move it
+  // by no more than that.
+  int64_t seen = 0;
+  for (int32_t step = 1; step <= kLongestPeriodMs; ++step) {
+    seen += counts_[static_cast<std::size_t>(step)];
+    if (steps > 0 && 2 * seen >= steps) return step;
+  }
+  return 0;
 }
 
 PowerRun& ProgramPowerRun() {

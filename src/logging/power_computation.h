@@ -7,6 +7,16 @@
 //
 // Arithmetic: sums, means, speeds, times, forces and powers are 32-bit floats; a float
 // becomes an integer by rounding to the nearest, halves to even, saturating.
+//
+// The filters, the smoothing and the derivative count samples, so they take one sample per
+// period of the run. Where samples are missing (a hole in the ECU's stream, lines lost on
+// the line, a loose cable) the run has a gap: a step between two samples of more than
+// twice the run's period. A gap of up to kPowerGapBridgeMaxMs is bridged: the missing
+// samples are computed with speed and rpm on the straight line between the samples on
+// either side and the other values of the sample before. After a longer gap the
+// computation starts afresh (no window spans it), keeping the marks and peaks. Bridged
+// samples exist only inside the computation: the sample buffers hold one sample per record
+// played, as read and computed.
 #pragma once
 
 #include <array>
@@ -53,6 +63,19 @@ struct AccelerationMark {
   int32_t passed = 0;
 };
 
+// The longest time without samples (the step between two samples less one period) that is
+// bridged; a longer one starts the computation afresh.
+inline constexpr int32_t kPowerGapBridgeMaxMs = 1000;
+// Samples the computation looks back at: its widest windows span 38.
+inline constexpr int32_t kPowerHistorySize = 64;
+
+// The gaps a playback met.
+struct PowerGaps {
+  int32_t count = 0;
+  int32_t longestMs = 0;    // the time missing: the step less one period
+  int32_t longestAtMs = 0;  // the time of the last sample before it
+};
+
 struct PowerCarData {
   int32_t weightKg = 0;
   float rollingResistance = 0.0f;
@@ -62,9 +85,25 @@ struct PowerCarData {
 // The car data of the calibration.
 PowerCarData CurrentPowerCarData();
 
+// One sample as the computation's windows see it.
+struct PowerHistoryRow {
+  int32_t timeMs = 0, speed = 0, rpm = 0, boost = 0;
+  int32_t smoothedSpeed = 0, smoothedRpm = 0, rawPower = 0, rawTorque = 0;
+};
+
 struct PowerRun {
   std::array<int32_t*, kPowerBufferCount> buffers{};
   int32_t sampleCount = 0;   // samples computed; the index of the next one
+  // The run's usual step between samples; 0: gaps are not looked for.
+  int32_t periodMs = 0;
+  // Samples since the computation last started (bridged ones included): the index its
+  // windows and limits count by; the last kPowerHistorySize of them, by that index.
+  int32_t segmentCount = 0;
+  // The segment began after a gap too long to bridge: its windows are still filling.
+  bool segmentAfterGap = false;
+  std::array<PowerHistoryRow, kPowerHistorySize> history{};
+  LiveValues lastRead{};     // the last sample played, as read
+  PowerGaps gaps;
   int32_t avgSpeedStep = 0;  // 0.1 km/h per sample over the last derivative window
   int32_t avgRpmStep = 0;    // rpm per sample
   AccelerationMark start;    // its flag: the run has started
@@ -86,6 +125,7 @@ struct PowerSampleResult {
   bool hpTextDue = false;      // write horsepower and torqueNm into their texts
   bool peakHpChanged = false;
   bool peakNmChanged = false;
+  bool gapMet = false;         // a gap lay before this sample (run.gaps counts it)
 };
 
 // Every counter, step, mark and peak back to its start; elements 0 ... capacity of every
@@ -94,9 +134,26 @@ void PowerRunReset(PowerRun& run);
 
 // Computes sample run.sampleCount (which the caller then counts up) from `live`: logTimeMs
 // is the record's relative time. Writes back the filtered vehicleSpeed and engineRpm, the
-// smoothed boostKpa, and horsepower and torqueNm.
+// smoothed boostKpa, and horsepower and torqueNm. With run.periodMs set, a gap before the
+// sample is bridged or starts the computation afresh first, and counted in run.gaps.
 PowerSampleResult ComputePowerSample(PowerRun& run, LiveValues& live, int32_t logTimeMs,
                                      const PowerCarData& car);
+
+// The run's period, from the times of its records in order: the middle step between
+// consecutive sample times (the lower of the two middle ones of an even count; records that
+// repeat their time are one sample; steps that go back or exceed a second are no period); 0
+// while there is no such step.
+class PowerPeriodFinder {
+ public:
+  void Add(int32_t recordTimeMs);
+  int32_t PeriodMs() const;
+
+ private:
+  static constexpr int32_t kLongestPeriodMs = 1000;
+  std::array<int32_t, kLongestPeriodMs + 1> counts_{};
+  bool started_ = false;
+  int32_t lastMs_ = 0;
+};
 
 // The program's run over LogSampleBuffers (allocated when start-up has not done it).
 PowerRun& ProgramPowerRun();

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/calibration.h"
+#include "core/calibration_snapshot.h"
 #include "core/program_state.h"
 #include "core/text_rules.h"
 #include "ecu_link/link_state.h"
@@ -140,6 +141,18 @@ void StopPowerRecording() {
   LoggingActive = 0;
 }
 
+int32_t ScanPowerLogPeriodMs() {
+  const int64_t first = LogFile1.Position();
+  PowerPeriodFinder finder;
+  std::array<char, kPowerLogRecordBytes> bytes{};
+  constexpr std::size_t kTimeOffset = kPowerLogRecordBytes - 4;
+  for (int64_t k = 0; k < kPowerLogScanRecords && LogFile1.ReadExact(bytes.data(), bytes.size()); ++k) {
+    finder.Add(DecodeLe32(std::string_view(bytes.data(), bytes.size()), kTimeOffset));
+  }
+  LogFile1.Seek(first);
+  return finder.PeriodMs();
+}
+
 PowerPlaybackStart StartPowerPlayback(const std::string& folder, const std::string& name) {
   EcuConnected = 0;
   if (!LogFile1.OpenRead(folder + name)) return PowerPlaybackStart::NotOpened;
@@ -156,6 +169,7 @@ PowerPlaybackStart StartPowerPlayback(const std::string& folder, const std::stri
   PlaybackRunning = 1;
   PlaybackPaused = 0;
   PowerRunReset(ProgramPowerRun());
+  ProgramPowerRun().periodMs = ScanPowerLogPeriodMs();
   return PowerPlaybackStart::Started;
 }
 

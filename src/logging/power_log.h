@@ -53,11 +53,18 @@ bool RecordPowerLogRecord(int32_t previousTimeMs);
 // 1 (when a recording runs); LoggingActive 0.
 void StopPowerRecording();
 
+// Records a playback looks through for the run's period.
+inline constexpr int64_t kPowerLogScanRecords = 200000;
+// The period of the run in file 1 (PowerPeriodFinder over the times of its records from the
+// position on, at most kPowerLogScanRecords of them); the position is kept.
+int32_t ScanPowerLogPeriodMs();
+
 enum class PowerPlaybackStart { Started, NotOpened, Corrupt };
 // Opens folder + name read-only as file 1, reads count and duration into
 // loadedLogRecordCount / loadedLogDurationMs, requires the title "K29 PowerLog File" and a
 // whole header (read in power-meter mode into the powerLog texts); then SwitchFlagsRefresh,
-// PlaybackRunning 1, PlaybackPaused 0 and a fresh power run (PowerRunReset). EcuConnected is
+// PlaybackRunning 1, PlaybackPaused 0 and a fresh power run (PowerRunReset) with the file's
+// period (ScanPowerLogPeriodMs), so that gaps in it are found. EcuConnected is
 // 0 afterwards in every case; file 1 is closed unless Started.
 PowerPlaybackStart StartPowerPlayback(const std::string& folder, const std::string& name);
 

@@ -57,6 +57,7 @@ constexpr int kPeakNmText = 1833, kPeakNmRpmText = 1835, kPeakNmBoostText = 1839
 std::string Whole(float v) { return std::to_string(SaturatingRound(v)); }
 
 void ShowSampleResult(const PowerRun& run, const PowerSampleResult& r) {
+  if (r.gapMet) RefreshPowerGapText();
   if (r.hpTextDue) {
     plat::SetGadgetText(kHpText, Whole(Live.horsepower));
     plat::SetGadgetText(kNmText, Whole(Live.torqueNm));
@@ -193,6 +194,7 @@ void EndPowerPlayback() {
   PlaybackRunning = 0;
   PlaybackPaused = 0;
   LogFile1.Close();
+  ReportPowerPlaybackGaps();
   for (const int gadget : {1749, 1750, 1751, 1778, 1848, 1847, 1827}) plat::DisableGadget(gadget, false);
   plat::SetGadgetText(1778, "Play Data");
 }

@@ -8,6 +8,7 @@
 #include "core/calibration.h"
 #include "core/gadget_rows.h"
 #include "core/printing.h"
+#include "core/problem_report.h"
 #include "core/program_state.h"
 #include "core/status_bars.h"
 #include "core/window_loop.h"
@@ -119,6 +120,12 @@ constexpr ResultPair kPeaks[] = {
 
 constexpr int kPeakValueTexts[] = {1829, 1831, 1833, 1835, 1837, 1839};
 
+// The gaps the played run met, right of the error counts.
+constexpr int kGapText = 2090;
+
+// The playback whose gaps were said on standard error (said once per playback).
+bool gapsReported = false;
+
 constexpr const char* kSpanItems[] = {"15 sec", "30 sec", "45 sec", "60 sec", "90 sec", "120 sec"};
 constexpr PowerSpan kSpans[] = {{1, 15}, {2, 30}, {3, 45}, {4, 60}, {6, 90}, {8, 120}};
 
@@ -180,6 +187,7 @@ GadgetRows PowerWindowRows() {
     rows.push_back(Row(Kind::Text, r.label, r.x, r.y, r.labelWidth, 20, r.text, plat::AlignCenter, 12, false,
                        kLabelBack));
   }
+  rows.push_back(Row(Kind::Text, kGapText, 410, 460, 235, 20, "", plat::AlignLeft, 10));
   return rows;
 }
 
@@ -298,7 +306,10 @@ bool MarkLinkUpAfterAskingForTheStream() {
 void StopWindow() {
   // A recording gets its count and duration; a playback, running or paused, is closed.
   StopPowerRecording();
-  if (PlaybackRunning == 1 || PlaybackPaused == 1) LogFile1.Close();
+  if (PlaybackRunning == 1 || PlaybackPaused == 1) {
+    LogFile1.Close();
+    ReportPowerPlaybackGaps();
+  }
   PlaybackRunning = 0;
   PlaybackPaused = 0;
   StopPowerLoggingWindowTimer();
@@ -392,6 +403,7 @@ void StartPlayback() {
   RedrawPlaybackChart();
   ShowImage(kStripView, kStripCopy);
   powerChartPage = 0;
+  gapsReported = false;
   plat::SetWindowTitle(PowerLoggingWindowNo, std::string(kWindowTitle) + " / " + powerLogCarName + " / " +
                                                  powerLogFileName);
   ClearPowerResultTexts();
@@ -420,6 +432,7 @@ void OnStop() {
     LogFile1.Close();
     PlaybackRunning = 0;
     PlaybackPaused = 0;
+    ReportPowerPlaybackGaps();
     if (plat::MessageBox("Create .csv File", "Create .csv File ?", plat::BoxYesNoCancel) == plat::AnswerYes) {
       WriteCsvPowerExport(PowerCsvFolder());
     }
@@ -562,6 +575,30 @@ void ShowPowerRecordingStopped() { Enable({kLoadData, kPlay, kStop, kStartLog, k
 void ClearPowerResultTexts() {
   for (const ResultPair& r : kRunTimes) plat::SetGadgetText(r.value, "");
   for (const int text : kPeakValueTexts) plat::SetGadgetText(text, "");
+  plat::SetGadgetText(kGapText, "");
+}
+
+std::string FormatPowerGaps(const PowerGaps& gaps) {
+  // Milliseconds to hundredths of a second, to the nearest.
+  const auto hundredths = [](int32_t ms) {
+    return FormatPowerValue((int64_t{ms} + (ms < 0 ? -5 : 5)) / 10, 2);
+  };
+  return "gaps: " + std::to_string(gaps.count) + ", longest " + hundredths(gaps.longestMs) + " s at " +
+         hundredths(gaps.longestAtMs) + " s";
+}
+
+void RefreshPowerGapText() {
+  const PowerGaps& gaps = ProgramPowerRun().gaps;
+  plat::SetGadgetText(kGapText, gaps.count > 0 ? FormatPowerGaps(gaps) : "");
+}
+
+void ReportPowerPlaybackGaps() {
+  const PowerGaps& gaps = ProgramPowerRun().gaps;
+  if (gaps.count == 0 || gapsReported) return;
+  gapsReported = true;
+  ReportProblem("samples missing in the played power run", powerLogFolder + powerLogFileName,
+                FormatPowerGaps(gaps) + " (bridged up to " + FormatPowerValue(kPowerGapBridgeMaxMs, 3) +
+                    " s, computed afresh after longer ones)");
 }
 
 intptr_t OpenPowerLoggingWindow() {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "logging/power_computation.h"
+
 namespace k29 {
 
 inline constexpr int kPowerStatusBar = 4;
@@ -51,8 +53,17 @@ void RefreshPowerLoggingStatusLogFile();
 // "Log Time: " + seconds with three decimals + " sec".
 void RefreshPowerLoggingStatusLogTime();
 
-// Empties the eight run-time texts and the six peak texts.
+// Empties the eight run-time texts, the six peak texts and the gap text.
 void ClearPowerResultTexts();
+
+// "gaps: 3, longest 3.00 s at 16.80 s": how many gaps, the longest one's time missing and
+// the time of the sample before it, in seconds to two decimals.
+std::string FormatPowerGaps(const PowerGaps& gaps);
+// The gap text of the window from the played run (empty while it met none).
+void RefreshPowerGapText();
+// Once per playback that met a gap, when it ends: one line on standard error naming the
+// file, the gaps and the longest.
+void ReportPowerPlaybackGaps();
 
 // The buttons after "Stop Log": also shown when a recording could not be created or written.
 void ShowPowerRecordingStopped();

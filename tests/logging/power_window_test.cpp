@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "logging/power_log.h"
 #include "logging/power_logging_timer.h"
 #include "logging/power_window.h"
+#include "logging/simulated_power_run.h"
 #include "platform/host.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
@@ -799,6 +801,125 @@ TEST_F(PowerWindowTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
   EXPECT_EQ(asked[boxesBefore + 1].text, "Error writing CSV File");
   EXPECT_EQ(capturedErr, "k29: Error writing CSV File: " + Base() + "K29_1.csv: No space left on device\n");
   EXPECT_EQ(FilesIn(Base()), std::vector<std::string>{"abc_1.plg"}) << "neither the export nor its temporary file";
+}
+
+// What a played run shows when it ends (or is stopped): peaks, run times and the gap text.
+struct PlayedFigures {
+  std::string hp, nm, gaps;
+  std::vector<std::string> runTimes;
+};
+PlayedFigures played;
+
+PlayedFigures ReadPlayedFigures() {
+  PlayedFigures f{plat::GetGadgetText(1829), plat::GetGadgetText(1833), plat::GetGadgetText(2090), {}};
+  for (int g = 1790; g <= 1804; g += 2) f.runTimes.push_back(plat::GetGadgetText(g));
+  return f;
+}
+
+// Loads `name` from the base folder, plays it with the test ticking the timer until the file
+// ends, and keeps its figures in `played`; what it wrote on standard error meanwhile in
+// `capturedErr`.
+// The files the steps of PlayToTheEnd play, in the order their steps were made.
+std::vector<std::string> filesToPlay;
+std::size_t fileToPlay = 0;
+
+std::vector<Step> PlayToTheEnd(const char* name) {
+  static std::string path;
+  filesToPlay.push_back(name);
+  return {[] {
+            path = BaseFolder + filesToPlay.at(fileToPlay++);
+            plat::test::ScriptFileDialog(path);
+            plat::test::ClickGadget(kLoadData);
+            return true;
+          },
+          [] {
+            if (powerLogFileName != plat::GetFilePart(path)) return false;
+            ::testing::internal::CaptureStderr();
+            return PlayTickedByTheTest();
+          },
+          [] {
+            if (PlaybackRunning != 1) return false;
+            for (int k = 0; k < 5000 && PlaybackRunning == 1; ++k) OnPowerLoggingWindowTimer();
+            capturedErr = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(PlaybackRunning, 0) << "played to its end";
+            played = ReadPlayedFigures();
+            return true;
+          }};
+}
+
+double Number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+// The simulated run recorded with two holes (0.5 s mid-pull, 3 s in fourth gear, where the
+// torque peaks): the window shows the figures of the whole run, says how many gaps it met
+// and the longest, and says it once on standard error; the CSV keeps one row per record.
+TEST_F(PowerWindowTest, APlayedRunWithGapsShowsTheWholeRunsFiguresAndSaysSo) {
+  // The car the simulated run drives.
+  carWeightKg = 1450;
+  carCdA = 0.624f;
+  rollingResistance = 0.02f;
+  revLimitRpm = 7000;
+  const std::vector<test::RecordedPowerSample> whole = test::SimulatedPowerRun();
+  ASSERT_TRUE(test::WriteSimulatedPowerLog(Base() + "abc_1.plg", whole));
+  ASSERT_TRUE(test::WriteSimulatedPowerLog(Base() + "abc_2.plg", test::WithHoles(whole, {{400, 20}, {600, 120}})));
+  static PlayedFigures wholeRun;
+  filesToPlay.clear();
+  fileToPlay = 0;
+  std::vector<Step> list = PlayToTheEnd("abc_1.plg");
+  list.push_back([] {
+    wholeRun = played;
+    EXPECT_EQ(capturedErr, "") << "a whole run says nothing";
+    return true;
+  });
+  for (const Step& step : PlayToTheEnd("abc_2.plg")) list.push_back(step);
+  list.push_back([]() -> bool {
+    // 0.5 s and 3 s missing; the longer one after the sample at 14.975 s.
+    EXPECT_EQ(played.gaps, "gaps: 2, longest 3.00 s at 14.98 s");
+    EXPECT_EQ(capturedErr, "k29: samples missing in the played power run: " + BaseFolder +
+                               "abc_2.plg: gaps: 2, longest 3.00 s at 14.98 s (bridged up to 1.000 s, computed "
+                               "afresh after longer ones)\n");
+    EXPECT_GT(Number(wholeRun.hp), 250.0);
+    EXPECT_NEAR(Number(played.hp), Number(wholeRun.hp), 0.03 * Number(wholeRun.hp));
+    EXPECT_NEAR(Number(played.nm), Number(wholeRun.nm), 0.03 * Number(wholeRun.nm));
+    // Every mark but 0-180, whose moment lies in the 3-s gap, within a sample of the whole
+    // run's.
+    for (std::size_t k = 0; k < wholeRun.runTimes.size(); ++k) {
+      EXPECT_NE(wholeRun.runTimes[k], "") << k;
+      if (k == 6) continue;
+      EXPECT_NEAR(Number(played.runTimes[k]), Number(wholeRun.runTimes[k]), 0.025) << k;
+    }
+    // Played again and stopped past both gaps.
+    plat::test::ClickGadget(kPlay);
+    return true;
+  });
+  list.push_back([] {
+    if (PlaybackRunning != 1) return false;
+    EXPECT_EQ(plat::GetGadgetText(2090), "") << "a new playback starts without gaps";
+    for (int k = 0; k < 700; ++k) OnPowerLoggingWindowTimer();
+    EXPECT_EQ(plat::GetGadgetText(2090), "gaps: 2, longest 3.00 s at 14.98 s");
+    ::testing::internal::CaptureStderr();
+    plat::test::ScriptMessageBox(plat::AnswerYes);
+    plat::test::ClickGadget(kStop);
+    return true;
+  });
+  list.push_back([] {
+    if (PlaybackRunning + PlaybackPaused != 0) return false;
+    plat::test::ClickGadget(kExit);
+    return true;
+  });
+  RunSteps(list);
+  capturedErr = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(capturedErr, "k29: samples missing in the played power run: " + Base() +
+                             "abc_2.plg: gaps: 2, longest 3.00 s at 14.98 s (bridged up to 1.000 s, computed "
+                             "afresh after longer ones)\n")
+      << "said once when stopped, not again when the window closes";
+
+  // One row per record played, bridged samples none: the row after the first gap shows it.
+  std::vector<std::string> lines;
+  std::istringstream csv(ReadFile(Base() + "K29_1.csv"));
+  for (std::string line; std::getline(csv, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u + 700u);
+  EXPECT_TRUE(lines[3 + 400].starts_with("10.5000,0.5250,")) << lines[3 + 400];
+  EXPECT_TRUE(lines[3 + 401].starts_with("10.5250,0.0250,")) << lines[3 + 401];
 }
 
 TEST_F(PowerWindowTest, FifteenSecondsAllowZoomAndLongerSpansClearIt) {
