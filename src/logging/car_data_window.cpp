@@ -13,7 +13,6 @@
 #include "core/window_loop.h"
 #include "ecu_link/senders.h"
 #include "platform/ui.h"
-#include "tuning/tuning_loop.h"
 
 namespace k29 {
 
@@ -138,9 +137,8 @@ void OnFieldEvent(const CarFieldRow& row, int type) {
   lastField = row.field;
   if (type == plat::FocusGained) plat::SetGadgetText(row.gadget, "");
   if (type == plat::FieldChange) typedIn[IndexOf(row)] = true;
-  if (row.rule == nullptr) return;
-  // A field that keeps a number after the user's change is no longer fresh.
-  if (!FieldText(row).empty()) InputFieldFresh = 0;
+  // A number field shows only what its rule allows, whatever the user typed or pasted.
+  if (row.rule != nullptr) FilterNumericField(row.gadget, *row.rule);
 }
 
 bool OnCarDataEvent(int event) {
