@@ -11,43 +11,29 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Whether the whole number spelt by the first `keepBefore` of the `before` digits at `at`
-// (those before the caret) followed by the first `keepAfter` of the others stays below
-// `bound`. Reads no further than the bound needs: leading zeros add nothing, and the value
-// stops growing once it reaches the bound, so any length is read without overflow.
-bool BelowBound(const std::string& text, const std::vector<std::size_t>& at, std::size_t before,
-                std::size_t keepBefore, std::size_t keepAfter, int32_t bound) {
-  int64_t value = 0;
-  const auto add = [&](std::size_t k) {
-    value = value * 10 + (text[at[k]] - '0');
-    return value < bound;
-  };
-  for (std::size_t k = 0; k < keepBefore; ++k) {
-    if (!add(k)) return false;
-  }
-  for (std::size_t k = before; k < before + keepAfter; ++k) {
-    if (!add(k)) return false;
-  }
-  return true;
+// `value` with `digit` written after it, or -1 when that reaches `bound`. Values are kept below
+// the bound, so no length of text overflows them.
+int64_t Appended(int64_t value, char digit, int32_t bound) {
+  const int64_t next = value * 10 + (digit - '0');
+  return next < bound ? next : -1;
 }
 
-// The greatest n in 0 .. most for which `fits`(n) holds; fits(0) holds and fits only falls
-// as n grows (one digit more never makes a number smaller).
-template <typename Fits>
-std::size_t MostThatFit(std::size_t most, Fits fits) {
-  std::size_t low = 0, high = most;
-  while (low < high) {
-    const std::size_t mid = low + (high - low + 1) / 2;
-    if (fits(mid)) low = mid;
-    else high = mid - 1;
-  }
-  return low;
+// Whether `head` followed by `tailDigits` digits of value `tailValue` (below the bound) stays
+// below `bound`. Ten places already take any head above 0 beyond a 32-bit bound.
+bool HeadFits(int64_t head, std::size_t tailDigits, int64_t tailValue, int32_t bound) {
+  if (head == 0) return true;
+  if (tailDigits >= 10) return false;
+  for (std::size_t k = 0; k < tailDigits; ++k) head *= 10;
+  return head + tailValue < bound;
 }
 
-// Keeps the whole part of `out` below the rule's bound. The digit that takes it there is the
-// one the user typed: the digits of the whole part just before the caret go first, from the
-// caret leftwards (a digit typed in front of a full number is refused, the number stays), then,
-// when the caret stands in front of them all, the last ones of the whole part.
+// Keeps the whole part of `out` below the rule's bound, as the digits would be kept if the user
+// typed them one at a time at the caret. The digits after the caret are what the field held and
+// stay when they are below the bound by themselves; the digits before it are then taken from the
+// left, each kept only when the number with it stays below the bound. A digit that would reach
+// the bound goes and a later, smaller one may still come in, so keys that arrive together leave
+// the text the same keys leave one by one. When the digits after the caret reach the bound by
+// themselves, those before it go and the ones after are taken the same way. One pass.
 void KeepBelowBound(FilteredNumericText& out, int32_t bound) {
   std::vector<std::size_t> whole;  // positions of the whole part's digits in out.text
   for (std::size_t i = 0; i < out.text.size() && out.text[i] != '.'; ++i) {
@@ -55,29 +41,33 @@ void KeepBelowBound(FilteredNumericText& out, int32_t bound) {
   }
   const std::size_t before = static_cast<std::size_t>(
       std::count_if(whole.begin(), whole.end(), [&](std::size_t i) { return i < out.caret; }));
-  const std::size_t after = whole.size() - before;
-  const auto fits = [&](std::size_t keepBefore, std::size_t keepAfter) {
-    return BelowBound(out.text, whole, before, keepBefore, keepAfter, bound);
-  };
-  if (fits(before, after)) return;
-  // Keep the first `keepBefore` digits before the caret and all after it, or, when even the
-  // digits after the caret reach the bound, none before it and the first `keepAfter` after it.
-  std::size_t keepBefore = 0, keepAfter = after;
-  if (fits(0, after)) {
-    keepBefore = MostThatFit(before, [&](std::size_t n) { return fits(n, after); });
-  } else {
-    keepAfter = MostThatFit(after, [&](std::size_t n) { return fits(0, n); });
-  }
+  int64_t tail = 0;
+  for (std::size_t k = before; k < whole.size() && tail >= 0; ++k) tail = Appended(tail, out.text[whole[k]], bound);
   std::vector<bool> drop(out.text.size(), false);
-  for (std::size_t k = keepBefore; k < before; ++k) drop[whole[k]] = true;
-  for (std::size_t k = before + keepAfter; k < whole.size(); ++k) drop[whole[k]] = true;
-  std::string kept;
+  bool dropped = false;
+  const auto take = [&](std::size_t from, std::size_t to, std::size_t tailDigits, int64_t tailValue) {
+    int64_t head = 0;
+    for (std::size_t k = from; k < to; ++k) {
+      const int64_t next = Appended(head, out.text[whole[k]], bound);
+      if (next >= 0 && HeadFits(next, tailDigits, tailValue, bound)) head = next;
+      else drop[whole[k]] = dropped = true;
+    }
+  };
+  if (tail >= 0) {
+    take(0, before, whole.size() - before, tail);
+  } else {
+    for (std::size_t k = 0; k < before; ++k) drop[whole[k]] = dropped = true;
+    take(before, whole.size(), 0, 0);
+  }
+  if (!dropped) return;
+  std::string text;
+  text.reserve(out.text.size());
   std::size_t caret = out.caret;
   for (std::size_t i = 0; i < out.text.size(); ++i) {
-    if (!drop[i]) kept.push_back(out.text[i]);
+    if (!drop[i]) text.push_back(out.text[i]);
     else if (i < out.caret) --caret;
   }
-  out.text = std::move(kept);
+  out.text = std::move(text);
   out.caret = caret;
 }
 
@@ -90,7 +80,9 @@ FilteredNumericText FilterNumericText(const NumericFieldRule& rule, std::string_
   std::size_t droppedBeforeCaret = 0;
   bool pointKept = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
+    // A field with a decimal point takes a "," as the point: a desktop set to a decimal comma
+    // writes it there, and a pasted value may carry it.
+    const char c = rule.onePoint && text[i] == ',' ? '.' : text[i];
     bool keep = false;
     if (IsDigit(c)) {
       keep = true;
@@ -108,7 +100,7 @@ FilteredNumericText FilterNumericText(const NumericFieldRule& rule, std::string_
   }
   out.caret = caret - droppedBeforeCaret;
   if (rule.bound > 0) KeepBelowBound(out, rule.bound);
-  out.changed = out.text.size() != text.size();
+  out.changed = out.text != text;
   return out;
 }
 

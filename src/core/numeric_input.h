@@ -17,11 +17,11 @@ namespace k29 {
 
 // What a field kind allows besides the digits "0".."9".
 struct NumericFieldRule {
-  bool leadingMinus = false;   // a "-" as the very first character of the text
-  bool onePoint = false;       // one "." anywhere in the text
-  int32_t bound = 0;           // above 0: the text's value stays below it; the digit that
-                               // would make it reach the bound is dropped: the one the user
-                               // typed, just before the caret
+  bool leadingMinus = false;   // a "-" as the very first character of the text (the rules
+                               // with a sign have no bound)
+  bool onePoint = false;       // one "." anywhere in the text; a "," is taken as it
+  int32_t bound = 0;           // above 0: the text's value stays below it; a digit the user
+                               // types that would make it reach the bound is dropped
 };
 
 // A whole number with an optional sign (the cell value fields of the tuning windows).
@@ -40,10 +40,11 @@ struct FilteredNumericText {
 // Filters `text` (UTF-8) by `rule`. `caret` is the caret's byte position in `text` (a
 // position beyond the end counts as the end); it moves left by the bytes dropped before it,
 // so it stays where the user typed as far as the filtered text allows. Bytes of characters
-// beyond ASCII are never digits and go whole. Where the whole part would reach the bound,
-// the digits of the whole part just before the caret go first (the keys just typed: a digit
-// put in front of a full number is refused and the number stays as it was), then the last
-// ones; as few go as keep it below. Takes time in proportion to the text (times its log).
+// beyond ASCII are never digits and go whole. The digits of the whole part after the caret
+// are taken as the number the field held; those before it as keys typed one by one: from the
+// left, each stays only while the number stays below the bound (a digit put in front of a
+// full number is refused and the number stays as it was). Keys that arrive together thus leave
+// the text that the same keys typed one at a time leave. Takes time in proportion to the text.
 FilteredNumericText FilterNumericText(const NumericFieldRule& rule, std::string_view text, std::size_t caret);
 
 // Filters the text of string field `gadget` where it stands: when characters had to go, the

@@ -2,6 +2,7 @@
 #include "logging/car_data_window.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <iterator>
 #include <string_view>
@@ -12,7 +13,6 @@
 #include "core/window_loop.h"
 #include "ecu_link/senders.h"
 #include "platform/ui.h"
-#include "tuning/tuning_loop.h"
 
 namespace k29 {
 
@@ -60,25 +60,24 @@ struct CarFieldRow {
   void (*store)(std::string_view text);
   std::string (*shown)();
   void (*send)();                       // nullptr: never sent
-  bool sentOnOk;                        // "OK" sends it as Return does
 };
 
 const CarFieldRow kRows[] = {
     {CarField::Name, 1559, " Car Name", 1560, 10, nullptr,
      [](std::string_view t) { SetCarName(PrintableName(t)); }, [] { return carName; },
-     [] { SendEcuText("cad", carName); }, true},
+     [] { SendEcuText("cad", carName); }},
     {CarField::Weight, 1561, " Car Wight [kg]", 1562, 40, &kWeightRule,
      [](std::string_view t) { carWeightKg = ReadInt32(t); }, [] { return std::to_string(carWeightKg); },
-     [] { SendEcuValue("cwg", -1, 0, carWeightKg); }, false},
+     [] { SendEcuValue("cwg", -1, 0, carWeightKg); }},
     {CarField::CdA, 1563, " Car CdA [m2]", 1564, 70, &kCdARule,
      [](std::string_view t) { carCdA = ReadFloat32(t); }, [] { return ThreeDecimals(carCdA); },
-     [] { SendEcuValue("cda", -1, 0, CdAThousandths()); }, false},
+     [] { SendEcuValue("cda", -1, 0, CdAThousandths()); }},
     {CarField::RollingResistance, 1565, " Rolling Resistance", 1566, 100, &kRollingResistanceRule,
      [](std::string_view t) { rollingResistance = ReadFloat32(t); },
-     [] { return ThreeDecimals(rollingResistance); }, nullptr, false},
+     [] { return ThreeDecimals(rollingResistance); }, nullptr},
     {CarField::RollingCircumference, 1567, " Rolling Circumference", 1568, 130, &kCircumferenceRule,
      [](std::string_view t) { rollingCircumference = ReadInt32(t); },
-     [] { return std::to_string(rollingCircumference); }, nullptr, false},
+     [] { return std::to_string(rollingCircumference); }, nullptr},
 };
 
 const CarFieldRow* RowOf(CarField field) {
@@ -101,8 +100,14 @@ GadgetRows CarDataRows() {
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
-// The window's own state while its loop runs.
+constexpr std::size_t kRowCount = std::size(kRows);
+
+std::size_t IndexOf(const CarFieldRow& row) { return static_cast<std::size_t>(&row - kRows); }
+
+// The window's own state while its loop runs: the field that got the last event, and the
+// fields the user typed in since the window opened that Return has not committed since.
 CarField lastField = CarField::None;
+std::array<bool, kRowCount> typedIn{};
 
 // A field's text, a numeric one filtered where it stands first: what the field shows is what
 // a commit stores.
@@ -110,30 +115,44 @@ std::string FieldText(const CarFieldRow& row) {
   return row.rule == nullptr ? plat::GetGadgetText(row.gadget) : FilterNumericField(row.gadget, *row.rule);
 }
 
-void CommitLastField(CarCommit how) {
-  if (const CarFieldRow* row = RowOf(lastField)) CommitCarField(lastField, FieldText(*row), how);
+// Return: the field that got the last event is stored and sent; the window stays open.
+void CommitLastField() {
+  const CarFieldRow* row = RowOf(lastField);
+  if (row == nullptr) return;
+  CommitCarField(row->field, FieldText(*row));
+  typedIn[IndexOf(*row)] = false;
+}
+
+// "OK": every field the user typed in is stored and sent as Return would, so that what the
+// user confirmed also stands in the ECU and comes back on its next read. A field that was only
+// emptied by its focus keeps its value; one that Return committed is not sent again unless
+// typed in since.
+void CommitTypedFields() {
+  for (const CarFieldRow& row : kRows) {
+    if (typedIn[IndexOf(row)]) CommitCarField(row.field, FieldText(row));
+  }
 }
 
 void OnFieldEvent(const CarFieldRow& row, int type) {
   lastField = row.field;
   if (type == plat::FocusGained) plat::SetGadgetText(row.gadget, "");
-  if (row.rule == nullptr) return;
-  // A field that keeps a number after the user's change is no longer fresh.
-  if (!FieldText(row).empty()) InputFieldFresh = 0;
+  if (type == plat::FieldChange) typedIn[IndexOf(row)] = true;
+  // A number field shows only what its rule allows, whatever the user typed or pasted.
+  if (row.rule != nullptr) FilterNumericField(row.gadget, *row.rule);
 }
 
 bool OnCarDataEvent(int event) {
   if (event == plat::MenuEvent) {
     const int n = plat::EventMenu();
     if (n == kKeyF10 || n == kKeyEscape) return true;
-    if (n == kKeyReturn) CommitLastField(CarCommit::Return);
+    if (n == kKeyReturn) CommitLastField();
     return false;
   }
   if (event != plat::GadgetEvent) return false;
   const int gadget = plat::EventGadget();
   if (gadget == kCancelButton) return true;
   if (gadget == kOkButton) {
-    CommitLastField(CarCommit::Ok);
+    CommitTypedFields();
     return true;
   }
   if (const CarFieldRow* row = RowOf(CarFieldOfGadget(gadget))) OnFieldEvent(*row, plat::EventType());
@@ -165,7 +184,7 @@ FilteredNumericText FilterCarFieldText(CarField field, const std::string& text, 
   return FilterNumericText(*row->rule, text, caret);
 }
 
-bool CommitCarField(CarField field, const std::string& typed, CarCommit how) {
+bool CommitCarField(CarField field, const std::string& typed) {
   const CarFieldRow* row = RowOf(field);
   if (row == nullptr) return false;
   const std::string text = FilterCarFieldText(field, typed, typed.size()).text;
@@ -174,7 +193,7 @@ bool CommitCarField(CarField field, const std::string& typed, CarCommit how) {
   // as with an empty one.
   if (row->rule != nullptr && text.find_first_of("0123456789") == std::string::npos) return false;
   row->store(text);
-  if (row->send != nullptr && (how == CarCommit::Return || row->sentOnOk)) row->send();
+  if (row->send != nullptr) row->send();
   return true;
 }
 
@@ -200,6 +219,7 @@ int RunCarDataWindow(int caller) {
         {plat::KeyF1 + 9, kKeyF10}, {plat::KeyEscape, kKeyEscape}, {plat::KeyReturn, kKeyReturn}};
     RegisterShortcuts(CarDataWindowNo, kKeys, static_cast<int>(std::size(kKeys)));
     lastField = CarField::None;
+    typedIn.fill(false);
     for (const CarFieldRow& r : kRows) plat::SetGadgetText(r.gadget, CarFieldShownText(r.field));
   };
   def.onEvent = OnCarDataEvent;

@@ -36,6 +36,8 @@ int KeyCodeOf(const QKeyEvent* ke) {
       case Qt::Key_End: code = KeyEnd; break;
       case Qt::Key_Plus: code = (ke->modifiers() & Qt::KeypadModifier) ? KeyPadAdd : 0xBB; break;
       case Qt::Key_Minus: code = (ke->modifiers() & Qt::KeypadModifier) ? KeyPadSubtract : 0xBD; break;
+      case Qt::Key_Comma: code = KeyComma; break;
+      case Qt::Key_Period: code = KeyPeriod; break;
       case Qt::Key_Space: code = 0x20; break;
       case Qt::Key_Tab: code = 0x09; break;
       default: return 0;

@@ -3,8 +3,10 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -46,6 +48,8 @@ using namespace plat::detail;
 void EnableHeadlessDialogs(bool on) { DHooks().headless = on; }
 
 void QueueGadgetEvent(int gadget, int type) { QueueGadget(gadget, type); }
+
+int QueuedEventCount() { return static_cast<int>(S().queue.size()); }
 
 void QueueMenuEvent(int item) {
   QueuedEvent e;
@@ -99,6 +103,8 @@ void SendKeyToGadget(int gadget, int key) {
       case KeyPadAdd: qtKey = Qt::Key_Plus; text = "+"; break;
       case KeyPadSubtract: qtKey = Qt::Key_Minus; text = "-"; break;
       case KeyMinus: qtKey = Qt::Key_Minus; text = "-"; break;
+      case KeyComma: qtKey = Qt::Key_Comma; text = ","; break;
+      case KeyPeriod: qtKey = Qt::Key_Period; text = "."; break;
       default: return;
     }
   }
@@ -111,6 +117,11 @@ void SendKeyToGadget(int gadget, int key) {
   QCoreApplication::sendEvent(g->widget.data(), &press);
   QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
   QCoreApplication::sendEvent(g->widget.data(), &release);
+}
+
+void PasteIntoGadget(int gadget, const std::string& text) {
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  SendKeyToGadget(gadget, ModCtrl | 'V');
 }
 
 void FocusGadget(int gadget) {

@@ -21,8 +21,11 @@ void QueueCloseEvent(int window);
 void PressKey(int window, int key);
 // A real key event (key code with modifiers) delivered by the toolkit to a gadget,
 // as if it had the focus: shortcuts of its window see it first. Letters, the digits
-// '0'..'9', the minus keys, Return, Escape, the arrows, Home, End and F1..F12.
+// '0'..'9', the minus keys, comma and point, Return, Escape, the arrows, Home, End and F1..F12.
 void SendKeyToGadget(int gadget, int key);
+// The user pastes `text` into a gadget that has the focus: the text goes onto the clipboard and
+// Ctrl+V reaches the gadget as SendKeyToGadget delivers it (a string field puts it at its caret).
+void PasteIntoGadget(int gadget, const std::string& text);
 // The user puts a string field's caret at byte position `position` of its UTF-8 text (a
 // click between two characters, the arrow keys): brought into the text and back to the start
 // of a character it falls inside; no event.
@@ -38,6 +41,9 @@ void ClickGadget(int gadget, int type = 0);
 // A user edit of a string field or editor: sets the text and queues the change event.
 void TypeIntoGadget(int gadget, const std::string& text);
 void QueueRawMessage(int message, int window = 0, int gadget = 0, int x = 0, int y = 0);
+// The events queued for the program that no wait has taken yet: 0 at the start of a wait means
+// the program has handled every event raised before it.
+int QueuedEventCount();
 // A user's change of a panel (the tab), track bar, scroll bar, combo box or list:
 // sets it and raises the gadget event a user's change raises.
 void ChangeGadgetState(int gadget, int state);

@@ -409,6 +409,8 @@ constexpr int KeyPadSubtract = 0x6D;
 constexpr int KeyF1 = 0x70;   // F1 .. F10 are KeyF1 + 0 .. 9
 constexpr int KeyA = 'A';     // letters are their capital ASCII code
 constexpr int KeyMinus = 0xBD;  // the main keyboard's minus (numpad: KeyPadSubtract)
+constexpr int KeyComma = 0xBC;  // the comma and the point (of the main keyboard and the numpad)
+constexpr int KeyPeriod = 0xBE;
 // Registers `key` on `window`: pressing it while that window is active delivers a
 // MenuEvent with `eventNumber`, before the focused gadget sees the key. Registering
 // the same key again on the same window replaces the number.

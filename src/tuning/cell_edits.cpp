@@ -8,7 +8,6 @@
 #include "core/window_loop.h"
 #include "ecu_link/senders.h"
 #include "platform/ui.h"
-#include "tuning/tuning_loop.h"
 
 namespace k29 {
 
@@ -174,11 +173,7 @@ void SetLiveMapCell(MapTable& m, int32_t value) {
   EditOneCell(CellsOf(m), m.liveCell, CellEditStep::SetValue, value);
 }
 
-std::string InputFieldText(int gadget) {
-  std::string text = FilterNumericField(gadget, kSignedIntegerField);
-  InputFieldFresh = text.empty() ? 1 : 0;
-  return text;
-}
+std::string InputFieldText(int gadget) { return FilterNumericField(gadget, kSignedIntegerField); }
 
 bool TypedInputNumber(int gadget, int32_t& value) {
   const std::string text = InputFieldText(gadget);
@@ -189,7 +184,6 @@ bool TypedInputNumber(int gadget, int32_t& value) {
 int32_t FilterNumericInputField(int gadget, int eventType) {
   if (eventType == kFocusEvent) {
     plat::SetGadgetText(gadget, "");
-    InputFieldFresh = 1;
     return 0;
   }
   if (eventType != kChangeEvent) return 0;

@@ -69,13 +69,13 @@ void SetLiveMapCell(MapTable& map, int32_t value);
 
 // The text of a numeric input field, filtered where it stands by the signed whole-number
 // rule (core/numeric_input.h): what every key that takes a typed value reads, so that the
-// number used is the number the field shows. `InputFieldFresh` follows whether it is empty.
+// number used is the number the field shows.
 std::string InputFieldText(int gadget);
 // The number of that text; false (and 0) for an empty field or a lone "-", which set nothing.
 bool TypedInputNumber(int gadget, int32_t& value);
 // Keeps a numeric input field clean on its focus (14000) and change (768) events and
 // returns the number it holds; reads the event type of the last gadget event. A focus
-// empties the field; after a change `InputFieldFresh` is 1 exactly while the field is empty.
+// empties the field.
 int32_t FilterNumericInputField(int gadget);
 int32_t FilterNumericInputField(int gadget, int eventType);
 

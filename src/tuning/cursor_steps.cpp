@@ -139,7 +139,6 @@ int SelectMapColumn(MapTable& m, int inputField, int32_t loadIndex) {
   ClearMarksOfTab(CurrentTab);
   plat::SetActiveGadget(inputField);
   plat::SetGadgetText(inputField, "");
-  InputFieldFresh = 1;
   MarkLoadLine(m, loadIndex);
   return 0;
 }

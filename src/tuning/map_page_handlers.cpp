@@ -126,7 +126,6 @@ bool ClickSelects(const FocusedGrid& g, int32_t editable) {
 void FreshInputField(int field) {
   plat::SetActiveGadget(field);
   plat::SetGadgetText(field, "");
-  InputFieldFresh = 1;
 }
 
 void LeftClickMap(const FocusedGrid& g, MapTable& m) {

@@ -115,7 +115,6 @@ void TypeCurveValue(CurveTable& c) {
     IsIdleRpmCurve(c) ? SetMarkedCurveCellsByTen(c, value) : SetMarkedCurveCells(c, value);
   }
   plat::SetGadgetText(kMap2dInput, "");
-  InputFieldFresh = 1;
 }
 
 bool OnMap2dEvent(int event) {
@@ -192,7 +191,6 @@ void TypeMapValue(MapTable& m) {
     FollowingCursor != 0 ? SetLiveMapCell(m, value) : SetMarkedMapCells(m, value);
   }
   FocusEmptyInput(kMap3dInputField);
-  InputFieldFresh = 1;
 }
 
 bool OnMap3dEvent(int event) {

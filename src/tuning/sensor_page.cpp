@@ -95,7 +95,6 @@ void OnSensorTableClick(int gadget, int eventType) {
     const int field = InputFieldOfGrid(grid->id);
     plat::SetActiveGadget(field);
     plat::SetGadgetText(field, "");
-    InputFieldFresh = 1;
   } else {
     table.markLayer[static_cast<std::size_t>(cell)] = kColourSensorRightMark;
     HelpTopic = kSensorHelpTopic;

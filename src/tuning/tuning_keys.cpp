@@ -401,7 +401,6 @@ void ToggleDigitalCursors() {
 void PrepareInputField(int field) {
   plat::SetActiveGadget(field);
   plat::SetGadgetText(field, "");
-  InputFieldFresh = 1;
 }
 
 void RegisterTuningKeys() {

@@ -36,7 +36,6 @@ int32_t IdleInjectionCurveView = 0;
 int32_t LambdaMapView = 0;
 int32_t IdleLambdaCurveView = 0;
 int32_t FollowingCursor = 0;
-int32_t InputFieldFresh = 0;
 std::string HelpTopic;
 int32_t TuningWindowTop = 0;
 int32_t KnockMarkerOn = 0;

@@ -37,7 +37,6 @@ extern int32_t IdleInjectionCurveView;  // 0 idleInjectionCurve, 1 idleInjVeCorr
 extern int32_t LambdaMapView;           // 0 lambdaTargetMap, 1 lambdaMeasMap, 2 injLambdaStartMap
 extern int32_t IdleLambdaCurveView;     // 0 idleLambdaCurve, 1 idleLambdaMeasCurve, 2 idleLambdaStartCurve
 extern int32_t FollowingCursor;       // "Following Cursor": edits act on the LiveCell
-extern int32_t InputFieldFresh;       // 1 while the value field in use is empty
 // PopupSlotNumber (the gauge position whose popup was opened last) is the live displays' one
 // number for every window: live/display_slots.h.
 extern std::string HelpTopic;         // help topic stored when a popup is shown

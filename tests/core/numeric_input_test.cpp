@@ -94,7 +94,9 @@ TEST(NumericInputFilter, FractionsBelowABound) {
       {"2", 1, "", 0},               // 2.0 is not below 2.0
       {"2.5", 0, ".5", 0},
       {"12.5", 4, "1.5", 3},
-      {"1,5", 3, "1", 1},            // the point is "." in every locale; 15 is too large
+      {"1,5", 3, "1.5", 3},          // a decimal comma is the point, and becomes "."
+      {"0,3,5", 5, "0.35", 4},       // one separator only, "." or ","
+      {"0.3,5", 5, "0.35", 4},
       {"-0.3", 4, "0.3", 3},
       {"..5", 1, ".5", 1},
   });
@@ -102,7 +104,87 @@ TEST(NumericInputFilter, FractionsBelowABound) {
       {".015", 4, ".015", 4},
       {"0.0.12", 6, "0.012", 5},
       {"1", 1, "", 0},
+      {"0,015", 5, "0.015", 5},
   });
+  // The whole-number fields take no separator at all, "," no more than ".".
+  Check(UnsignedIntegerField(10000), {{"1,5", 3, "15", 2}});
+  Check(kSignedIntegerField, {{"-1,5", 4, "-15", 3}});
+}
+
+// Keys typed at the caret of a field: each filtered before the next arrives, or all arriving
+// before the field is filtered (a busy program, a fast typist). Both leave the same text and
+// caret, in every field kind; the bound refuses the digit that would reach it and takes a later
+// smaller one, as a user typing them one by one sees.
+struct KeyRun {
+  const char* name;
+  NumericFieldRule rule;
+  const char* start;    // the field's text before the keys
+  std::size_t caret;    // where the caret stands in it
+  const char* keys;
+  const char* kept;     // the text both ways leave (worked out key by key)
+  std::size_t keptCaret;
+};
+
+FilteredNumericText TypedOneByOne(const KeyRun& r) {
+  FilteredNumericText f{r.start, r.caret, false};
+  for (const char* k = r.keys; *k != 0; ++k) {
+    std::string text = f.text;
+    text.insert(f.caret, 1, *k);
+    f = FilterNumericText(r.rule, text, f.caret + 1);
+  }
+  return f;
+}
+
+FilteredNumericText TypedTogether(const KeyRun& r) {
+  std::string text = r.start;
+  const std::string keys = r.keys;
+  text.insert(r.caret, keys);
+  return FilterNumericText(r.rule, text, r.caret + keys.size());
+}
+
+TEST(NumericInputFilter, KeysArrivingTogetherLeaveWhatTheyLeaveOneByOne) {
+  const NumericFieldRule weight = UnsignedIntegerField(10000), circumference = UnsignedIntegerField(5000);
+  const NumericFieldRule cda = FractionField(2), rolling = FractionField(1);
+  const KeyRun runs[] = {
+      {"cda 4-1", cda, "", 0, "4-1", "1", 1},               // 4 is too large, then 1 fits
+      {"cda 12345", cda, "", 0, "12345", "1", 1},
+      {"cda 0,5,5", cda, "", 0, "0,5,5", "0.55", 4},
+      {"cda 0.5.5", cda, "", 0, "0.5.5", "0.55", 4},
+      {"cda 0.5,5", cda, "", 0, "0.5,5", "0.55", 4},
+      {"cda 1.99", cda, "", 0, "1.99", "1.99", 4},
+      {"cda 2", cda, "", 0, "2", "", 0},
+      {"cda ,5", cda, "", 0, ",5", ".5", 2},
+      {"cda -0.3", cda, "", 0, "-0.3", "0.3", 3},
+      {"cda 5.3", cda, "", 0, "5.3", ".3", 2},
+      {"cda 31,4", cda, "", 0, "31,4", "1.4", 3},
+      {"cda 12 before 0.5", cda, "0.5", 0, "12", "0.5", 0},  // in front of a number
+      {"rolling 10", rolling, "", 0, "10", "0", 1},
+      {"rolling 9,05", rolling, "", 0, "9,05", ".05", 3},
+      {"weight 12345", weight, "", 0, "12345", "1234", 4},
+      {"weight 4-1", weight, "", 0, "4-1", "41", 2},
+      {"weight 99999", weight, "", 0, "99999", "9999", 4},
+      {"weight 95 before 150", weight, "150", 0, "95", "9150", 1},
+      {"weight 3 into 1500", weight, "1500", 2, "3", "1500", 2},
+      {"weight 05 before 12 places", weight, "000000000001", 0, "05", "0000000000001", 1},
+      {"circumference 6999", circumference, "", 0, "6999", "699", 3},
+      {"circumference 50000", circumference, "", 0, "50000", "500", 3},
+      {"circumference 49 before 99", circumference, "99", 0, "49", "4999", 2},
+      {"circumference 94 before 999", circumference, "999", 0, "94", "4999", 1},
+      {"signed a1-b", kSignedIntegerField, "", 0, "a1-b", "1", 1},
+      {"signed x-7", kSignedIntegerField, "", 0, "x-7", "-7", 2},
+      {"signed --1", kSignedIntegerField, "", 0, "--1", "-1", 2},
+      {"signed - before 12", kSignedIntegerField, "12", 0, "-", "-12", 1},
+      {"signed -- before -1", kSignedIntegerField, "-1", 0, "--", "-1", 1},
+      {"signed 5- after 1", kSignedIntegerField, "1", 1, "5-", "15", 2},
+  };
+  for (const KeyRun& r : runs) {
+    SCOPED_TRACE(r.name);
+    const FilteredNumericText one = TypedOneByOne(r), together = TypedTogether(r);
+    EXPECT_EQ(one.text, r.kept);
+    EXPECT_EQ(one.caret, r.keptCaret);
+    EXPECT_EQ(together.text, r.kept);
+    EXPECT_EQ(together.caret, r.keptCaret);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The car data window: the typing filter, what a commit stores and sends, and the window as
-// a user drives it (the lines the ECU receives on a pseudo-terminal).
+// a user drives it (the lines the ECU receives on a pseudo-terminal; the simulated ECU, whose
+// next full read hands them back).
 #include "logging/car_data_window.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "core/calibration.h"
 #include "core/window_loop.h"
+#include "ecu_link/connection_supervisor.h"
 #include "ecu_link/serial_port.h"
 #include "logging/logging_services.h"
 #include "platform/test_hooks.h"
@@ -18,6 +20,7 @@
 #include "support/program_fixture.h"
 #include "support/pty_fixture.h"
 #include "logging/window_script.h"
+#include "tuning/connected_sim_fixture.h"
 
 namespace k29 {
 namespace {
@@ -41,7 +44,9 @@ TEST(CarDataFilter, EachFieldKeepsWhatItsRuleAllows) {
       {CarField::CdA, "0.5.5", "0.55"},             // one point only
       {CarField::CdA, "1.99", "1.99"},
       {CarField::CdA, "2", ""},                      // 2.0 is not below 2.0
-      {CarField::CdA, "1,5", "1"},   // the point is "." in every locale; 15 is too large
+      {CarField::CdA, "1,5", "1.5"},  // a decimal comma is the point
+      {CarField::CdA, "0,3,5", "0.35"},
+      {CarField::Weight, "1,5", "15"},   // a whole number has no point
       {CarField::CdA, "x0.65", "0.65"},
       {CarField::RollingResistance, ".015", ".015"},
       {CarField::RollingResistance, "1", ""},
@@ -68,8 +73,8 @@ TEST_F(CarDataTest, CommitsStoreWhatTheFieldSaysAndAnEmptyFieldNothing) {
   carName = "Old";
   for (CarField f : {CarField::Name, CarField::Weight, CarField::CdA, CarField::RollingResistance,
                      CarField::RollingCircumference}) {
-    EXPECT_FALSE(CommitCarField(f, "", CarCommit::Ok));
-    EXPECT_FALSE(CommitCarField(f, "   ", CarCommit::Ok));
+    EXPECT_FALSE(CommitCarField(f, ""));
+    EXPECT_FALSE(CommitCarField(f, "   "));
   }
   EXPECT_EQ(carWeightKg, 1300);
   EXPECT_EQ(carName, "Old");
@@ -77,21 +82,21 @@ TEST_F(CarDataTest, CommitsStoreWhatTheFieldSaysAndAnEmptyFieldNothing) {
   EXPECT_EQ(CarFieldShownText(CarField::RollingResistance), " 0.015");
   EXPECT_EQ(CarFieldShownText(CarField::Weight), " 1300");
 
-  EXPECT_TRUE(CommitCarField(CarField::RollingResistance, "0.0125", CarCommit::Ok));
+  EXPECT_TRUE(CommitCarField(CarField::RollingResistance, "0.0125"));
   EXPECT_FLOAT_EQ(rollingResistance, 0.0125f);
-  EXPECT_TRUE(CommitCarField(CarField::RollingCircumference, " 2010", CarCommit::Ok));
+  EXPECT_TRUE(CommitCarField(CarField::RollingCircumference, " 2010"));
   EXPECT_EQ(rollingCircumference, 2010);
   // A number stores the digits its field would keep; a text without them stores nothing.
-  EXPECT_TRUE(CommitCarField(CarField::Weight, "-1x500", CarCommit::Ok));
+  EXPECT_TRUE(CommitCarField(CarField::Weight, "-1x500"));
   EXPECT_EQ(carWeightKg, 1500);
-  EXPECT_FALSE(CommitCarField(CarField::Weight, "abc", CarCommit::Ok));
+  EXPECT_FALSE(CommitCarField(CarField::Weight, "abc"));
   EXPECT_EQ(carWeightKg, 1500);
-  EXPECT_FALSE(CommitCarField(CarField::CdA, ".", CarCommit::Return));
+  EXPECT_FALSE(CommitCarField(CarField::CdA, "."));
   EXPECT_FLOAT_EQ(carCdA, 0.3f);
-  EXPECT_TRUE(CommitCarField(CarField::CdA, ".5", CarCommit::Ok));
+  EXPECT_TRUE(CommitCarField(CarField::CdA, ".5"));
   EXPECT_FLOAT_EQ(carCdA, 0.5f);
   // Printable single-byte characters only, then 28 of them.
-  EXPECT_TRUE(CommitCarField(CarField::Name, "Golf\tGT\xC3\xA4I", CarCommit::Ok));
+  EXPECT_TRUE(CommitCarField(CarField::Name, "Golf\tGT\xC3\xA4I"));
   EXPECT_EQ(carName, "GolfGTI");
   EXPECT_EQ(CarFieldShownText(CarField::Name), " GolfGTI");
 }
@@ -140,7 +145,7 @@ class CarDataWindowTest : public testing::ProgramTest {
 
 using Lines = std::vector<std::string>;
 
-TEST_F(CarDataWindowTest, ReturnSendsTheLastFieldOkStoresIt) {
+TEST_F(CarDataWindowTest, ReturnSendsTheLastFieldOkWhatWasTypedIn) {
   carName = "Car";
   carWeightKg = 1300;
   carCdA = 0.3f;
@@ -205,7 +210,8 @@ TEST_F(CarDataWindowTest, ReturnSendsTheLastFieldOkStoresIt) {
     EXPECT_EQ(got[28], "cad0271");
     EXPECT_EQ(got[29], "cad028");
   });
-  // The weight and "OK": stored, nothing sent, the window closes.
+  // The weight and "OK": stored and sent as Return sends it, the window closes. The fields
+  // Return committed and nobody typed in since are not sent again.
   Focus(weight);
   Type(weight, "1500");
   Do([=] { plat::test::ClickGadget(1557); });
@@ -213,7 +219,7 @@ TEST_F(CarDataWindowTest, ReturnSendsTheLastFieldOkStoresIt) {
   RunCarDataWindow(TuningWindowNo);
   EXPECT_TRUE(script.Finished());
   EXPECT_EQ(carWeightKg, 1500);
-  EXPECT_EQ(Received(), Lines{});
+  EXPECT_EQ(Received(), Lines{"cwg1500"});
   EXPECT_FALSE(plat::IsWindow(CarDataWindowNo));
   EXPECT_EQ(CurrentWindow, TuningWindowNo);
 }
@@ -272,6 +278,206 @@ TEST_F(CarDataWindowTest, KeysArrivingTogetherOrInFrontSendTheWeightTheFieldShow
   script.Start();
   RunCarDataWindow(TuningWindowNo);
   EXPECT_TRUE(script.Finished());
+}
+
+// The key of a character as the keyboard sends it.
+int KeyOf(char c) {
+  switch (c) {
+    case '-': return plat::KeyMinus;
+    case '.': return plat::KeyPeriod;
+    case ',': return plat::KeyComma;
+    default: return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+  }
+}
+
+// Real focus and keys into each numeric field, three ways: one key at a time (each change
+// handled before the next key), all keys and Return arriving together before the loop takes
+// any of their events, and the same characters pasted at once. All three leave the text the
+// field shows, store the same value and send the same line on Return.
+TEST_F(CarDataWindowTest, KeysOneByOneTogetherOrPastedLeaveTheSameTextAndSendIt) {
+  carCdA = 0.3f;
+  carWeightKg = 1300;
+  rollingResistance = 0.015f;
+  rollingCircumference = 1900;
+  struct Case {
+    CarField field;
+    const char* keys;
+    const char* shown;    // the field after the keys
+    const char* stored;   // the member as the window shows it after Return (nullptr: unchanged)
+    Lines sent;
+  };
+  const Case cases[] = {
+      {CarField::CdA, "4-1", "1", " 1.000", {"cda1000"}},   // 4 is refused, 1 is not
+      {CarField::CdA, "0,5,5", "0.55", " 0.550", {"cda0550"}},
+      {CarField::CdA, "0.5.5", "0.55", " 0.550", {"cda0550"}},
+      {CarField::CdA, "0,65", "0.65", " 0.650", {"cda0650"}},
+      {CarField::CdA, "12345", "1", " 1.000", {"cda1000"}},
+      {CarField::CdA, "1.99", "1.99", " 1.990", {"cda1990"}},
+      {CarField::CdA, "2", "", nullptr, {}},
+      {CarField::CdA, ",5", ".5", " 0.500", {"cda0500"}},
+      {CarField::CdA, "-0.3", "0.3", " 0.300", {"cda0300"}},
+      {CarField::RollingResistance, "10", "0", " 0.000", {}},
+      {CarField::RollingResistance, "0,012", "0.012", " 0.012", {}},
+      {CarField::Weight, "12345", "1234", " 1234", {"cwg1234"}},
+      {CarField::Weight, "4-1", "41", " 41", {"cwg0041"}},
+      {CarField::Weight, "1,6", "16", " 16", {"cwg0016"}},
+      {CarField::RollingCircumference, "6999", "699", " 699", {}},
+  };
+  enum Way { OneByOne, Together, Pasted };
+  struct Seen {
+    std::string shown, before, stored;
+    Lines sent;
+  };
+  std::vector<Seen> seen;
+  std::string before;
+  Do([this] { Received(); });
+  for (const Case& c : cases) {
+    const int field = CarFieldGadget(c.field);
+    const std::string keys = c.keys;
+    for (Way way : {OneByOne, Together, Pasted}) {
+      Do([=, &before] {
+        before = CarFieldShownText(c.field);
+        plat::test::FocusGadget(field);
+      });
+      if (way == OneByOne) {
+        for (char k : keys) Do([=] { plat::test::SendKeyToGadget(field, KeyOf(k)); });
+        Do([=] { plat::test::SendKeyToGadget(field, plat::KeyReturn); });
+      } else if (way == Together) {
+        Do([=] {
+          for (char k : keys) plat::test::SendKeyToGadget(field, KeyOf(k));
+          plat::test::SendKeyToGadget(field, plat::KeyReturn);
+          EXPECT_EQ(plat::GetGadgetText(field), keys);  // the loop has taken none of them yet
+        });
+      } else {
+        Do([=] { plat::test::PasteIntoGadget(field, keys); });
+        Do([=] { plat::test::SendKeyToGadget(field, plat::KeyReturn); });
+      }
+      script.DoWhen([] { return plat::test::QueuedEventCount() == 0; }, [=, this, &seen, &before] {
+        seen.push_back({plat::GetGadgetText(field), before, CarFieldShownText(c.field), Received()});
+      });
+    }
+  }
+  Do([] { plat::test::PressKey(CarDataWindowNo, plat::KeyEscape); });
+  script.Start();
+  RunCarDataWindow(TuningWindowNo);
+  EXPECT_TRUE(script.Finished());
+  ASSERT_EQ(seen.size(), std::size(cases) * 3);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    for (std::size_t way = 0; way < 3; ++way) {
+      const Seen& s = seen[i * 3 + way];
+      SCOPED_TRACE(std::string(c.keys) + (way == OneByOne ? " one by one" : way == Together ? " together" : " pasted"));
+      EXPECT_EQ(s.shown, c.shown);
+      EXPECT_EQ(s.stored, c.stored == nullptr ? s.before : c.stored);
+      EXPECT_EQ(s.sent, c.sent);
+    }
+  }
+}
+
+// Return sends the field it commits; "OK" then sends only what was typed in since.
+TEST_F(CarDataWindowTest, OkDoesNotSendAgainWhatReturnSentUnlessTypedInSince) {
+  carWeightKg = 1300;
+  carCdA = 0.3f;
+  const int weight = CarFieldGadget(CarField::Weight);
+  const int cda = CarFieldGadget(CarField::CdA);
+  const auto typeKeys = [this](int field, const std::string& keys) {
+    Do([field] { plat::test::FocusGadget(field); });
+    for (char k : keys) Do([=] { plat::test::SendKeyToGadget(field, KeyOf(k)); });
+  };
+  Do([this] { Received(); });
+  typeKeys(weight, "1600");
+  Do([] { plat::test::PressKey(CarDataWindowNo, plat::KeyReturn); });
+  typeKeys(cda, "0.7");
+  Do([] { plat::test::PressKey(CarDataWindowNo, plat::KeyReturn); });
+  Do([=, this] {
+    EXPECT_EQ(Received(), (Lines{"cwg1600", "cda0700"}));
+    plat::test::SendKeyToGadget(cda, '5');
+  });
+  Do([] { plat::test::ClickGadget(1557); });
+  script.Start();
+  RunCarDataWindow(TuningWindowNo);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(Received(), Lines{"cda0750"});
+  EXPECT_EQ(carWeightKg, 1600);
+  EXPECT_FLOAT_EQ(carCdA, 0.75f);
+}
+
+// The fault a user met, against the simulated ECU: the weight typed, the CdA clicked and typed,
+// "OK". Both reach the ECU, so the next read of the ECU brings them back and the reopened window
+// shows them; the name and the circumference, clicked but not typed in, keep their values and
+// nothing is sent for them.
+class CarDataOverLink : public testing::ConnectedToQuietSimTest {
+ protected:
+  void SetUp() override {
+    ConnectedToQuietSimTest::SetUp();
+    plat::OpenWindow(TuningWindowNo, 0, 0, 300, 200, "tuning");
+    CurrentWindow = TuningWindowNo;
+  }
+  // The car data lines the ECU received: "cad", "cwg", "cda" and the "delay Data" before a name.
+  Lines CarLines() const {
+    Lines got;
+    for (const std::string& l : sim_.ReceivedLines()) {
+      if (l.rfind("cad", 0) == 0 || l.rfind("cwg", 0) == 0 || l.rfind("cda", 0) == 0 || l == "delay Data")
+        got.push_back(l);
+    }
+    return got;
+  }
+  test::WindowScript script;
+};
+
+TEST_F(CarDataOverLink, OkSendsEveryFieldTypedInSoTheNextReadKeepsIt) {
+  ASSERT_EQ(carWeightKg, 1450);  // as the ECU holds them
+  const std::string name = carName;
+  const int32_t circumference = rollingCircumference;
+  const int nameField = CarFieldGadget(CarField::Name);
+  const int weight = CarFieldGadget(CarField::Weight);
+  const int cda = CarFieldGadget(CarField::CdA);
+  const int circumferenceField = CarFieldGadget(CarField::RollingCircumference);
+  const auto typeInto = [this](int field, const std::string& keys) {
+    script.Do([field] { plat::test::FocusGadget(field); });
+    script.DoWhen([field] { return plat::GetGadgetText(field).empty(); }, [field, keys] {
+      for (char k : keys) plat::test::SendKeyToGadget(field, KeyOf(k));
+    });
+    script.DoWhen([field, keys] { return plat::GetGadgetText(field) == keys; }, [] {});
+  };
+  script.Do([this, nameField] {
+    sim_.ClearReceived();
+    plat::test::FocusGadget(nameField);
+  });
+  typeInto(weight, "1600");
+  typeInto(cda, "0.700");
+  script.Do([=] { plat::test::FocusGadget(circumferenceField); });
+  script.DoWhen([=] { return plat::GetGadgetText(circumferenceField).empty(); },
+                [] { plat::test::ClickGadget(1557); });
+  script.Start();
+  RunCarDataWindow(TuningWindowNo);
+  ASSERT_TRUE(script.Finished());
+  EXPECT_EQ(carWeightKg, 1600);
+  EXPECT_FLOAT_EQ(carCdA, 0.7f);
+  ASSERT_TRUE(sim_.WaitForLine("cda0700", 2000));
+  EXPECT_EQ(CarLines(), (Lines{"cwg1600", "cda0700"}));
+  EXPECT_EQ(sim_.Value("cwg"), 1600);
+  EXPECT_EQ(sim_.Value("cda"), 700);
+
+  // "Load from ECU": the read brings back what "OK" confirmed, and the rest as it was.
+  const int reads = sim_.FullReadCount();
+  StartEcuSession(TuningWindowNo);
+  EXPECT_EQ(sim_.FullReadCount(), reads + 1);
+  EXPECT_EQ(carWeightKg, 1600);
+  EXPECT_FLOAT_EQ(carCdA, 0.7f);
+  EXPECT_EQ(carName, name);
+  EXPECT_EQ(rollingCircumference, circumference);
+
+  test::WindowScript reopened;
+  reopened.Do([=] {
+    EXPECT_EQ(plat::GetGadgetText(weight), " 1600");
+    EXPECT_EQ(plat::GetGadgetText(cda), " 0.700");
+    EXPECT_EQ(plat::GetGadgetText(nameField), " " + name);
+    plat::test::PressKey(CarDataWindowNo, plat::KeyEscape);
+  });
+  reopened.Start();
+  RunCarDataWindow(TuningWindowNo);
+  EXPECT_TRUE(reopened.Finished());
 }
 
 TEST_F(CarDataWindowTest, CancelAndEscapeLeaveWithoutStoring) {

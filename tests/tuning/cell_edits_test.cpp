@@ -316,7 +316,6 @@ class InputFieldFilter : public testing::FreshToolkitTest {
     plat::OpenWindow(5, 0, 0, 300, 100, "field");
     ASSERT_TRUE(plat::StringGadget(kField, 10, 10, 120, 20, ""));
     plat::SetActiveGadget(kField);
-    InputFieldFresh = 0;
   }
   // The loop's turn: every queued event of the field, in order.
   void HandleEvents() {
@@ -337,7 +336,6 @@ TEST_F(InputFieldFilter, TakesOutWhatLandsAnywhereAndKeepsTheCaret) {
   HandleEvents();
   EXPECT_EQ(Text(), "12");
   EXPECT_EQ(Caret(), 0);
-  EXPECT_EQ(InputFieldFresh, 0);
   Keys({'5'});
   HandleEvents();
   EXPECT_EQ(Text(), "512");
@@ -346,12 +344,10 @@ TEST_F(InputFieldFilter, TakesOutWhatLandsAnywhereAndKeepsTheCaret) {
   plat::test::QueueGadgetEvent(kField, plat::FocusGained);
   HandleEvents();
   EXPECT_EQ(Text(), "");
-  EXPECT_EQ(InputFieldFresh, 1);
   Keys({'X', plat::KeyMinus, '7', plat::KeyMinus});
   HandleEvents();
   EXPECT_EQ(Text(), "-7");
   EXPECT_EQ(Caret(), 2);
-  EXPECT_EQ(InputFieldFresh, 0);
   // A second "-" in front goes; one in front of a number without a sign is its sign.
   Keys({plat::KeyHome, plat::KeyMinus});
   HandleEvents();
@@ -376,17 +372,15 @@ TEST_F(InputFieldFilter, TakesOutWhatLandsAnywhereAndKeepsTheCaret) {
   HandleEvents();
   EXPECT_EQ(Text(), "132");
 
-  // Everything deleted: the field is fresh again; a text the filter empties is too.
+  // Everything deleted, a digit, then a text the filter empties.
   plat::test::TypeIntoGadget(kField, "");
   HandleEvents();
-  EXPECT_EQ(InputFieldFresh, 1);
   Keys({'7'});
   HandleEvents();
-  EXPECT_EQ(InputFieldFresh, 0);
+  EXPECT_EQ(Text(), "7");
   plat::test::TypeIntoGadget(kField, "x");
   HandleEvents();
   EXPECT_EQ(Text(), "");
-  EXPECT_EQ(InputFieldFresh, 1);
 }
 
 }  // namespace

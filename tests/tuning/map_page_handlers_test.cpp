@@ -186,7 +186,6 @@ TEST_F(MapPageHandlersTest, MapDragMarksTheRectangleAndDropsEverythingElse) {
   EXPECT_TRUE(plat::IsWindow(TuningWindowNo));
   EXPECT_EQ(TuningWindowQuit, 0);
   EXPECT_EQ(plat::GetGadgetText(1223), "");
-  EXPECT_EQ(InputFieldFresh, 1);
 }
 
 TEST_F(MapPageHandlersTest, DragEndsWhenTheButtonIsFoundUpWithoutARelease) {
@@ -281,7 +280,6 @@ TEST_F(MapPageHandlersTest, EveryCanvasSelectsWhatLiesUnderThePointer) {
     SCOPED_TRACE(r.canvas);
     ShowTab(r.tab);
     plat::SetGadgetText(r.field, "12");
-    InputFieldFresh = 0;
     Point p{};
     if (r.kind == M) {
       p = MapCellCentre(*r.map, 20);
@@ -304,7 +302,6 @@ TEST_F(MapPageHandlersTest, EveryCanvasSelectsWhatLiesUnderThePointer) {
       EXPECT_EQ(r.curve->markAllMode, 0);
     }
     EXPECT_EQ(plat::GetGadgetText(r.field), "");
-    EXPECT_EQ(InputFieldFresh, 1);
   }
 }
 

@@ -181,7 +181,6 @@ struct FieldStep {
   enum Kind { Focus, Key, Return, ReturnOutOfRange } kind;
   int key;            // Key: the key typed into the field
   const char* text;   // the field's text afterwards
-  int32_t fresh;      // InputFieldFresh afterwards
   int caret = -1;     // the field's caret afterwards (a byte position; -1: not looked at)
 };
 
@@ -190,8 +189,9 @@ std::string FieldState(const std::string& text, int caret) {
   return caret < 0 ? text : text + " |" + std::to_string(caret);
 }
 
-// Runs the steps one by one inside the window's loop: the next step starts once the field shows
-// what the last one leaves (or, so that a failing test ends, after 50 waits), then Esc.
+// Runs the steps one by one inside the window's loop: the next step starts once the loop has
+// taken every event of the last one and the field shows what it leaves (or, so that a failing
+// test ends, after 50 waits), then Esc.
 struct FieldScript {
   int window = 0;
   int field = 0;
@@ -208,8 +208,8 @@ void FieldScriptStep() {
   if (s.next > 0) {
     const FieldStep& done = s.steps[s.next - 1];
     const int caret = done.caret < 0 ? -1 : plat::GetStringFieldCaret(s.field);
-    const bool handled =
-        plat::GetGadgetText(s.field) == done.text && InputFieldFresh == done.fresh && caret == done.caret;
+    const bool handled = plat::test::QueuedEventCount() == 0 && plat::GetGadgetText(s.field) == done.text &&
+                         caret == done.caret;
     if (!handled && --s.waitsLeft > 0) {
       plat::test::AtWait(0, FieldScriptStep);
       return;
@@ -263,18 +263,17 @@ TEST_F(MapWindowsTest, TwoDWindowFieldKeepsOnlyANumberAndRefusesOneOutOfRange) {
   std::fill(waterTempInjCorrCurve.markLayer.begin(), waterTempInjCorrCurve.markLayer.end(), kWhite);
   waterTempInjCorrCurve.values[0] = 5;
   plat::test::ClearAskedBoxes();
-  InputFieldFresh = 0;
   static const FieldStep kSteps[] = {
-      {FieldStep::Key, '7', "7", 0},
-      {FieldStep::Focus, 0, "", 1},
-      {FieldStep::Key, 'A', "", 1},
-      {FieldStep::Key, '1', "1", 0},
-      {FieldStep::Key, plat::KeyMinus, "1", 0},
-      {FieldStep::Key, 'B', "1", 0},
-      {FieldStep::Return, 0, "", 1},
-      {FieldStep::Key, '3', "3", 0},
-      {FieldStep::Key, '1', "31", 0},
-      {FieldStep::ReturnOutOfRange, 0, "", 1},
+      {FieldStep::Key, '7', "7"},
+      {FieldStep::Focus, 0, ""},
+      {FieldStep::Key, 'A', ""},
+      {FieldStep::Key, '1', "1"},
+      {FieldStep::Key, plat::KeyMinus, "1"},
+      {FieldStep::Key, 'B', "1"},
+      {FieldStep::Return, 0, ""},
+      {FieldStep::Key, '3', "3"},
+      {FieldStep::Key, '1', "31"},
+      {FieldStep::ReturnOutOfRange, 0, ""},
   };
   const auto texts = TypeIntoMapWindow(Map2dWindowNo, 1537, kSteps,
                                        [] { RunMap2dWindow(TuningWindowNo, waterTempInjCorrCurve); });
@@ -299,20 +298,19 @@ TEST_F(MapWindowsTest, ThreeDWindowFieldKeepsOnlyANumberAndRefusesOneOutOfRange)
   ignitionMap.values[0] = 20;
   ASSERT_EQ(FollowingCursor, 0);
   plat::test::ClearAskedBoxes();
-  InputFieldFresh = 0;
   static const FieldStep kSteps[] = {
-      {FieldStep::Key, '4', "4", 0},
-      {FieldStep::Focus, 0, "", 1},
-      {FieldStep::Key, plat::KeyMinus, "-", 0},
-      {FieldStep::Key, 'C', "-", 0},
-      {FieldStep::Key, '5', "-5", 0},
-      {FieldStep::Key, plat::KeyMinus, "-5", 0},
-      {FieldStep::Key, 'E', "-5", 0},
-      {FieldStep::Return, 0, "", 1},
-      {FieldStep::Key, plat::KeyMinus, "-", 0},
-      {FieldStep::Key, '1', "-1", 0},
-      {FieldStep::Key, '1', "-11", 0},
-      {FieldStep::ReturnOutOfRange, 0, "", 1},
+      {FieldStep::Key, '4', "4"},
+      {FieldStep::Focus, 0, ""},
+      {FieldStep::Key, plat::KeyMinus, "-"},
+      {FieldStep::Key, 'C', "-"},
+      {FieldStep::Key, '5', "-5"},
+      {FieldStep::Key, plat::KeyMinus, "-5"},
+      {FieldStep::Key, 'E', "-5"},
+      {FieldStep::Return, 0, ""},
+      {FieldStep::Key, plat::KeyMinus, "-"},
+      {FieldStep::Key, '1', "-1"},
+      {FieldStep::Key, '1', "-11"},
+      {FieldStep::ReturnOutOfRange, 0, ""},
   };
   const auto texts = TypeIntoMapWindow(Map3dWindowNo, kMap3dInputField, kSteps,
                                        [] { RunMap3dWindow(TuningWindowNo, ignitionMap); });
@@ -333,22 +331,22 @@ TEST_F(MapWindowsTest, TwoDWindowFieldDropsALetterTypedInFrontOfTheDigits) {
   waterTempInjCorrCurve.values[0] = 5;
   plat::test::ClearAskedBoxes();
   static const FieldStep kSteps[] = {
-      {FieldStep::Focus, 0, "", 1},
-      {FieldStep::Key, '1', "1", 0, 1},
-      {FieldStep::Key, '2', "12", 0, 2},
-      {FieldStep::Key, plat::KeyHome, "12", 0, 0},
-      {FieldStep::Key, 'A', "12", 0, 0},
-      {FieldStep::Key, plat::KeyMinus, "-12", 0, 1},   // a sign in front is a sign
-      {FieldStep::Key, 'X', "-12", 0, 1},
-      {FieldStep::Key, plat::KeyMinus, "-12", 0, 1},
-      {FieldStep::Key, plat::KeyEnd, "-12", 0, 3},
-      {FieldStep::Key, 'C', "-12", 0, 3},
-      {FieldStep::Return, 0, "", 1},
-      {FieldStep::Key, '1', "1", 0, 1},
-      {FieldStep::Key, '2', "12", 0, 2},
-      {FieldStep::Key, plat::KeyHome, "12", 0, 0},
-      {FieldStep::Key, 'A', "12", 0, 0},
-      {FieldStep::Return, 0, "", 1},
+      {FieldStep::Focus, 0, ""},
+      {FieldStep::Key, '1', "1", 1},
+      {FieldStep::Key, '2', "12", 2},
+      {FieldStep::Key, plat::KeyHome, "12", 0},
+      {FieldStep::Key, 'A', "12", 0},
+      {FieldStep::Key, plat::KeyMinus, "-12", 1},   // a sign in front is a sign
+      {FieldStep::Key, 'X', "-12", 1},
+      {FieldStep::Key, plat::KeyMinus, "-12", 1},
+      {FieldStep::Key, plat::KeyEnd, "-12", 3},
+      {FieldStep::Key, 'C', "-12", 3},
+      {FieldStep::Return, 0, ""},
+      {FieldStep::Key, '1', "1", 1},
+      {FieldStep::Key, '2', "12", 2},
+      {FieldStep::Key, plat::KeyHome, "12", 0},
+      {FieldStep::Key, 'A', "12", 0},
+      {FieldStep::Return, 0, ""},
   };
   const auto texts = TypeIntoMapWindow(Map2dWindowNo, 1537, kSteps,
                                        [] { RunMap2dWindow(TuningWindowNo, waterTempInjCorrCurve); });
@@ -404,8 +402,8 @@ void CloseCurveWindowThenTuningWindow() {
 
 TEST_F(MapWindowsOverLink, GOnTheWaterCurveThenALetteredTextWritesItsNumber) {
   static const FieldStep kSteps[] = {
-      {FieldStep::Focus, 0, "", 1},          {FieldStep::Key, 'A', "", 1}, {FieldStep::Key, '1', "1", 0},
-      {FieldStep::Key, plat::KeyMinus, "1", 0}, {FieldStep::Key, 'B', "1", 0}, {FieldStep::Return, 0, "", 1},
+      {FieldStep::Focus, 0, ""},           {FieldStep::Key, 'A', ""}, {FieldStep::Key, '1', "1"},
+      {FieldStep::Key, plat::KeyMinus, "1"}, {FieldStep::Key, 'B', "1"}, {FieldStep::Return, 0, ""},
   };
   gField = FieldScript{Map2dWindowNo, 1537, kSteps, 0, 0, {}, CloseCurveWindowThenTuningWindow};
   plat::test::AtWait(0, [] {

@@ -56,7 +56,6 @@ TEST_F(SensorPageTest, LeftClickMarksOneEntryRedAndReadiesTheGroupsField) {
   airSensorCal.markLayer[2] = kColourSensorRightMark;
   waterSensorCal.rowMode = 1;
   plat::SetGadgetText(798, "17");
-  InputFieldFresh = 0;
   // The low point's millivolts: right column, upper row ("VL").
   ClickAt(756, 60, 5, plat::LeftClick);
   EXPECT_EQ(FocusedMapId, 30);
@@ -66,7 +65,6 @@ TEST_F(SensorPageTest, LeftClickMarksOneEntryRedAndReadiesTheGroupsField) {
   EXPECT_EQ(waterSensorCal.rowMode, 0);
   EXPECT_EQ(plat::ActiveGadget(TuningWindowNo), 798);
   EXPECT_EQ(plat::GetGadgetText(798), "");
-  EXPECT_EQ(InputFieldFresh, 1);
 
   // A table of the lower group readies the lower field.
   ClickAt(820, 10, 30, plat::LeftClick);

@@ -151,7 +151,6 @@ class TuningKeyRunTest : public testing::TuningStateTest {
     plat::test::ClearAskedBoxes();
     MapChanged = 0;
     FollowingCursor = 0;
-    InputFieldFresh = 0;
   }
   void TearDown() override {
     plat::CloseWindow(TuningWindowNo);
@@ -171,7 +170,6 @@ TEST_F(TuningKeyRunTest, ReturnWithNothingOrAMinusChangesNothingButEmptiesTheFie
     RunKeyPlan(PlanTuningKey(kKeyReturn, 0, 1, 0));
     EXPECT_EQ(injectionMap.values[5], before) << text;
     EXPECT_EQ(plat::GetGadgetText(1223), "");
-    EXPECT_EQ(InputFieldFresh, 1);
     EXPECT_EQ(MapChanged, 1);
   }
   EXPECT_TRUE(plat::test::AskedBoxes().empty());
