@@ -72,7 +72,8 @@ void ForgetMapFileName() {
 }
 
 // A file that cannot be taken over: offer to write the calibration in memory over it,
-// else to delete it; either way, unless it was rewritten, no map file is named after.
+// else to delete it. Declined, no map file is named after; a rewrite that fails keeps the
+// name, as every failed save does.
 // The questions act on the file they name: the ECU's "mad" line may change mapFileName
 // while a question is shown (the timers run inside it), so the names are kept here.
 void HandleCorruptMapFile(bool fileExists) {
@@ -206,25 +207,37 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::s
 }
 
 bool WriteMapFile() {
+  // The file named now (copies: the names are taken over only once it is written).
+  const std::string folder = mapFileFolder;
+  const std::string name = mapFileName;
+  return WriteMapFileNamed(folder, name);
+}
+
+bool WriteMapFileNamed(const std::string& folder, const std::string& name) {
   bool written = false;
   std::string reason;
   std::string timeText;
   std::string dateText;
-  if (!IsNoMapFileName(mapFileName)) {
+  const std::string path = folder + name;
+  if (!IsNoMapFileName(name)) {
     PackSwitchWords();
     timeText = BoundText(currentTimeText, kMapDateTimeMaxChars);
     dateText = BoundText(currentDateText, kMapDateTimeMaxChars);
-    written = ReplaceFileContents(MapFilePath(), BuildMapFileBytes(timeText, dateText, carName), &reason);
+    written = ReplaceFileContents(path, BuildMapFileBytes(timeText, dateText, carName), &reason);
   }
   if (!written) {
-    if (IsNoMapFileName(mapFileName)) ReportProblem(kMapFileCreateError, "", "no file name");
-    else ReportProblem(kMapFileCreateError, MapFilePath(), reason);
+    // The MAP file the program had stays its own: its name (the launcher's field, the next
+    // logs' names, K29.ini), date and time are left as they are.
+    if (IsNoMapFileName(name)) ReportProblem(kMapFileCreateError, "", "no file name");
+    else ReportProblem(kMapFileCreateError, path, reason);
     plat::MessageBox(std::string(kMapFileErrorTitle), std::string(kMapFileCreateError),
                      plat::BoxOk);
-    ForgetMapFileName();
     return false;
   }
 
+  mapFileFolder = folder;
+  mapFileName = name;
+  UpdateMapFileStem();
   mapTime = timeText;
   mapDate = dateText;
   SendEcuText("mad", mapFileName);
@@ -234,13 +247,6 @@ bool WriteMapFile() {
   ResetAllChangeColours();
   SnapshotAllMapValues();
   return true;
-}
-
-bool WriteMapFileNamed(const std::string& folder, const std::string& name) {
-  mapFileFolder = folder;
-  mapFileName = name;
-  UpdateMapFileStem();
-  return WriteMapFile();
 }
 
 // ---- Reading ----------------------------------------------------------------------------------
@@ -300,6 +306,13 @@ MapFileChoice MapFileNameFromDialogAnswer(std::string_view answer, MapFileDialog
   choice.stem = choice.fileName.size() >= 4 ? choice.fileName.substr(0, choice.fileName.size() - 4)
                                             : std::string();
   return choice;
+}
+
+bool SaveMapFileChoice(const MapFileChoice& choice) {
+  if (!choice.chosen) return ApplyMapFileChoice(choice);
+  if (!WriteMapFileNamed(choice.folder, choice.fileName)) return false;
+  mapFileExtension = choice.extension;
+  return true;
 }
 
 bool ApplyMapFileChoice(const MapFileChoice& choice) {

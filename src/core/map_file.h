@@ -12,8 +12,8 @@
 // - Reading never creates a file, and a blank name reads nothing.
 // - Saving writes a temporary file in the same folder and renames it over the old one
 //   only when every write, the flush to the disk and the close succeeded; a read-only
-//   file is not replaced; after a failed save the old file, MapChanged, the CompareCopy
-//   and the change colours are as they were.
+//   file is not replaced; after a failed save the old file, the MAP file's name, date and
+//   time, MapChanged, the CompareCopy and the change colours are as they were.
 #pragma once
 
 #include <cstddef>
@@ -78,11 +78,14 @@ MapFileParse ParseMapFileBytes(std::string_view bytes, ParsedMapFile& out);
 // (time and date from currentTimeText / currentDateText, which become mapTime and
 // mapDate), sends "mad", "mda" and "mti" to the ECU, then clears MapChanged, whitens the
 // change colours and takes the CompareCopy. When the file cannot be written: "Error
-// create MAP File" (titled "Error MAP File"), mapFileName becomes " ", mapDate and
-// mapTime empty, and nothing else changes. Returns true when the file was written.
+// create MAP File" (titled "Error MAP File"), and nothing changes: the MAP file keeps its
+// name, date and time (the launcher shows them, the next logs are named after it, K29.ini
+// names it). Returns true when the file was written.
 bool WriteMapFile();
-// WriteMapFile into the file a question named: mapFileFolder and mapFileName become
-// `folder` and `name` first (a "mad" line may have changed them while it was shown).
+// WriteMapFile into the file a question or a save dialog named: once it is written,
+// mapFileFolder and mapFileName become `folder` and `name` (mapFileStem follows); a save
+// that fails leaves them as they are (a "mad" line may have changed them while a question
+// was shown).
 bool WriteMapFileNamed(const std::string& folder, const std::string& name);
 
 // Loads MapFilePath() into the calibration, then sets the option flags from the
@@ -116,6 +119,10 @@ MapFileChoice MapFileNameFromDialogAnswer(std::string_view answer, MapFileDialog
 // on standard error, "k29: Error: incorrect Filename: <path as chosen>: <reason>", then an
 // OK box titled "Error MAP File" saying "Error: incorrect Filename". Returns choice.chosen.
 bool ApplyMapFileChoice(const MapFileChoice& choice);
+// A save dialog's choice: a refused name is told as ApplyMapFileChoice tells it; a chosen
+// file is written (WriteMapFileNamed) and becomes the MAP file, its extension with it, only
+// when it was written. Returns true when it was.
+bool SaveMapFileChoice(const MapFileChoice& choice);
 
 // ---- Safe replacement of a file ---------------------------------------------------------------
 // Replaces the contents of `path` with `bytes` as plat::ReplaceFile does: a power cut leaves

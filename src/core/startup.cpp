@@ -153,8 +153,8 @@ void StopConnectionTimer() { plat::RemoveWindowTimer(LauncherWindowNo, kConnecti
 void SaveMapFileAs(const char* title) {
   const std::string answer = plat::SaveFileDialog(title, BaseFolder, kMapFileFilter, 0);
   if (answer.empty()) return;
-  if (!ApplyMapFileChoice(MapFileNameFromDialogAnswer(answer, MapFileDialogUse::Save))) return;
-  WriteMapFile();
+  // A save that fails keeps the MAP file named before.
+  SaveMapFileChoice(MapFileNameFromDialogAnswer(answer, MapFileDialogUse::Save));
 }
 
 bool StartUp() {

@@ -18,6 +18,8 @@ namespace {
 // The test stand-in for a full disk (see SetLogDiskSpaceForTest); negative: no limit.
 int64_t diskFreeBytes = -1;
 int diskFullError = ENOSPC;
+// The test's stand-in for a record that takes its time (see SetLogRecordWrittenHookForTest).
+void (*recordWrittenHook)() = nullptr;
 
 int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
 
@@ -27,6 +29,8 @@ void SetLogDiskSpaceForTest(int64_t freeBytes, int error) {
   diskFreeBytes = freeBytes < 0 ? -1 : freeBytes;
   diskFullError = error;
 }
+
+void SetLogRecordWrittenHookForTest(void (*onRecord)()) { recordWrittenHook = onRecord; }
 
 bool LogFile::Fail(int error) {
   writeFailed_ = true;
@@ -134,7 +138,11 @@ bool LogFile::Write(std::string_view bytes) {
   return true;
 }
 
-bool LogFile::WriteRecord(std::string_view bytes) { return Write(bytes) && HasName(); }
+bool LogFile::WriteRecord(std::string_view bytes) {
+  const bool written = Write(bytes) && HasName();
+  if (recordWrittenHook != nullptr) recordWrittenHook();
+  return written;
+}
 
 bool LogFile::HasName() {
   if (file_ == nullptr || !writable_ || !namesCounted_) return true;

@@ -106,5 +106,8 @@ extern LogFile LogFile1;
 // fits and fails with `error` (ENOSPC: "No space left on device"). Overwriting bytes a file
 // already holds still succeeds, as on a real full disk. A negative `freeBytes` ends it.
 void SetLogDiskSpaceForTest(int64_t freeBytes, int error);
+// A disk that takes its time, for tests: `onRecord` runs after each record WriteRecord wrote
+// (the test moves the program's clock there); nullptr ends it.
+void SetLogRecordWrittenHookForTest(void (*onRecord)());
 
 }  // namespace k29

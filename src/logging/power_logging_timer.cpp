@@ -74,6 +74,9 @@ void ShowSampleResult(const PowerRun& run, const PowerSampleResult& r) {
   }
 }
 
+// The samples of this tick that have been given a time so far.
+int32_t timedThisTick = 0;
+
 // One record of the values as they stand: the trigger judged on them, then the record's
 // number and time, the record, the live chart. False when the recording ended here (a record
 // that cannot be written ends it, reported once; the window shows the state after "Stop
@@ -90,8 +93,10 @@ bool RecordPowerSample() {
   Live.logRecordNumber = Live.logRecordNumber < INT32_MAX ? Live.logRecordNumber + 1 : INT32_MAX;
   const int32_t previous = logTimeMs;
   // The ECU clock by the rule of every recording; while the link is lost the time stays
-  // where the ECU clock left it.
-  logTimeMs = LogRecordingClock.Next(CurrentRecordingTimeSource(OfflineTime::Unchanged));
+  // where the ECU clock left it. The samples of one tick were read in one go.
+  RecordingTimeSource source = CurrentRecordingTimeSource(OfflineTime::Unchanged);
+  source.readWithPrevious = timedThisTick++ > 0;
+  logTimeMs = LogRecordingClock.Next(source);
   if (!RecordPowerLogRecord(previous)) {
     ShowPowerRecordingStopped();
     return false;
@@ -107,6 +112,7 @@ bool RecordPowerSample() {
 // its own time: a program held up for a moment loses none. A tick without a new sample
 // records the values as they stand (the playback passes over the repeat).
 void RecordingTick() {
+  timedThisTick = 0;
   if (ReceivePowerModeLines(RecordPowerSample) == 0) {
     // Until the new run's first sample comes, nothing of the old one is recorded or fires
     // the trigger.

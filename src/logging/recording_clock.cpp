@@ -76,11 +76,11 @@ int32_t RecordingClock::Next(const RecordingTimeSource& source) {
     if (clock == staleClockMs_) return Give(GoneOn(now), now);
     waiting_ = false;
     const int64_t step = int64_t{clock} - staleClockMs_;
-    if (GoneOn(now) <= timeMs_ && step > 0 && step <= kRecordingClockMarginMs) {
-      // Taken at the same moment of the program's clock as the value that stood at the
-      // change (samples that piled up while the program was busy, read in one go): that
-      // value was the new source's first, and this one follows it by the ECU's own step,
-      // so each keeps a time of its own.
+    if (source.readWithPrevious && step > 0 && step <= kRecordingClockMarginMs) {
+      // Read in one go with the value that stood at the change (samples that piled up while
+      // the program was busy): that value was the new source's first, and this one follows
+      // it by the ECU's own step, so each keeps a time of its own, whatever the program's
+      // clock did while the first was recorded.
       offsetMs_ = timeMs_ + step - (int64_t{clock} - source.ecuStartMs);
       highClockMs_ = clock;
       highAtMs_ = now;

@@ -17,11 +17,12 @@
 // clock (modulo 2^32), until the source's first value after the change; the ECU clock value
 // that stood at the change (the 0 "Reset Timer" leaves, say) is no such value. From that
 // value on the time follows the source's steps again, shifted by one offset taken there.
-// Values read in one go at one moment of the program's clock (a power recording's samples
-// that piled up while the program was busy) cannot go on by that clock: where the value that
-// stood at the change is followed at that same moment by a later one within the margin, the
-// value at the change was the source's first, and the later one follows it by its step. A
-// held time without the ECU stays held. The times of a recording therefore never fall.
+// Values read in one go (a power recording's samples that piled up while the program was
+// busy, handed over in one tick) came at one moment, however long the program takes to record
+// each, so they cannot go on by its clock: where the value that stood at the change is
+// followed in the same go by a later one within the margin, the value at the change was the
+// source's first, and the later one follows it by its step. A held time without the ECU stays
+// held. The times of a recording therefore never fall.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,9 @@ struct RecordingTimeSource {
   OfflineTime offline = OfflineTime::Unchanged;
   int32_t counterTimeMs = 0;   // FromCounter: the window's time from its record counter
   int32_t currentTimeMs = 0;   // logTimeMs as it stands
+  // The ECU clock was read in one go with the value of the tick before (the second and later
+  // samples the power receiver hands over in one tick).
+  bool readWithPrevious = false;
 };
 
 class RecordingClock {

@@ -1,5 +1,6 @@
 // Message boxes and file dialogs. Both run a nested toolkit loop in which the window
 // timers keep ticking; tests script their answers.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -248,5 +249,22 @@ std::string SaveFileDialog(const std::string& title, const std::string& startPat
                            const std::string& filter, int filterIndex) {
   return RunFileDialog(true, title, startPath, filter, filterIndex);
 }
+
+namespace test {
+
+bool PressBoxButton(int answer) {
+  const auto& open = S().openDialogs;
+  for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    auto* box = qobject_cast<QMessageBox*>(it->data());
+    if (box == nullptr || !box->isVisible()) continue;
+    QAbstractButton* button = box->button(static_cast<QMessageBox::StandardButton>(StandardButtonOf(answer)));
+    if (button == nullptr) return false;
+    button->click();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace test
 
 }  // namespace plat

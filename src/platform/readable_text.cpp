@@ -46,7 +46,10 @@ std::size_t CharLength(std::string_view text, std::size_t at) {
   return length;
 }
 
-std::string ReadableText(std::string_view text) {
+namespace {
+
+// The escapes of ReadableText; a backslash is doubled only with `doubleBackslashes`.
+std::string Escaped(std::string_view text, bool doubleBackslashes) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
@@ -57,7 +60,7 @@ std::string ReadableText(std::string_view text) {
         case '\t': out += "\\t"; break;
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
+        case '\\': out += doubleBackslashes ? "\\\\" : "\\"; break;
         default:
           // A control character, or a byte outside every valid sequence (0x80 and up).
           if (lead < 0x20 || lead >= 0x7F) AppendByteEscape(out, lead);
@@ -75,11 +78,20 @@ std::string ReadableText(std::string_view text) {
   return out;
 }
 
-void WriteErrorLine(std::string_view line) {
-  std::string out = ReadableText(line);
+void WriteLine(std::string out) {
   out += '\n';
   std::fwrite(out.data(), 1, out.size(), stderr);
   std::fflush(stderr);
 }
+
+}  // namespace
+
+std::string ReadableText(std::string_view text) { return Escaped(text, true); }
+
+std::string TypedCommandText(std::string_view command) { return Escaped(command, false); }
+
+void WriteErrorLine(std::string_view line) { WriteLine(ReadableText(line)); }
+
+void WriteReadableErrorLine(std::string_view line) { WriteLine(TypedCommandText(line)); }
 
 }  // namespace plat

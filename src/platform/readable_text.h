@@ -28,8 +28,18 @@ std::size_t CharLength(std::string_view text, std::size_t at);
 // The result holds no control character at all, and the text can be read back from it.
 std::string ReadableText(std::string_view text);
 
+// `command`, a shell command a line advises, as a part of a line of readable text that shows
+// it as it is to be typed: every character is kept as it is, a backslash too (ReadableText
+// would double it, and the shell would take both), except what no terminal may be given,
+// which is shown as ReadableText shows it (such a command cannot be typed as it stands).
+std::string TypedCommandText(std::string_view command);
+
 // Writes ReadableText(line) and a line end to standard error at once. Every line the
-// program writes there goes through this.
+// program writes there goes through this or WriteReadableErrorLine.
 void WriteErrorLine(std::string_view line);
+// Writes `line`, made of parts made readable already (ReadableText, TypedCommandText), and a
+// line end to standard error at once: its backslashes are left as they are, and a control
+// character or stray byte it may still hold is escaped as ReadableText escapes it.
+void WriteReadableErrorLine(std::string_view line);
 
 }  // namespace plat

@@ -82,6 +82,10 @@ void ClearAskedBoxes();
 // Runs `step` every 10 ms from inside the next message box or file dialog that is really
 // shown, until it returns true.
 void WhileNextDialogOpen(bool (*step)());
+// The user clicks the button that gives `answer` in the innermost message box that is really
+// shown (from inside it, e.g. a WhileNextDialogOpen step). False when no box is shown or it
+// has no such button.
+bool PressBoxButton(int answer);
 
 // ---- The X server's view of the program (empty or false on any other display) ---------
 struct StackedWindow {

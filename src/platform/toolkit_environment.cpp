@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include "platform/readable_text.h"
+
 namespace plat {
 
 namespace {
@@ -246,22 +248,23 @@ std::string UnusableDisplayLine(const DisplayEnvironment& env, const std::vector
   if (problems.empty()) return "";  // no platform named: the toolkit's own default
 
   std::string line = "k29: no display can be opened to show the windows on (";
-  for (std::size_t k = 0; k < problems.size(); ++k) line += (k > 0 ? "; " : "") + problems[k];
+  for (std::size_t k = 0; k < problems.size(); ++k) line += (k > 0 ? "; " : "") + ReadableText(problems[k]);
   line += "); ";
   if (!triesX) {
     line += "start a Wayland compositor, or run it under xvfb-run -a with QT_QPA_PLATFORM=xcb";
   } else if (xCookie) {
     // Without -f, xauth reads the file of XAUTHORITY or ~/.Xauthority, which need not be
-    // the one the connection took (an empty XAUTHORITY names none): name it.
+    // the one the connection took (an empty XAUTHORITY names none): name it. The command
+    // shows as it is typed, its shell quoting untouched.
     const std::optional<std::string> file = CookieFile(env);
     const std::string list = " list " + ShellWord(xName);
     line += "run it as the user whose X session that is, or set XAUTHORITY to a file that holds that server's "
             "cookie (";
     if (file && !file->empty()) {
-      line += "xauth -f " + ShellWord(*file) + list + " shows the one in the file it took; put another file "
-              "after -f to look in that one)";
+      line += TypedCommandText("xauth -f " + ShellWord(*file) + list) +
+              " shows the one in the file it took; put another file after -f to look in that one)";
     } else {
-      line += "xauth -f FILE" + list + " shows the one in FILE)";
+      line += TypedCommandText("xauth -f FILE" + list) + " shows the one in FILE)";
     }
   } else if (xRefused) {
     line += "that X server turned the connection away for the reason it gives: mend that there, or start "
@@ -269,7 +272,8 @@ std::string UnusableDisplayLine(const DisplayEnvironment& env, const std::vector
   } else if (xName.empty()) {
     line += "start an X server and set DISPLAY to it (e.g. DISPLAY=:0), or run it under xvfb-run -a";
   } else {
-    line += "start an X server on " + xName + " or set DISPLAY to a running one, or run it under xvfb-run -a";
+    line += "start an X server on " + ReadableText(xName) +
+            " or set DISPLAY to a running one, or run it under xvfb-run -a";
   }
   return line;
 }

@@ -57,8 +57,10 @@ struct DisplayProbes {
 };
 
 // Empty when the toolkit will be able to open one of the displays it tries, or tries a
-// platform that needs none; otherwise one line (without its newline) that names each
-// display it would try, why it cannot be used, and what to do. The toolkit tries, in
+// platform that needs none; otherwise one line (without its newline, readable as
+// WriteReadableErrorLine writes it: what it quotes from outside as ReadableText gives it, a
+// command it advises as TypedCommandText gives it) that names each display it would try,
+// why it cannot be used, and what to do. The toolkit tries, in
 // order, the platforms of "-platform NAME" or QT_QPA_PLATFORM (as MissingDisplayLine reads
 // them), or else Wayland (when WAYLAND_DISPLAY is set, even empty, or XDG_SESSION_TYPE is
 // "wayland") and then X. X uses the "-display NAME" argument, else DISPLAY; Wayland needs
@@ -68,7 +70,8 @@ struct DisplayProbes {
 // that refuses the connection is named with its reason. When the reason is the cookie, the
 // line names the file the cookie was taken from (XAUTHORITY, else ~/.Xauthority by HOME) and
 // the advice is about that cookie, with the xauth command that shows what a file holds for
-// that display as it can be typed; another reason gets the advice to use another server.
+// that display as it can be typed (file and display quoted for a shell where they hold what a
+// shell reads apart); another reason gets the advice to use another server.
 std::string UnusableDisplayLine(const DisplayEnvironment& env, const std::vector<std::string>& args,
                                 const DisplayProbes& probes);
 

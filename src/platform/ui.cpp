@@ -253,10 +253,13 @@ void InitToolkit(int& argc, char** argv) {
   std::vector<std::string> args;
   for (int k = 1; argv && k < argc; ++k) args.emplace_back(argv[k] ? argv[k] : "");
   const DisplayEnvironment env = CurrentDisplayEnvironment();
-  std::string problem = MissingDisplayLine(env, args);
-  if (problem.empty()) problem = UnusableDisplayLine(env, args, SystemDisplayProbes(args));
-  if (!problem.empty()) {
-    WriteErrorLine(problem);
+  if (const std::string missing = MissingDisplayLine(env, args); !missing.empty()) {
+    WriteErrorLine(missing);
+    std::exit(1);
+  }
+  // Made readable already, with the command it advises as it is typed.
+  if (const std::string unusable = UnusableDisplayLine(env, args, SystemDisplayProbes(args)); !unusable.empty()) {
+    WriteReadableErrorLine(unusable);
     std::exit(1);
   }
   GiveToolkitRuntimeFolder();

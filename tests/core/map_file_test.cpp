@@ -579,16 +579,17 @@ TEST_F(MapFileTest, FailedSaveKeepsTheOldFileAndTheState) {
     EXPECT_EQ(MapChanged, 1);
     EXPECT_EQ(injectionMap.compareCopy[0], 100);
     EXPECT_EQ(injectionMap.changeColour[0], kColourChanged);
-    EXPECT_EQ(mapFileName, " ");
-    EXPECT_EQ(mapTime, "");
-    EXPECT_EQ(mapDate, "");
+    // The MAP file keeps its name, date and time: a failed save changes nothing.
+    EXPECT_EQ(mapFileName, c.name);
+    EXPECT_EQ(mapFileFolder, BaseFolder + c.folder);
+    EXPECT_EQ(mapTime, "old time");
+    EXPECT_EQ(mapDate, "old date");
     EXPECT_FALSE(fs::is_regular_file(dir / ".~dir.map.tmp"));
   }
 }
 
 // A MAP file the user made read-only is not replaced by a save: it keeps its bytes and its
-// mode, the save says so as any failed save does, and the name is forgotten so the next
-// save asks for one.
+// mode, the save says so as any failed save does, and the file keeps its name and time.
 TEST_F(MapFileTest, AReadOnlyMapFileIsKeptAndTheSaveSaysSo) {
   for (const unsigned mode : {0444u, 0400u, 0555u, 0044u}) {
     SCOPED_TRACE(mode);
@@ -610,8 +611,8 @@ TEST_F(MapFileTest, AReadOnlyMapFileIsKeptAndTheSaveSaysSo) {
     EXPECT_EQ(plat::test::AskedBoxes()[0].text, "Error create MAP File");
     EXPECT_EQ(ReadBytes(File()), oldBytes);
     EXPECT_EQ(test::FileMode(File()), mode);
-    EXPECT_EQ(mapFileName, " ");
-    EXPECT_EQ(mapTime, "");
+    EXPECT_EQ(mapFileName, "test.map");
+    EXPECT_EQ(mapTime, "old time");
     EXPECT_EQ(MapChanged, 1);
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
@@ -673,6 +674,13 @@ TEST_F(MapFileTest, FilesOnAReadOnlyFileSystemAreRefusedForThatReason) {
   ASSERT_TRUE(stick.MakeReadOnly(&why)) << why;
   EXPECT_EQ(SaveTheThreeFiles(folder), RefusedBecause(folder, "Read-only file system"));
   EXPECT_EQ(ReadBytes(folder + "test.map"), mapBytes);
+  // The refused save keeps the MAP file's name and time.
+  mapTime = "the time it was saved";
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(WriteMapFile());
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(mapFileName, "test.map");
+  EXPECT_EQ(mapTime, "the time it was saved");
   plat::test::ClearAskedBoxes();
 }
 
@@ -773,12 +781,11 @@ TEST_F(MapFileTest, AMapFileThroughALinkIsWrittenWhereItLeads) {
   EXPECT_EQ(ReadBytes(copy), saved);
   ASSERT_EQ(plat::test::AskedBoxes().size(), 1u);
   EXPECT_EQ(plat::test::AskedBoxes()[0].text, "Error create MAP File");
-  EXPECT_EQ(mapFileName, " ");
+  EXPECT_EQ(mapFileName, "test.map");
 
   plat::test::FailFileStep("", 0);
   plat::test::ClearAskedBoxes();
   fs::remove(target);
-  SetMapFileName("test.map");
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(WriteMapFile());
   err = ::testing::internal::GetCapturedStderr();

@@ -73,6 +73,10 @@ std::string SecondLine(const Sample& s) {
 
 using test::Le32;
 
+// How far the program's clock moves while a record is written.
+int32_t MsPerRecord = 0;
+void RecordTakesItsTime() { plat::test::AdvanceFakeClock(MsPerRecord); }
+
 class PowerLogTest : public testing::ProgramTest {
  protected:
   void SetUp() override {
@@ -101,6 +105,7 @@ class PowerLogTest : public testing::ProgramTest {
     revLimitRpm = 7000;
   }
   void TearDown() override {
+    SetLogRecordWrittenHookForTest(nullptr);
     LogFile1.Close();
     UseEcuPortInput();
     ResetEcuReceiver();
@@ -372,7 +377,13 @@ TEST_F(PowerLogTest, RecordTimesNeverFall) {
     std::vector<PowerTick> ticks;
     std::vector<int32_t> recordTimes;
     std::vector<int32_t> sampleTimes;
+    int32_t msPerRecord = 0;  // the program's clock moves this far while a record is written
   };
+  // A lost link that comes back with two samples read in one tick.
+  const std::vector<PowerTick> backTwoAtOnce = {
+      {15, S(800)}, {30, "", true}, {45, ""}, {60, S(6900) + S(6925)}, {75, S(6950)}};
+  const std::vector<int32_t> backTimes = {800, 800, 800, 845, 870, 895};
+  const std::vector<int32_t> backSamples = {0, 45, 70, 95};
   const Case cases[] = {
       // Samples 25 ms apart arrive 5 ms after their stamp; a tick without one repeats it.
       {"a normal run",
@@ -405,14 +416,25 @@ TEST_F(PowerLogTest, RecordTimesNeverFall) {
       // The same with the first two samples back read in one tick: the first goes on by the
       // program's clock (845), the second by the ECU's step from it (870), not at 845 again,
       // where the playback would pass over it as a repeat.
-      {"a lost link that comes back with two samples at once",
-       {{15, S(800)}, {30, "", true}, {45, ""}, {60, S(6900) + S(6925)}, {75, S(6950)}},
-       {800, 800, 800, 845, 870, 895},
-       {0, 45, 70, 95}},
+      {"a lost link that comes back with two samples at once", backTwoAtOnce, backTimes, backSamples},
+      // The same while each record takes its time to write: the program's clock moves on
+      // between the two samples of the tick, but they were read in one go, and the second
+      // still follows the first by the ECU's step.
+      {"two samples at once, 1 ms a record", backTwoAtOnce, backTimes, backSamples, 1},
+      {"two samples at once, 2 ms a record", backTwoAtOnce, backTimes, backSamples, 2},
+      {"two samples at once, 10 ms a record", backTwoAtOnce, backTimes, backSamples, 10},
+      // Two samples of a run that goes on, read in one tick, follow the ECU's clock as ever.
+      {"a normal run with two samples in one tick, 10 ms a record",
+       {{15, ""}, {30, S(25)}, {45, ""}, {60, S(50) + S(75)}, {75, S(100)}},
+       {0, 25, 25, 50, 75, 100},
+       {0, 25, 50, 75, 100},
+       10},
   };
   PowerLogTriggerOn = 0;
+  SetLogRecordWrittenHookForTest(RecordTakesItsTime);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    MsPerRecord = c.msPerRecord;
     EcuConnected = 1;
     LinkSilenceMs = 0;
     Live.ecuTimeMs = 0;   // as "Reset Timer" leaves it

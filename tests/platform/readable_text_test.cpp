@@ -114,6 +114,33 @@ TEST(ReadableText, TheLineWrittenToStandardError) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "k29: a\\x00b\\x1b[2J\\n\n\n");
 }
 
+// A command a line advises shows every character it is typed with, its backslashes and quotes
+// too; what no terminal may be given is escaped as in any text, whatever bytes it holds. The
+// line that carries it is written without a second pass over its backslashes.
+TEST(ReadableText, ACommandShowsWhatItIsTypedWith) {
+  const struct {
+    std::string command;
+    std::string shown;
+  } cases[] = {
+      {"xauth -f '/home/o'\\''neil/a\\b' list ':9 $X'", "xauth -f '/home/o'\\''neil/a\\b' list ':9 $X'"},
+      {"cat 'M\xc3\xbcller-\xc3\x84.map'", "cat 'M\xc3\xbcller-\xc3\x84.map'"},
+      {"ls 'a\tb\x1b[2J\x7f'", "ls 'a\\tb\\x1b[2J\\x7f'"},
+      {"ls '\xc2\x85 \xff'", "ls '\\xc2\\x85 \\xff'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::TypedCommandText(c.command), c.shown);
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      const std::string text{static_cast<char>(a), static_cast<char>(b)};
+      EXPECT_TRUE(ReadableUtf8(plat::TypedCommandText(text))) << testing::PrintToString(text);
+      if (HasFailure()) return;
+    }
+  }
+  testing::internal::CaptureStderr();
+  plat::WriteReadableErrorLine("k29: " + plat::ReadableText("a\\b") + " (" + plat::TypedCommandText("ls 'a\\b'") +
+                               ")\x1b");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "k29: a\\\\b (ls 'a\\b')\\x1b\n");
+}
+
 // The toolkit's own messages go out by the same rule: a file name it quotes, holding an escape
 // sequence and a line break, stays on its one line and moves no cursor; its notice that the
 // headless plugin cannot raise windows is left out.

@@ -355,6 +355,15 @@ std::vector<UnusableCase> UnusableCases() {
        {{}, false, {}, {}, {"host:9 $X"}}, {"x host:9 $X"},
        start + "DISPLAY=host:9 $X: refused: its reason; XAUTHORITY=/home/o'neil/x auth); " +
            xauthIn("'/home/o'\\''neil/x auth'", "'host:9 $X'")},
+      // The command keeps its backslash, which the rest of the line shows doubled; a control
+      // character is escaped in both (no shell reads it back from a terminal anyway).
+      {"a file with a backslash", with(x99, [](auto& e) { e.xAuthority = "/home/a\\b"; }), {}, refusing99,
+       {"x :99"},
+       start + "DISPLAY=:99: refused: its reason; XAUTHORITY=/home/a\\\\b); " + xauthIn("'/home/a\\b'", ":99")},
+      {"a file with a tab and an escape sequence", with(x99, [](auto& e) { e.xAuthority = "/tmp/a\tb\x1b[2J"; }),
+       {}, refusing99, {"x :99"},
+       start + "DISPLAY=:99: refused: its reason; XAUTHORITY=/tmp/a\\tb\\x1b[2J); " +
+           xauthIn("'/tmp/a\\tb\\x1b[2J'", ":99")},
       {"no compositor, then an X server that refuses", home(both, "/home/tuner"), {}, refusing99WithCompositor,
        {"plug-in", "socket /run/user/5/wayland-9", "x :99"},
        start + "WAYLAND_DISPLAY=wayland-9: no compositor at /run/user/5/wayland-9; DISPLAY=:99: refused: its "
@@ -367,6 +376,10 @@ std::vector<UnusableCase> UnusableCases() {
                "or run it under xvfb-run -a"},
       {"an X server answers", x99, {}, {{":99"}}, {"x :99"}, ""},
       {"no X server answers", x99, {}, {}, {"x :99"}, start + "DISPLAY=:99: no server); " + startX99},
+      {"a display with an escape sequence", with(x99, [](auto& e) { e.display = "\x1b[2J:5"; }), {}, {},
+       {"x \x1b[2J:5"},
+       start + "DISPLAY=\\x1b[2J:5: no server); start an X server on \\x1b[2J:5 or set DISPLAY to a running one, "
+               "or run it under xvfb-run -a"},
       {"-display names the one to open", x99, {"-display", ":5"}, {{":99"}}, {"x :5"},
        start + "-display :5: no server); start an X server on :5 or set DISPLAY to a running one, or run it "
                "under xvfb-run -a"},
@@ -593,11 +606,20 @@ TEST_F(DisplayCheckOnARefusingXServer, TheProgramSaysSoInOneLineAndFails) {
   const std::string start =
       "k29: no display can be opened to show the windows on (DISPLAY=" + server.display() +
       ": the X server there refused the connection: ";
-  const auto advice = [this](const fs::path& file) {
+  // The advice, with the file as the command names it.
+  const auto advice = [this](const std::string& file) {
     return "); run it as the user whose X session that is, or set XAUTHORITY to a file that holds that server's "
-           "cookie (xauth -f " + file.string() + " list " + server.display() +
+           "cookie (xauth -f " + file + " list " + server.display() +
            " shows the one in the file it took; put another file after -f to look in that one)\n";
   };
+  // Another server's cookie under a name a shell reads apart.
+  const auto otherCookieAs = [this](const std::string& name) {
+    fs::copy_file(dir / "other.cookie", dir / name);
+    return (dir / name).string();
+  };
+  const std::string d = dir.string();
+  const std::string otherSays = "MIT-MAGIC-COOKIE-1  65666768696a6b6c6d6e6f7071727374";
+  const std::string invalid = start + "Invalid MIT-MAGIC-COOKIE-1 key; XAUTHORITY=";
   const struct {
     const char* what;
     std::optional<std::string> xAuthority;
@@ -607,12 +629,22 @@ TEST_F(DisplayCheckOnARefusingXServer, TheProgramSaysSoInOneLineAndFails) {
       // A root shell on a desktop: no XAUTHORITY, and no cookie in the home folder.
       {"XAUTHORITY not set", std::nullopt,
        start + "Authorization required, but no authorization protocol specified; XAUTHORITY is not set, so it "
-               "was looked for in " + (dir / ".Xauthority").string() + advice(dir / ".Xauthority"),
+               "was looked for in " + (dir / ".Xauthority").string() + advice((dir / ".Xauthority").string()),
        (dir / ".Xauthority").string() + " does not exist"},
       {"another server's cookie", (dir / "other.cookie").string(),
-       start + "Invalid MIT-MAGIC-COOKIE-1 key; XAUTHORITY=" + (dir / "other.cookie").string() +
-           advice(dir / "other.cookie"),
-       "MIT-MAGIC-COOKIE-1  65666768696a6b6c6d6e6f7071727374"},
+       invalid + (dir / "other.cookie").string() + advice((dir / "other.cookie").string()), otherSays},
+      // Names a shell reads apart: the command single-quotes them ('\'' for a quote) and keeps
+      // a backslash as it is, while the rest of the line shows it doubled as readable text.
+      {"a file with a quote", otherCookieAs("o'neil"),
+       invalid + d + "/o'neil" + advice("'" + d + "/o'\\''neil'"), otherSays},
+      {"a file with a backslash", otherCookieAs("back\\slash"),
+       invalid + d + "/back\\\\slash" + advice("'" + d + "/back\\slash'"), otherSays},
+      {"a file with both", otherCookieAs("o'back\\slash"),
+       invalid + d + "/o'back\\\\slash" + advice("'" + d + "/o'\\''back\\slash'"), otherSays},
+      {"a file with a blank", otherCookieAs("x auth"), invalid + d + "/x auth" + advice("'" + d + "/x auth'"),
+       otherSays},
+      {"a file with a dollar", otherCookieAs("$HOME"), invalid + d + "/$HOME" + advice("'" + d + "/$HOME'"),
+       otherSays},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

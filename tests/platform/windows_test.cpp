@@ -42,6 +42,11 @@ int g_ticksInsideNested = 0;
 bool g_openNestedOnce = false;
 bool g_insideNested = false;
 
+// How long a nested loop or box waits for the ticks it wants before it gives up: far more
+// than five 30-ms ticks take even on a machine loaded to many times its cores.
+constexpr int kTicksDeadlineMs = 10000;
+constexpr int kTicksWanted = 5;
+
 void NestedLoopTick() {
   ++g_ticks;
   ++g_depth;
@@ -49,11 +54,14 @@ void NestedLoopTick() {
   if (g_insideNested) ++g_ticksInsideNested;
   if (g_openNestedOnce) {
     g_openNestedOnce = false;
-    // A callback that opens a window loop of its own, as the load progress window does.
+    // A callback that opens a window loop of its own, as the load progress window does; it
+    // runs until the ticks came or the deadline passed (a timer of its own window wakes the
+    // wait then, should no tick come at all).
     plat::OpenWindow(5, 0, 0, 100, 100, "nested");
+    plat::AddWindowTimer(5, 1, kTicksDeadlineMs, [] {});
     g_insideNested = true;
-    const int64_t end = plat::MonotonicMs() + 600;
-    while (plat::MonotonicMs() < end) plat::WaitEvent();
+    const int64_t end = plat::MonotonicMs() + kTicksDeadlineMs;
+    while (g_ticksInsideNested < kTicksWanted && plat::MonotonicMs() < end) plat::WaitEvent();
     g_insideNested = false;
     plat::CloseWindow(5);
   }
@@ -65,8 +73,14 @@ TEST_F(LayerTest, TimerKeepsTickingInsideNestedLoopItOpened) {
   g_openNestedOnce = true;
   plat::OpenWindow(1, 0, 0, 200, 100, "launcher");
   plat::AddWindowTimer(1, 3, 30, NestedLoopTick);
-  ASSERT_TRUE(WaitUntil([] { return g_ticksInsideNested >= 5 && !g_insideNested; }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return !g_openNestedOnce && !g_insideNested; }, 2 * kTicksDeadlineMs));
+  EXPECT_GE(g_ticksInsideNested, kTicksWanted);
   EXPECT_EQ(g_maxDepth, 2);
+}
+
+// The box's step: once the ticks came, the user answers Yes.
+bool AnswerOnceTheTicksCame() {
+  return g_ticksInsideNested >= kTicksWanted && plat::test::PressBoxButton(plat::AnswerYes);
 }
 
 void BoxTick() {
@@ -74,10 +88,11 @@ void BoxTick() {
   if (g_openNestedOnce) {
     g_openNestedOnce = false;
     g_insideNested = true;
-    // A real box, answered after 500 ms.
-    plat::test::ScriptMessageBox(plat::AnswerYes, 500);
+    // A real box, answered Yes once the ticks came; Cancel when the deadline passes first.
+    plat::test::WhileNextDialogOpen(AnswerOnceTheTicksCame);
+    plat::test::ScriptMessageBox(plat::AnswerCancel, kTicksDeadlineMs);
     const int answer = plat::MessageBox("t", "question", plat::BoxYesNoCancel);
-    EXPECT_EQ(answer, plat::AnswerYes);
+    EXPECT_EQ(answer, plat::AnswerYes) << "the deadline passed with " << g_ticksInsideNested << " ticks";
     g_insideNested = false;
   } else if (g_insideNested) {
     ++g_ticksInsideNested;
@@ -90,9 +105,9 @@ TEST_F(LayerTest, TimerKeepsTickingInsideRealMessageBox) {
   g_openNestedOnce = true;
   plat::OpenWindow(1, 0, 0, 200, 100, "launcher");
   plat::AddWindowTimer(1, 3, 30, BoxTick);
-  ASSERT_TRUE(WaitUntil([] { return !g_openNestedOnce && !g_insideNested; }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return !g_openNestedOnce && !g_insideNested; }, 2 * kTicksDeadlineMs));
   plat::test::EnableHeadlessDialogs(true);
-  EXPECT_GE(g_ticksInsideNested, 5);
+  EXPECT_GE(g_ticksInsideNested, kTicksWanted);
   ASSERT_EQ(plat::test::AskedBoxes().size(), 1u);
   EXPECT_EQ(plat::test::AskedBoxes()[0].text, "question");
 }

@@ -5,20 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/calibration.h"
+#include "core/launcher_window.h"
 #include "core/map_catalogue.h"
+#include "core/map_file.h"
 #include "core/printing.h"
 #include "core/program_state.h"
+#include "core/settings_file.h"
 #include "core/startup.h"
 #include "core/window_loop.h"
 #include "ecu-sim/ecu_sim.h"
+#include "ecu_link/connection_supervisor.h"
 #include "ecu_link/link_state.h"
 #include "live/gauge_catalogue.h"
+#include "logging/power_log.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "support/program_fixture.h"
@@ -106,6 +112,93 @@ TEST_F(TuningMenuTest, SaveSaveAsAndLoadKeepTheNamesTheUserChose) {
   EXPECT_NE(ignitionMap.changeColour[7], kColourWhite);
   EXPECT_EQ(SetupReloadRequest, 1);
   EXPECT_EQ(MapChanged, 0);
+}
+
+// A save that fails (a MAP file on a read-only file system, given through the layer's hook)
+// keeps the MAP file the program had, whichever way it started: the launcher's field still
+// shows its name, date and time, the next power log is named after it, K29.ini still names
+// it, and the failure is told as ever. Last, the question at exit: K29.ini is written with
+// the name.
+TEST_F(TuningMenuTest, AFailedSaveKeepsTheMapFileItHad) {
+  mapFileFolder = Base();
+  SetMapFileName("car.map");
+  currentDateText = "01.02.2025";
+  currentTimeText = "10:20:30";
+  ASSERT_TRUE(WriteMapFile());
+  RefreshLauncherTexts();
+  const std::string field = plat::GetGadgetText(20);
+  ASSERT_EQ(field, "  car.map   01.02.2025   10:20:30");
+  const std::string settings = BuildSettingsText();
+  ASSERT_NE(settings.find("\r\nMAP_File = car.map\r\n"), std::string::npos);
+  const std::string date = mapDate, time = mapTime;
+  currentDateText = "03.04.2025";
+  currentTimeText = "11:00:00";
+
+  struct FailedSave {
+    const char* what;
+    const char* file;  // the file the save writes, which the system refuses
+    void (*save)();
+  };
+  const FailedSave saves[] = {
+      {"Save to Disk in the tuning window (F2)", "car.map", [] { RunMenu(kMenuSaveToFile); }},
+      {"Save to Disk in the launcher (F2)", "car.map", [] { RunLauncherAction(plat::MenuEvent, 2524); }},
+      {"Save as in the tuning window", "new.map",
+       [] {
+         plat::test::ScriptFileDialog(BaseFolder + "new");
+         RunMenu(kMenuSaveAsToFile);
+       }},
+      {"Save to Disk as in the launcher", "new.map",
+       [] {
+         plat::test::ScriptFileDialog(BaseFolder + "new");
+         RunLauncherAction(plat::GadgetEvent, 9);
+       }},
+      // No ECU answers and the file K29.ini names is gone: Yes to a new one.
+      {"the no-ECU fallback's new MAP file", "car.map",
+       [] {
+         std::filesystem::remove(BaseFolder + "car.map");
+         defaultMapFileName = "car.map";
+         MapChanged = 0;
+         plat::test::ScriptMessageBox(plat::AnswerYes);
+         NoEcuFallback();
+       }},
+  };
+  const auto refuse = [this](const std::string& file) {
+    plat::test::FailFileStep("access " + Base() + file, EROFS);
+    plat::test::FailFileStep("write " + Base() + ".~" + file + ".tmp", EROFS);
+  };
+  for (const FailedSave& f : saves) {
+    SCOPED_TRACE(f.what);
+    mapFileFolder = Base();
+    SetMapFileName("car.map");
+    mapDate = date;
+    mapTime = time;
+    MapChanged = 1;
+    refuse(f.file);
+    plat::test::ClearAskedBoxes();
+    f.save();
+    plat::test::FailFileStep("", 0);
+    ASSERT_FALSE(plat::test::AskedBoxes().empty());
+    EXPECT_EQ(plat::test::AskedBoxes().back().text, "Error create MAP File");
+    EXPECT_EQ(mapFileName, "car.map");
+    EXPECT_EQ(mapFileFolder, Base());
+    EXPECT_EQ(FirstFreePowerLogName(Base(), mapFileStem), "car_1.plg");
+    RefreshLauncherTexts();
+    EXPECT_EQ(plat::GetGadgetText(20), field);
+    EXPECT_EQ(BuildSettingsText(), settings);
+    EXPECT_FALSE(Exists(Base() + "new.map"));
+  }
+
+  // "Save changed MAP File to Disk ?" and "Overwrite MAP File ?" at exit, Yes to both.
+  MapChanged = 1;
+  plat::test::ScriptMessageBox(plat::AnswerYes);
+  plat::test::ScriptMessageBox(plat::AnswerYes);
+  refuse("car.map");
+  plat::test::ClearAskedBoxes();
+  ShutDown();
+  plat::test::FailFileStep("", 0);
+  ASSERT_EQ(plat::test::AskedBoxes().size(), 3u);
+  EXPECT_EQ(plat::test::AskedBoxes()[2].text, "Error create MAP File");
+  EXPECT_NE(ReadFile(Base() + "K29.ini").find("\r\nMAP_File = car.map\r\n"), std::string::npos);
 }
 
 TEST_F(TuningMenuTest, LoadingAForeignFileNeverMakesItTheTargetOfANewMapFile) {
