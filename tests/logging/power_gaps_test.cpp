@@ -120,7 +120,9 @@ TEST_F(PowerGapsTest, PeaksAndMarksHoldAcrossGapsAnywhereInTheRun) {
           EXPECT_LT(run.marks[k].timeMs, (h.first + h.count) * kStep) << kAccelerationMarkSpeeds[k];
         }
       }
-      if (run.marks[k].passed == 1) EXPECT_GT(run.marks[k].timeMs, run.start.timeMs) << kAccelerationMarkSpeeds[k];
+      if (run.marks[k].passed == 1) {
+        EXPECT_GT(run.marks[k].timeMs, run.start.timeMs) << kAccelerationMarkSpeeds[k];
+      }
       if (covered) continue;
       EXPECT_EQ(run.marks[k].passed, 1) << kAccelerationMarkSpeeds[k];
       EXPECT_NEAR(run.marks[k].timeMs - run.start.timeMs, w.marks[k].timeMs - w.start.timeMs, kStep)
