@@ -34,7 +34,7 @@ constexpr NumericFieldRule FractionField(int32_t bound) { return {false, true, b
 struct FilteredNumericText {
   std::string text;
   std::size_t caret = 0;   // byte position in `text`
-  bool changed = false;    // characters were dropped
+  bool changed = false;    // the text differs from the one given (characters dropped or made a point)
 };
 
 // Filters `text` (UTF-8) by `rule`. `caret` is the caret's byte position in `text` (a

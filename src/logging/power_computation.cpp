@@ -169,10 +169,10 @@ void PowerRunReset(PowerRun& run) {
 namespace {
 
 // Computes the segment's next sample (index run.segmentCount, which it counts up) from
-// `live` at time t; stores it in the sample buffers at `store` unless that is negative (a
-// bridged sample).
+// `live` at time t, into the computation's history; leaves the smoothed power and torque in
+// `live`.
 void ComputeSegmentSample(PowerRun& run, LiveValues& live, int32_t t, const PowerCarData& car,
-                          int32_t store, PowerSampleResult& result) {
+                          PowerSampleResult& result) {
   using H = PowerHistoryRow;
   const int32_t i = run.segmentCount;
   const int32_t gear = live.gear;
@@ -202,9 +202,8 @@ void ComputeSegmentSample(PowerRun& run, LiveValues& live, int32_t t, const Powe
   }
   row.rpm = live.engineRpm;
 
-  // 4. The other values as read (the stored sample's, below).
+  // 4. The boost as read (the other values are stored as read by the caller).
   row.boost = live.boostKpa;
-  const LiveValues read = live;
 
   // 5. Boost smoothed over 4 samples (the buffer keeps the unsmoothed value).
   {
@@ -309,28 +308,32 @@ void ComputeSegmentSample(PowerRun& run, LiveValues& live, int32_t t, const Powe
   }
   result.rpmMean = rpmMean;
   run.segmentCount = i < INT32_MAX ? i + 1 : i;
+}
 
-  if (store < 0) return;
-  run.At(kTimeSamples, store) = t;
-  run.At(kSpeedSamples, store) = row.speed;
-  run.At(kRpmSamples, store) = row.rpm;
-  run.At(kAfrSamples, store) = read.afr;
-  run.At(kTpsSamples, store) = read.tpsPercent;
-  run.At(kBoostSamples, store) = read.boostKpa;
-  run.At(kGearSamples, store) = read.gear;
-  run.At(kAirTempSamples, store) = read.airTemp;
-  run.At(kItcTempSamples, store) = read.itcTemp;
-  run.At(kExhaustTempSamples, store) = read.exhaustTemp;
-  run.At(kInjTimeSamples, store) = read.injTime;
-  run.At(kIgnTimeSamples, store) = read.ignTime;
-  run.At(kKnockSamples, store) = read.knockPeak;
-  run.At(kBoostPwmSamples, store) = read.boostPwm;
-  run.At(kSmoothedSpeedSamples, store) = row.smoothedSpeed;
-  run.At(kSmoothedRpmSamples, store) = row.smoothedRpm;
-  run.At(kRawPowerSamples, store) = row.rawPower;
-  run.At(kRawTorqueSamples, store) = row.rawTorque;
-  run.At(kPowerSamples, store) = Round(horsepower);
-  run.At(kTorqueSamples, store) = Round(torque);
+// Stores the played sample `read` (as read) at index `i` of the sample buffers, with what the
+// computation made of it: its history row and the smoothed power and torque in `computed`.
+void StoreSample(PowerRun& run, int32_t i, const LiveValues& read, const PowerHistoryRow& row,
+                 const LiveValues& computed) {
+  run.At(kTimeSamples, i) = row.timeMs;
+  run.At(kSpeedSamples, i) = row.speed;
+  run.At(kRpmSamples, i) = row.rpm;
+  run.At(kAfrSamples, i) = read.afr;
+  run.At(kTpsSamples, i) = read.tpsPercent;
+  run.At(kBoostSamples, i) = read.boostKpa;
+  run.At(kGearSamples, i) = read.gear;
+  run.At(kAirTempSamples, i) = read.airTemp;
+  run.At(kItcTempSamples, i) = read.itcTemp;
+  run.At(kExhaustTempSamples, i) = read.exhaustTemp;
+  run.At(kInjTimeSamples, i) = read.injTime;
+  run.At(kIgnTimeSamples, i) = read.ignTime;
+  run.At(kKnockSamples, i) = read.knockPeak;
+  run.At(kBoostPwmSamples, i) = read.boostPwm;
+  run.At(kSmoothedSpeedSamples, i) = row.smoothedSpeed;
+  run.At(kSmoothedRpmSamples, i) = row.smoothedRpm;
+  run.At(kRawPowerSamples, i) = row.rawPower;
+  run.At(kRawTorqueSamples, i) = row.rawTorque;
+  run.At(kPowerSamples, i) = Round(computed.horsepower);
+  run.At(kTorqueSamples, i) = Round(computed.torqueNm);
 }
 
 // The value a share `part` / `whole` of the way from `from` to `to`, to the nearest.
@@ -380,7 +383,7 @@ void MeetGap(PowerRun& run, const LiveValues& next, int64_t step, const PowerCar
     bridged.engineRpm = OnTheLine(before.rpm, next.engineRpm, j, steps);
     const int32_t time = SaturateInt32(int64_t{lastMs} + step * j / steps);
     PowerSampleResult part;
-    ComputeSegmentSample(run, bridged, time, car, -1, part);
+    ComputeSegmentSample(run, bridged, time, car, part);
     result.hpTextDue = result.hpTextDue || part.hpTextDue;
     result.peakHpChanged = result.peakHpChanged || part.peakHpChanged;
     result.peakNmChanged = result.peakNmChanged || part.peakNmChanged;
@@ -398,9 +401,9 @@ PowerSampleResult ComputePowerSample(PowerRun& run, LiveValues& live, int32_t lo
     const int64_t step = int64_t{logTimeMs} - HistoryAt(run, run.segmentCount - 1).timeMs;
     if (step > 2 * int64_t{run.periodMs}) MeetGap(run, live, step, car, result);
   }
-  const LiveValues read = live;
-  ComputeSegmentSample(run, live, logTimeMs, car, i, result);
-  run.lastRead = read;
+  run.lastRead = live;
+  ComputeSegmentSample(run, live, logTimeMs, car, result);
+  StoreSample(run, i, run.lastRead, HistoryAt(run, run.segmentCount - 1), live);
   return result;
 }
 

@@ -123,9 +123,6 @@ constexpr int kPeakValueTexts[] = {1829, 1831, 1833, 1835, 1837, 1839};
 // The gaps the played run met, right of the error counts.
 constexpr int kGapText = 2090;
 
-// The playback whose gaps were said on standard error (said once per playback).
-bool gapsReported = false;
-
 constexpr const char* kSpanItems[] = {"15 sec", "30 sec", "45 sec", "60 sec", "90 sec", "120 sec"};
 constexpr PowerSpan kSpans[] = {{1, 15}, {2, 30}, {3, 45}, {4, 60}, {6, 90}, {8, 120}};
 
@@ -403,7 +400,6 @@ void StartPlayback() {
   RedrawPlaybackChart();
   ShowImage(kStripView, kStripCopy);
   powerChartPage = 0;
-  gapsReported = false;
   plat::SetWindowTitle(PowerLoggingWindowNo, std::string(kWindowTitle) + " / " + powerLogCarName + " / " +
                                                  powerLogFileName);
   ClearPowerResultTexts();
@@ -594,8 +590,7 @@ void RefreshPowerGapText() {
 
 void ReportPowerPlaybackGaps() {
   const PowerGaps& gaps = ProgramPowerRun().gaps;
-  if (gaps.count == 0 || gapsReported) return;
-  gapsReported = true;
+  if (gaps.count == 0) return;
   ReportProblem("samples missing in the played power run", powerLogFolder + powerLogFileName,
                 FormatPowerGaps(gaps) + " (bridged up to " + FormatPowerValue(kPowerGapBridgeMaxMs, 3) +
                     " s, computed afresh after longer ones)");

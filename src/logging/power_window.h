@@ -61,8 +61,8 @@ void ClearPowerResultTexts();
 std::string FormatPowerGaps(const PowerGaps& gaps);
 // The gap text of the window from the played run (empty while it met none).
 void RefreshPowerGapText();
-// Once per playback that met a gap, when it ends: one line on standard error naming the
-// file, the gaps and the longest.
+// When a playback that met a gap ends (its file's end, "Stop", the window closed: each
+// playback ends once): one line on standard error naming the file, the gaps and the longest.
 void ReportPowerPlaybackGaps();
 
 // The buttons after "Stop Log": also shown when a recording could not be created or written.

@@ -192,4 +192,9 @@ int32_t FilterNumericInputField(int gadget, int eventType) {
 
 int32_t FilterNumericInputField(int gadget) { return FilterNumericInputField(gadget, LastEvent); }
 
+void PrepareInputField(int field) {
+  plat::SetActiveGadget(field);
+  plat::SetGadgetText(field, "");
+}
+
 }  // namespace k29

@@ -78,5 +78,7 @@ bool TypedInputNumber(int gadget, int32_t& value);
 // empties the field.
 int32_t FilterNumericInputField(int gadget);
 int32_t FilterNumericInputField(int gadget, int eventType);
+// Prepares input field `field` for a new value: gives it the keyboard focus and empties it.
+void PrepareInputField(int field);
 
 }  // namespace k29

@@ -6,6 +6,7 @@
 #include "core/window_loop.h"
 #include "platform/host.h"
 #include "platform/ui.h"
+#include "tuning/cell_edits.h"
 #include "tuning/hit_tests.h"
 #include "tuning/map_graphs.h"
 #include "tuning/mark_layers.h"
@@ -137,8 +138,7 @@ int SelectMapColumn(MapTable& m, int inputField, int32_t loadIndex) {
   m.rowModeLoadIndex = loadIndex;
   m.rowMode = 1;
   ClearMarksOfTab(CurrentTab);
-  plat::SetActiveGadget(inputField);
-  plat::SetGadgetText(inputField, "");
+  PrepareInputField(inputField);
   MarkLoadLine(m, loadIndex);
   return 0;
 }

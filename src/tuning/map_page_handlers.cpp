@@ -123,18 +123,13 @@ bool ClickSelects(const FocusedGrid& g, int32_t editable) {
 }
 
 // After a selection the tab's input field takes the next typed value from empty.
-void FreshInputField(int field) {
-  plat::SetActiveGadget(field);
-  plat::SetGadgetText(field, "");
-}
-
 void LeftClickMap(const FocusedGrid& g, MapTable& m) {
   CurrentMapRecord = &m;
   m.rowMode = 0;
   m.cursorCell = GetMapCellFromMouse(kTuningPanel, g.gadget, TuningWindowNo, m);
   DragSelectMapCells(kTuningPanel, g.gadget, m);
   m.singleMarkMode = 1;
-  FreshInputField(InputFieldOfGrid(g.id));
+  PrepareInputField(InputFieldOfGrid(g.id));
 }
 
 void LeftClickCurve(const FocusedGrid& g, CanvasLayout layout, CurveTable& c) {
@@ -147,7 +142,7 @@ void LeftClickCurve(const FocusedGrid& g, CanvasLayout layout, CurveTable& c) {
     c.cursorCell = GetCurveCellFromMouseY(kTuningPanel, g.gadget, TuningWindowNo, c);
     DragSelectCurveCellsY(kTuningPanel, g.gadget, c);
   }
-  FreshInputField(InputFieldOfGrid(g.id));
+  PrepareInputField(InputFieldOfGrid(g.id));
 }
 
 void RunCanvas(int canvas) {

@@ -79,11 +79,6 @@ void MarkOnly(std::span<uint32_t> marks, int cell) {
   if (cell >= 0 && cell < static_cast<int>(marks.size())) marks[static_cast<size_t>(cell)] = kMarked;
 }
 
-void FocusEmptyInput(int field) {
-  plat::SetActiveGadget(field);
-  plat::SetGadgetText(field, "");
-}
-
 int CurvePoints(const CurveTable& c) { return std::clamp(c.pointCount, 0, static_cast<int>(kCurvePointCapacity)); }
 int MapCells(const MapTable& m) { return std::clamp(m.cellCount, 0, static_cast<int>(kMapCellCapacity)); }
 
@@ -97,7 +92,7 @@ void StepCurveCursor(CurveTable& c, int delta) {
     c.cursorCell = target;
     MarkOnly(std::span<uint32_t>(c.markLayer).first(static_cast<size_t>(CurvePoints(c))), target);
   }
-  FocusEmptyInput(kMap2dInput);
+  PrepareInputField(kMap2dInput);
 }
 
 // The idle-rpm curve is kept in tens of rpm: its steps are 10 rpm.
@@ -169,7 +164,7 @@ void StepMapCursor(MapTable& m, int delta, bool loadStep) {
       }
     }
   }
-  FocusEmptyInput(kMap3dInputField);
+  PrepareInputField(kMap3dInputField);
 }
 
 void Turn(MapTable& m, int32_t load, int32_t rpm) {
@@ -190,7 +185,7 @@ void TypeMapValue(MapTable& m) {
   if (TypedInputNumber(kMap3dInputField, value)) {
     FollowingCursor != 0 ? SetLiveMapCell(m, value) : SetMarkedMapCells(m, value);
   }
-  FocusEmptyInput(kMap3dInputField);
+  PrepareInputField(kMap3dInputField);
 }
 
 bool OnMap3dEvent(int event) {
@@ -261,7 +256,7 @@ int RunMap2dWindow(int caller, CurveTable& curve) {
     RegisterShortcuts(Map2dWindowNo, kCommonKeys, static_cast<int>(std::size(kCommonKeys)));
     plat::SetWindowTitle(Map2dWindowNo, Map2dWindowTitle(c));
     DrawMap2d(kMap2dGraphGadget, c);
-    FocusEmptyInput(kMap2dInput);
+    PrepareInputField(kMap2dInput);
     // The curve tabs are 0..7.
     const int tab = CurrentTab >= 0 && CurrentTab <= 7 ? CurrentTab : -1;
     KeepOnlyOwnMarks(std::span<uint32_t>(c.markLayer).first(static_cast<size_t>(CurvePoints(c))), c.cursorCell,
@@ -286,7 +281,7 @@ int RunMap3dWindow(int caller, MapTable& map) {
     RegisterShortcuts(Map3dWindowNo, kCommonKeys, static_cast<int>(std::size(kCommonKeys)));
     RegisterShortcuts(Map3dWindowNo, kViewKeys, static_cast<int>(std::size(kViewKeys)));
     plat::SetWindowTitle(Map3dWindowNo, Map3dWindowTitle(m));
-    FocusEmptyInput(kMap3dInputField);
+    PrepareInputField(kMap3dInputField);
     // The map tabs are 0..4 (the AUX maps have no tab of their own here).
     const int tab = CurrentTab >= 0 && CurrentTab <= 4 ? CurrentTab : -1;
     KeepOnlyOwnMarks(MapMarks(m), m.cursorCell, m.editable, tab);

@@ -10,6 +10,7 @@
 #include "ecu_link/senders.h"
 #include "platform/ui.h"
 #include "tuning/axis_scales.h"
+#include "tuning/cell_edits.h"
 #include "tuning/hit_tests.h"
 #include "tuning/mark_layers.h"
 #include "tuning/setup_fields.h"
@@ -93,8 +94,7 @@ void OnSensorTableClick(int gadget, int eventType) {
   if (eventType == plat::LeftClick) {
     table.markLayer[static_cast<std::size_t>(cell)] = kColourMarked;
     const int field = InputFieldOfGrid(grid->id);
-    plat::SetActiveGadget(field);
-    plat::SetGadgetText(field, "");
+    PrepareInputField(field);
   } else {
     table.markLayer[static_cast<std::size_t>(cell)] = kColourSensorRightMark;
     HelpTopic = kSensorHelpTopic;

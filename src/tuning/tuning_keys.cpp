@@ -398,11 +398,6 @@ void ToggleDigitalCursors() {
   for (CurveTable* c : kCursorCurves) c->digitalCursorOn = ToggleFlag(c->digitalCursorOn);
 }
 
-void PrepareInputField(int field) {
-  plat::SetActiveGadget(field);
-  plat::SetGadgetText(field, "");
-}
-
 void RegisterTuningKeys() {
   for (const TuningKeyBinding& b : kBindings) plat::AddKeyboardShortcut(TuningWindowNo, b.key, b.event);
 }

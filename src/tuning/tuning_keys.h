@@ -91,7 +91,4 @@ void SetMarkedSensorCells(MapTable& table, int32_t value);
 void ToggleAnalogCursors();
 void ToggleDigitalCursors();
 
-// Focuses input field `field`, empties it and marks it fresh (a "-" may start a number).
-void PrepareInputField(int field);
-
 }  // namespace k29
