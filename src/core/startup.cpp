@@ -150,11 +150,12 @@ void StartConnectionTimer() {
 
 void StopConnectionTimer() { plat::RemoveWindowTimer(LauncherWindowNo, kConnectionTimerId); }
 
-void SaveMapFileAs(const char* title) {
+MapSaveOutcome SaveMapFileAs(const char* title) {
   const std::string answer = plat::SaveFileDialog(title, BaseFolder, kMapFileFilter, 0);
-  if (answer.empty()) return;
+  if (answer.empty()) return MapSaveOutcome::Cancelled;
   // A save that fails keeps the MAP file named before.
-  SaveMapFileChoice(MapFileNameFromDialogAnswer(answer, MapFileDialogUse::Save));
+  return SaveMapFileChoice(MapFileNameFromDialogAnswer(answer, MapFileDialogUse::Save)) ? MapSaveOutcome::Written
+                                                                                         : MapSaveOutcome::NotWritten;
 }
 
 bool StartUp() {
@@ -267,8 +268,9 @@ void ShutDown() {
     const int answer =
         plat::MessageBox("MAP Data has changed", "Save changed MAP File to Disk ?", plat::BoxYesNoCancel);
     if (answer == plat::AnswerYes) {
+      MapSaveOutcome saved = MapSaveOutcome::Cancelled;
       if (mapFileName == kNoMapFile) {
-        SaveMapFileAs();
+        saved = SaveMapFileAs();
       } else {
         // The question is about the file named now; a "mad" line that arrives while it
         // is shown does not change which file is overwritten.
@@ -276,9 +278,15 @@ void ShutDown() {
         const std::string name = mapFileName;
         const int overwrite =
             plat::MessageBox("MAP Data has changed", "Overwrite MAP File ?", plat::BoxYesNoCancel);
-        if (overwrite == plat::AnswerYes) WriteMapFileNamed(folder, name);
-        else if (overwrite == plat::AnswerNo) SaveMapFileAs();
+        if (overwrite == plat::AnswerYes) {
+          saved = WriteMapFileNamed(folder, name) ? MapSaveOutcome::Written : MapSaveOutcome::NotWritten;
+        } else if (overwrite == plat::AnswerNo) {
+          saved = SaveMapFileAs();
+        }
       }
+      // The changes were to be kept, and with no ECU attached they are nowhere else: after
+      // a failed save (its box said why) the tuner chooses another file, or cancels.
+      while (saved == MapSaveOutcome::NotWritten) saved = SaveMapFileAs();
     }
   }
   SendLiveDataStop();

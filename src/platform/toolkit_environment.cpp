@@ -304,13 +304,16 @@ class CaughtStandardError {
     }
     ::close(ends[1]);
     caught_ = ends[0];
+    // Room for whatever a library writes meanwhile; without it the pipe holds 64 KiB.
+    (void)::fcntl(caught_, F_SETPIPE_SZ, 1 << 20);
   }
   ~CaughtStandardError() { Release(); }
   CaughtStandardError(const CaughtStandardError&) = delete;
   CaughtStandardError& operator=(const CaughtStandardError&) = delete;
 
-  // Gives standard error back and returns what was written to it meanwhile.
-  std::string Release() {
+  // Gives standard error back and returns what was written to it meanwhile (its first
+  // `maxBytes` bytes).
+  std::string Release(std::size_t maxBytes = kMaxBytes) {
     std::string text;
     if (saved_ < 0) return text;
     std::fflush(stderr);
@@ -318,8 +321,8 @@ class CaughtStandardError {
     ::close(saved_);
     saved_ = -1;
     char buffer[256];
-    while (text.size() < kMaxBytes) {
-      const ssize_t n = ::read(caught_, buffer, std::min(sizeof buffer, kMaxBytes - text.size()));
+    while (text.size() < maxBytes) {
+      const ssize_t n = ::read(caught_, buffer, std::min(sizeof buffer, maxBytes - text.size()));
       if (n <= 0) break;
       text.append(buffer, static_cast<std::size_t>(n));
     }
@@ -340,6 +343,15 @@ std::string TrimmedReason(std::string text) {
   return text;
 }
 
+// What libxcb wrote to standard error while a connection to an X server failed: the
+// server's reason when one refused it; nothing when no one listens (libxcb gives the same
+// error for both).
+XServerAnswer RefusedOrAbsentXServer(const std::string& caught) {
+  const std::string reason = TrimmedReason(caught);
+  if (reason.empty()) return {"no X server accepts a connection there"};
+  return {"the X server there refused the connection: " + reason, true, IsCookieRefusal(reason)};
+}
+
 }  // namespace
 
 XServerAnswer ProbeXServer(const std::string& name) {
@@ -347,7 +359,7 @@ XServerAnswer ProbeXServer(const std::string& name) {
   CaughtStandardError caught;
   xcb_connection_t* connection = xcb_connect(name.c_str(), &screen);
   const int error = xcb_connection_has_error(connection);
-  const std::string reason = TrimmedReason(caught.Release());
+  const std::string written = caught.Release();
   if (error == 0) {
     std::swap(connection, g_heldXConnection);
     if (connection == nullptr) return {};
@@ -361,18 +373,87 @@ XServerAnswer ProbeXServer(const std::string& name) {
     case XCB_CONN_CLOSED_INVALID_SCREEN:
       return {"the X server there has no screen " + std::to_string(screen)};
     default:
-      // libxcb gives the same error whether no one listens or a server answered the
-      // connection with a refusal; only a refusal comes with the server's reason.
-      if (!reason.empty()) {
-        return {"the X server there refused the connection: " + reason, true, IsCookieRefusal(reason)};
-      }
-      return {"no X server accepts a connection there"};
+      return RefusedOrAbsentXServer(written);
   }
 }
 
 void ReleaseProbedDisplay() {
   if (g_heldXConnection != nullptr) xcb_disconnect(g_heldXConnection);
   g_heldXConnection = nullptr;
+}
+
+std::string ToolkitGaveUpLine(const DisplayEnvironment& env, const std::vector<std::string>& args,
+                              const std::vector<std::string>& messages, const std::string& caught) {
+  const bool displayRefused = std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
+    return m.find("could not connect to display") != std::string::npos;
+  });
+  if (!displayRefused) return "";
+  DisplayProbes probes = SystemDisplayProbes(args);
+  const XServerAnswer answer = RefusedOrAbsentXServer(caught);
+  probes.xServer = [answer](const std::string&) { return answer; };
+  return UnusableDisplayLine(env, args, probes);
+}
+
+namespace {
+
+// The toolkit's start while it is watched.
+struct ToolkitStartWatch {
+  std::vector<std::string> args;
+  std::optional<CaughtStandardError> caught;
+  std::vector<std::string> messages;  // as the toolkit gave them
+  std::vector<std::string> lines;     // as they are written
+};
+std::optional<ToolkitStartWatch> g_toolkitStart;
+
+// Gives standard error back and hands over what was caught.
+std::string EndWatch() {
+  std::string caught = g_toolkitStart->caught->Release(std::size_t{1} << 20);
+  g_toolkitStart->caught.reset();
+  return caught;
+}
+
+}  // namespace
+
+void BeginToolkitStart(const std::vector<std::string>& args) {
+  g_toolkitStart.emplace();
+  g_toolkitStart->args = args;
+  g_toolkitStart->caught.emplace();
+}
+
+bool ToolkitStarting() { return g_toolkitStart.has_value(); }
+
+void HoldToolkitMessage(const std::string& message, const std::string& line) {
+  if (!g_toolkitStart) return;
+  g_toolkitStart->messages.push_back(message);
+  g_toolkitStart->lines.push_back(line);
+}
+
+void EndToolkitStart() {
+  if (!g_toolkitStart) return;
+  const std::string caught = EndWatch();
+  if (!caught.empty()) {
+    std::fwrite(caught.data(), 1, caught.size(), stderr);
+    std::fflush(stderr);
+  }
+  for (const std::string& line : g_toolkitStart->lines) WriteErrorLine(line);
+  g_toolkitStart.reset();
+}
+
+void ToolkitGaveUp() {
+  if (g_toolkitStart) {
+    const std::string caught = EndWatch();
+    const std::string line =
+        ToolkitGaveUpLine(CurrentDisplayEnvironment(), g_toolkitStart->args, g_toolkitStart->messages, caught);
+    if (!line.empty()) {
+      WriteReadableErrorLine(line);
+    } else {
+      // Another failure than its display's: its own words, as it gave them.
+      if (const std::string text = TrimmedReason(caught); !text.empty()) WriteErrorLine(text);
+      for (const std::string& held : g_toolkitStart->lines) WriteErrorLine(held);
+    }
+  }
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 std::string ProbeUnixSocket(const std::string& path) {

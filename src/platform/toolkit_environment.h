@@ -86,6 +86,27 @@ DisplayProbes SystemDisplayProbes(const std::vector<std::string>& args);
 // connections for that moment, so the probe leaves only once the toolkit is connected.
 XServerAnswer ProbeXServer(const std::string& name);
 void ReleaseProbedDisplay();
+
+// The toolkit's own connection can be refused although the probe's was let in: the server
+// filled up, or went away, in between. The toolkit then gives up with its fatal message,
+// and the program says so in the line UnusableDisplayLine gives for a refusal at the probe.
+// ToolkitGaveUpLine is that line, from the toolkit's `messages` and what libxcb wrote to
+// standard error meanwhile (`caught`: the server's reason, or nothing when no one listens);
+// "" when the messages say nothing of a display it could not connect to (it gave up for
+// another reason).
+std::string ToolkitGaveUpLine(const DisplayEnvironment& env, const std::vector<std::string>& args,
+                              const std::vector<std::string>& messages, const std::string& caught);
+// The toolkit's start, watched: from BeginToolkitStart, what is written to standard error
+// below the C library is caught, and the toolkit's messages are held (HoldToolkitMessage:
+// the message as the toolkit gave it, and the line to write). EndToolkitStart gives
+// standard error back and writes what was caught and held. ToolkitGaveUp ends the process
+// with status 1 after ToolkitGaveUpLine's line, or when that is "", after what was caught
+// and held: the toolkit's own abort would follow otherwise.
+void BeginToolkitStart(const std::vector<std::string>& args);
+bool ToolkitStarting();
+void HoldToolkitMessage(const std::string& message, const std::string& line);
+void EndToolkitStart();
+[[noreturn]] void ToolkitGaveUp();
 std::string ProbeUnixSocket(const std::string& path);
 // The folders the toolkit takes its platform plug-ins from: "-platformpluginpath DIR",
 // QT_QPA_PLATFORM_PLUGIN_PATH, and "platforms" in each folder of QT_PLUGIN_PATH, in the

@@ -237,10 +237,18 @@ namespace {
 // form the toolkit gives them (QT_MESSAGE_PATTERN applies). They may quote names from outside.
 // The headless platform plugin reports that it cannot raise windows on every activation; that
 // notice says nothing about the program.
+// While the toolkit starts they are held, and its fatal message (no display it can
+// connect to) ends the program with the program's own line instead of an abort.
 void FilterToolkitMessages(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
   if (msg.contains("does not support raise()")) return;
   const QByteArray line = qFormatLogMessage(type, context, msg).toUtf8();
-  WriteErrorLine(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+  const std::string_view text(line.constData(), static_cast<std::size_t>(line.size()));
+  if (ToolkitStarting()) {
+    HoldToolkitMessage(msg.toStdString(), std::string(text));
+    if (type == QtFatalMsg) ToolkitGaveUp();
+    return;
+  }
+  WriteErrorLine(text);
 }
 
 }  // namespace
@@ -264,7 +272,9 @@ void InitToolkit(int& argc, char** argv) {
   }
   GiveToolkitRuntimeFolder();
   qInstallMessageHandler(FilterToolkitMessages);
+  BeginToolkitStart(args);
   auto* app = new QApplication(argc, argv);
+  EndToolkitStart();
   ReleaseProbedDisplay();
   // The toolkit has switched the process to the user's locale; numbers are printed
   // and read with a point in every locale (files, lines to the ECU, window texts).

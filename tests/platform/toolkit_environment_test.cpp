@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/own_x_server.h"
@@ -661,25 +663,58 @@ TEST_F(DisplayCheckOnARefusingXServer, TheProgramSaysSoInOneLineAndFails) {
   }
 }
 
-// An X server that has all the clients it takes (Xvfb -maxclients 64, filled by connections
-// that never finish their greeting) refuses for that reason: the program names it as the
-// server gave it, and says nothing of cookies.
+// ---- A full X server ------------------------------------------------------------------
+
+// A connection to the X server at `socketPath` that has been through the server's greeting:
+// its descriptor once the server let it in, -1 when the server refused it or is not there.
+// The server has then taken it (or turned it away) for certain, however busy the machine.
+int GreetedXConnection(const std::string& socketPath) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socketPath.c_str());
+  // The request of a client that brings no cookie, in its own byte order: 'l', protocol 11.0.
+  const unsigned char greeting[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  unsigned char status = 0;
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::write(fd, greeting, sizeof greeting) != static_cast<ssize_t>(sizeof greeting) ||
+      ::read(fd, &status, 1) != 1 || status != 1) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Fills the X server at `socketPath` with greeted connections until it refuses one: the
+// ones it let in, held open.
+std::vector<int> FillXServer(const std::string& socketPath) {
+  std::vector<int> clients;
+  for (int k = 0; k < 1000; ++k) {
+    const int fd = GreetedXConnection(socketPath);
+    if (fd < 0) break;
+    clients.push_back(fd);
+  }
+  return clients;
+}
+
+std::string XSocketPath(const std::string& display) { return "/tmp/.X11-unix/X" + display.substr(1); }
+
+const std::string kFullServerAdvice =
+    "that X server turned the connection away for the reason it gives: mend that there, or start another X "
+    "server and set DISPLAY to it, or run it under xvfb-run -a\n";
+
+// An X server that has all the clients it takes (Xvfb -maxclients 64, filled until it
+// refuses one) refuses for that reason: the program names it as the server gave it, and
+// says nothing of cookies.
 TEST(DisplayCheck, TheProgramOnAFullXServerNamesItsReasonWithoutCookieAdvice) {
   if (!k29::test::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
   k29::test::OwnXServer server;
   std::string why;
   ASSERT_TRUE(server.Start(&why, 30000, {"-maxclients", "64"})) << why;
   const fs::path dir = k29::test::FreshTempFolder("k29_full_x_");
-  std::vector<int> clients;
-  const std::string socketPath = "/tmp/.X11-unix/X" + server.display().substr(1);
-  for (int k = 0; k < 64; ++k) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, socketPath.c_str());
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
-    clients.push_back(fd);
-  }
+  const std::vector<int> clients = FillXServer(XSocketPath(server.display()));
+  ASSERT_GE(clients.size(), 32u) << "the server let in too few to be full";
+  ASSERT_LT(clients.size(), 1000u) << "the server never refused a connection";
   auto env = ProgramEnvironment(dir);
   env["DISPLAY"] = server.display();
   const ChildResult r = RunChild({K29_PROGRAM_PATH}, env, "", 60);
@@ -687,11 +722,182 @@ TEST(DisplayCheck, TheProgramOnAFullXServerNamesItsReasonWithoutCookieAdvice) {
   EXPECT_TRUE(r.exited) << "ended by signal " << r.status << ": " << r.err;
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "k29: no display can be opened to show the windows on (DISPLAY=" + server.display() +
-                       ": the X server there refused the connection: Maximum number of clients reached); that X "
-                       "server turned the connection away for the reason it gives: mend that there, or start "
-                       "another X server and set DISPLAY to it, or run it under xvfb-run -a\n");
+                       ": the X server there refused the connection: Maximum number of clients reached); " +
+                       kFullServerAdvice);
   EXPECT_FALSE(fs::exists(dir / "base")) << "the program went on without a display";
   fs::remove_all(dir);
+}
+
+// An X display in front of a real server that lets the first connection through to it and
+// refuses every later one, as a server does that fills up between the program's probe and
+// the toolkit's own connection: the probe is let in, the toolkit is refused.
+class OneConnectionXDisplay {
+ public:
+  OneConnectionXDisplay(std::string serverSocket, std::string reason)
+      : serverSocket_(std::move(serverSocket)), reason_(std::move(reason)) {}
+  ~OneConnectionXDisplay() { Stop(); }
+
+  // Listens on a display number of its own; false when it cannot.
+  bool Start() {
+    display_ = FreeXDisplay();
+    path_ = XSocketPath(display_);
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path_.c_str());
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 8) != 0 || ::pipe2(stop_, O_CLOEXEC) != 0) {
+      return false;
+    }
+    thread_ = std::thread([this] { Serve(); });
+    return true;
+  }
+  const std::string& display() const { return display_; }
+  int connections() const { return connections_; }
+
+  void Stop() {
+    if (thread_.joinable()) {
+      const char c = 0;
+      (void)!::write(stop_[1], &c, 1);
+      thread_.join();
+    }
+    for (int* fd : {&listener_, &stop_[0], &stop_[1]}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
+    if (!path_.empty()) ::unlink(path_.c_str());
+    path_.clear();
+  }
+
+ private:
+  // The first connection is relayed to the server both ways; every later one gets the
+  // server's refusal with `reason_` once it has sent its greeting.
+  void Serve() {
+    int client = -1, server = -1;
+    for (;;) {
+      std::vector<pollfd> fds = {{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+      if (client >= 0) {
+        fds.push_back({client, POLLIN, 0});
+        fds.push_back({server, POLLIN, 0});
+      }
+      if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+      if (fds[0].revents != 0) break;
+      if (fds[1].revents != 0) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0 && ++connections_ == 1) {
+          client = fd;
+          server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+          sockaddr_un address{};
+          address.sun_family = AF_UNIX;
+          std::strcpy(address.sun_path, serverSocket_.c_str());
+          (void)::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        } else if (fd >= 0) {
+          Refuse(fd);
+        }
+      }
+      for (std::size_t k = 2; k < fds.size(); ++k) {
+        if (fds[k].revents == 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
+        if (n <= 0) {
+          ::close(client);
+          ::close(server);
+          client = server = -1;
+          break;
+        }
+        (void)!::write(fds[k].fd == client ? server : client, buffer, static_cast<std::size_t>(n));
+      }
+    }
+    if (client >= 0) ::close(client);
+    if (server >= 0) ::close(server);
+  }
+
+  void Refuse(int fd) {
+    unsigned char greeting[12] = {};
+    std::size_t got = 0;
+    while (got < sizeof greeting) {
+      const ssize_t n = ::read(fd, greeting + got, sizeof greeting - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    const bool little = greeting[0] == 'l';
+    auto put16 = [little](std::string& out, unsigned v) {
+      out += static_cast<char>(little ? v & 0xFF : v >> 8);
+      out += static_cast<char>(little ? v >> 8 : v & 0xFF);
+    };
+    std::string padded = reason_;
+    padded.resize((padded.size() + 3) / 4 * 4, '\0');
+    std::string reply;
+    reply += '\0';  // failed
+    reply += static_cast<char>(reason_.size());
+    put16(reply, 11);
+    put16(reply, 0);
+    put16(reply, static_cast<unsigned>(padded.size() / 4));
+    reply += padded;
+    (void)!::write(fd, reply.data(), reply.size());
+    ::close(fd);
+  }
+
+  std::string serverSocket_, reason_, display_, path_;
+  int listener_ = -1;
+  int stop_[2] = {-1, -1};
+  std::atomic<int> connections_{0};
+  std::thread thread_;
+};
+
+// The probe is let in and the toolkit's own connection, right after it, is refused: the
+// program says so as it does for a refusal at the probe, in its one line with status 1,
+// instead of the toolkit's lines and its abort.
+TEST(DisplayCheck, AnXServerThatRefusesTheToolkitAfterTheProbeGetsTheSameLine) {
+  if (!k29::test::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+  k29::test::OwnXServer server;
+  std::string why;
+  ASSERT_TRUE(server.Start(&why)) << why;
+  OneConnectionXDisplay display(XSocketPath(server.display()), "Maximum number of clients reached");
+  ASSERT_TRUE(display.Start());
+  const fs::path dir = k29::test::FreshTempFolder("k29_x_full_after_probe_");
+  auto env = ProgramEnvironment(dir);
+  env["DISPLAY"] = display.display();
+  const ChildResult r = RunChild({K29_PROGRAM_PATH}, env, "", 60);
+  const int connections = display.connections();
+  display.Stop();
+  EXPECT_EQ(connections, 2) << "the probe and the toolkit, each once";
+  EXPECT_TRUE(r.exited) << "ended by signal " << r.status << ": " << r.err;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "k29: no display can be opened to show the windows on (DISPLAY=" + display.display() +
+                       ": the X server there refused the connection: Maximum number of clients reached); " +
+                       kFullServerAdvice);
+  EXPECT_FALSE(fs::exists(dir / "base")) << "the program went on without a display";
+  fs::remove_all(dir);
+}
+
+// The toolkit's own connection refused after the probe's was let in: the line is the one a
+// refusal at the probe gets, from what libxcb wrote meanwhile; a toolkit that gave up for
+// another reason gets none (its own words are written instead).
+TEST(DisplayCheck, TheToolkitGivingUpOnItsDisplayGetsTheProbesLine) {
+  plat::DisplayEnvironment env;
+  env.display = ":7";
+  env.home = "/home/tuner";
+  const std::vector<std::string> connect = {"could not connect to display :7",
+                                            "Could not load the Qt platform plugin \"xcb\" in \"\" even though it "
+                                            "was found.",
+                                            "This application failed to start because no Qt platform plugin could be "
+                                            "initialized."};
+  const std::string head = "k29: no display can be opened to show the windows on (DISPLAY=:7: ";
+  EXPECT_EQ(plat::ToolkitGaveUpLine(env, {}, connect, "Maximum number of clients reached\n"),
+            head + "the X server there refused the connection: Maximum number of clients reached); " +
+                kFullServerAdvice.substr(0, kFullServerAdvice.size() - 1));
+  EXPECT_EQ(plat::ToolkitGaveUpLine(env, {}, connect, ""),
+            head + "no X server accepts a connection there); start an X server on :7 or set DISPLAY to a running "
+                   "one, or run it under xvfb-run -a");
+  const std::string cookie = plat::ToolkitGaveUpLine(env, {}, connect, "Invalid MIT-MAGIC-COOKIE-1 key");
+  EXPECT_EQ(cookie.rfind(head + "the X server there refused the connection: Invalid MIT-MAGIC-COOKIE-1 key; "
+                                "XAUTHORITY is not set, so it was looked for in /home/tuner/.Xauthority",
+                         0),
+            0u)
+      << cookie;
+  EXPECT_EQ(plat::ToolkitGaveUpLine(env, {}, {connect[1], connect[2]}, "Maximum number of clients reached"), "");
+  EXPECT_EQ(plat::ToolkitGaveUpLine(env, {}, {}, ""), "");
 }
 
 // The reasons X servers give: those about the cookie, and another.

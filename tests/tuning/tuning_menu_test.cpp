@@ -201,6 +201,79 @@ TEST_F(TuningMenuTest, AFailedSaveKeepsTheMapFileItHad) {
   EXPECT_NE(ReadFile(Base() + "K29.ini").find("\r\nMAP_File = car.map\r\n"), std::string::npos);
 }
 
+// At exit the tuner asked for the changes to be saved; a save that fails offers the save
+// dialog, again after a further failure, until a file is written (K29.ini then names it)
+// or the dialog is cancelled. No, and Cancel at either question, offer nothing.
+TEST_F(TuningMenuTest, AFailedSaveAtExitOffersTheSaveDialogUntilAFileIsWritten) {
+  const auto refuse = [this](const std::string& file) {
+    plat::test::FailFileStep("access " + Base() + file, EROFS);
+    plat::test::FailFileStep("write " + Base() + ".~" + file + ".tmp", EROFS);
+  };
+  struct Exit {
+    const char* what;
+    const char* named;                  // the MAP file named before; "" for none
+    std::vector<int> answers;           // to the questions at exit
+    std::vector<std::string> dialogs;   // the save dialog's answers, in turn
+    std::vector<std::string> refused;   // files the system will not let be written
+    const char* written;                // the file that ends up written; "" for none
+    size_t errorBoxes;                  // "Error create MAP File" boxes
+  };
+  const Exit exits[] = {
+      {"overwrite fails, another name works", "car.map", {plat::AnswerYes, plat::AnswerYes}, {"elsewhere"},
+       {"car.map"}, "elsewhere.map", 1},
+      {"overwrite fails, the next name fails too, the third works", "car.map",
+       {plat::AnswerYes, plat::AnswerYes}, {"second", "third"}, {"car.map", "second.map"}, "third.map", 2},
+      {"overwrite fails, the dialog is cancelled", "car.map", {plat::AnswerYes, plat::AnswerYes}, {""},
+       {"car.map"}, "", 1},
+      {"save as (No) fails, another name works", "car.map", {plat::AnswerYes, plat::AnswerNo}, {"new", "other"},
+       {"new.map"}, "other.map", 1},
+      {"no file named, the first name fails", "", {plat::AnswerYes}, {"first", "second"}, {"first.map"},
+       "second.map", 1},
+      {"No to saving", "car.map", {plat::AnswerNo}, {}, {}, "", 0},
+      {"Cancel to saving", "car.map", {plat::AnswerCancel}, {}, {}, "", 0},
+      {"Cancel to overwriting", "car.map", {plat::AnswerYes, plat::AnswerCancel}, {}, {}, "", 0},
+  };
+  for (const Exit& e : exits) {
+    SCOPED_TRACE(e.what);
+    for (const auto& entry : std::filesystem::directory_iterator(Base())) {
+      if (entry.path().extension() == ".map") std::filesystem::remove(entry.path());
+    }
+    mapFileFolder = Base();
+    if (*e.named != 0) {
+      SetMapFileName(e.named);
+    } else {
+      mapFileName = std::string(kNoMapFile);
+    }
+    MapChanged = 1;
+    for (const int a : e.answers) plat::test::ScriptMessageBox(a);
+    for (const std::string& d : e.dialogs) plat::test::ScriptFileDialog(d.empty() ? d : Base() + d);
+    for (const std::string& f : e.refused) refuse(f);
+    plat::test::ClearAskedBoxes();
+    const size_t dialogsBefore = Dialogs();
+    ShutDown();
+    plat::test::FailFileStep("", 0);
+
+    EXPECT_EQ(Dialogs() - dialogsBefore, e.dialogs.size()) << "every scripted dialog asked, no more";
+    for (size_t k = dialogsBefore; k < Dialogs(); ++k) {
+      EXPECT_EQ(plat::test::AskedDialogs()[k].title, "Save MAP File");
+      EXPECT_TRUE(plat::test::AskedDialogs()[k].save);
+    }
+    size_t errors = 0;
+    for (const auto& box : plat::test::AskedBoxes()) errors += box.text == "Error create MAP File" ? 1 : 0;
+    EXPECT_EQ(errors, e.errorBoxes);
+    const std::string settings = ReadFile(Base() + "K29.ini");
+    if (*e.written != 0) {
+      EXPECT_TRUE(Exists(Base() + e.written));
+      EXPECT_EQ(mapFileName, e.written);
+      EXPECT_NE(settings.find(std::string("\r\nMAP_File = ") + e.written + "\r\n"), std::string::npos) << settings;
+      EXPECT_EQ(MapChanged, 0);
+    } else {
+      EXPECT_EQ(MapChanged, 1) << "nothing was saved";
+    }
+    for (const std::string& f : e.refused) EXPECT_FALSE(Exists(Base() + f)) << f;
+  }
+}
+
 TEST_F(TuningMenuTest, LoadingAForeignFileNeverMakesItTheTargetOfANewMapFile) {
   WriteFile(Base() + "notes.txt", "my notes\n");
   smallRpmGauge.maxValue = 1;   // the display records are reset all the same
