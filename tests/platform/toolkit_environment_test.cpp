@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -676,6 +677,9 @@ int GreetedXConnection(const std::string& socketPath) {
   // The request of a client that brings no cookie, in its own byte order: 'l', protocol 11.0.
   const unsigned char greeting[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   unsigned char status = 0;
+  // A server that never answers fails the greeting instead of holding the test.
+  const timeval answerWithin{30, 0};
+  if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &answerWithin, sizeof answerWithin);
   if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::write(fd, greeting, sizeof greeting) != static_cast<ssize_t>(sizeof greeting) ||
       ::read(fd, &status, 1) != 1 || status != 1) {
