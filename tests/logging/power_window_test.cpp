@@ -953,9 +953,12 @@ FigureTexts figureTexts;
 
 // The stretches of samples without a figure (first and last of each), after the long gaps.
 std::vector<std::pair<int32_t, int32_t>> noFigure;
+// The samples after each gap that show no figure: the first five at least, and the stretch
+// without a figure that begins there.
+std::vector<std::pair<int32_t, int32_t>> afterGaps;
 
 bool WithoutFigure(int32_t i) {
-  for (const auto& [from, to] : noFigure) {
+  for (const auto& [from, to] : afterGaps) {
     if (i >= from && i <= to) return true;
   }
   return false;
@@ -981,6 +984,7 @@ TEST_F(PowerWindowTest, SamplesWithoutAFigureShowNoneAndStartLogClearsTheGapText
   ASSERT_TRUE(test::WriteSimulatedPowerLog(Base() + "abc_1.plg", test::WithHoles(whole, {{400, 60}, {840, 120}})));
   figureTexts = FigureTexts{};
   noFigure.clear();
+  afterGaps.clear();
   RunSteps({[] {
               plat::test::ScriptFileDialog(BaseFolder + "abc_1.plg");
               plat::test::ClickGadget(kLoadData);
@@ -995,11 +999,16 @@ TEST_F(PowerWindowTest, SamplesWithoutAFigureShowNoneAndStartLogClearsTheGapText
               if (PlaybackRunning != 1) return false;
               const PowerRun& run = ProgramPowerRun();
               // Past the 3-s gap (after sample 779 of the holed run) and its filling windows.
+              // At 150 km/h and more in third and fourth gear the derivative window spans 23
+              // samples and more: the first 12 after a gap are without a figure in any case.
+              int32_t afterGap = 1000;
               while (run.sampleCount < 900 && PlaybackRunning == 1) {
                 const std::string hp = plat::GetGadgetText(1818), nm = plat::GetGadgetText(1821);
                 OnPowerLoggingWindowTimer();
                 const int32_t i = run.sampleCount - 1;
-                if (i < 0 || HoldsPowerFigure(run, kPowerSamples, i)) continue;
+                if (i <= 0) continue;
+                afterGap = run.At(kTimeSamples, i) - run.At(kTimeSamples, i - 1) > 1000 ? 0 : afterGap + 1;
+                if (afterGap >= 12 && HoldsPowerFigure(run, kPowerSamples, i)) continue;
                 ++figureTexts.samplesWithoutFigure;
                 const std::string hpNow = plat::GetGadgetText(1818), nmNow = plat::GetGadgetText(1821);
                 figureTexts.writtenWithoutFigure += (hpNow != "" && hpNow != hp) + (nmNow != "" && nmNow != nm);
@@ -1038,9 +1047,14 @@ TEST_F(PowerWindowTest, SamplesWithoutAFigureShowNoneAndStartLogClearsTheGapText
               std::vector<int32_t> firsts;
               for (const auto& stretch : noFigure) firsts.push_back(stretch.first);
               EXPECT_EQ(firsts, (std::vector<int32_t>{400, 780}));
-              for (const auto& [from, to] : noFigure) {
+              for (const int32_t first : {400, 780}) {
+                int32_t last = first + 4;
+                for (const auto& [from, to] : noFigure) last = from == first ? std::max(last, to) : last;
+                afterGaps.emplace_back(first, last);
+              }
+              for (const auto& [from, to] : afterGaps) {
                 SCOPED_TRACE(from);
-                EXPECT_GE(to, from + 4);
+                EXPECT_GE(to, from + 11) << "the windows at that speed fill for 12 samples at least";
                 // The chart: no power or torque line over the columns of those samples (two
                 // samples a column at the 30-s span).
                 int figurePixels = 0;
@@ -1057,11 +1071,15 @@ TEST_F(PowerWindowTest, SamplesWithoutAFigureShowNoneAndStartLogClearsTheGapText
             },
             [] {
               if (plat::GetGadgetState(kChartView) != 2793) return false;
-              // The sheet: no point for those samples (0 HP would lie at row 355).
-              for (const auto& [from, to] : noFigure) {
+              // The sheet: no point for those samples (0 HP or 0 Nm, red or green, would lie at
+              // row 355).
+              for (const auto& [from, to] : afterGaps) {
                 for (int32_t i = from; i <= to; ++i) {
                   const int32_t x = (ProgramPowerRun().At(kSmoothedRpmSamples, i) - 1000) * 600 / 7000;
-                  for (int y = 353; y <= 357; ++y) EXPECT_NE(plat::ImagePixel(2793, x, y), 0x0000FFu) << i;
+                  for (int y = 353; y <= 357; ++y) {
+                    const uint32_t c = plat::ImagePixel(2793, x, y);
+                    EXPECT_TRUE(c != 0x0000FFu && c != 0x008000u) << i;
+                  }
                 }
               }
               EXPECT_TRUE(plat::SaveImagePng(2793, ShotPath("power_gap_sheet.png")));
