@@ -44,6 +44,8 @@ constexpr CsvColumn kColumns[] = {
 };
 
 std::string Cell(const PowerRun& run, const CsvColumn& c, int32_t i) {
+  // A sample without a power or torque figure leaves its field empty; the row keeps it.
+  if (!HoldsPowerFigure(run, c.buffer, i)) return "";
   int64_t v = run.At(c.buffer, i);
   if (c.difference) {
     if (i == 0) return "0";

@@ -1,6 +1,7 @@
 // The CSV file of a played power run: the played file's car, name, date and time, an empty
 // line, the column header and one row per computed sample, lines ended by CR LF, fields
-// separated by "," without blanks, numbers the same in every locale.
+// separated by "," without blanks, numbers the same in every locale. A sample without a
+// power and torque figure (kNoPowerFigure) has its row with those two fields empty.
 #pragma once
 
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/calibration.h"
 #include "core/number_reader.h"
@@ -78,12 +79,20 @@ constexpr PowerChannel kChannels[kPowerLoggingSlots] = {
 
 bool ChannelOn(int index) { return PowerLoggingSlotOn[static_cast<std::size_t>(index) + 1] != 0; }
 
+// The channels that draw the computed power and torque (rows 13 and 14).
+constexpr int kHpChannel = 12, kNmChannel = 13;
+
+// The sample the playback chart drew last; -1 before its first step.
+int32_t playbackChartSample = -1;
+
 // Draws every channel's segment from (xp, last row) to (x, current row) with `width`, and
-// takes the current values as the last ones.
-void DrawSegments(int32_t xp, int32_t x, int width) {
+// takes the current values as the last ones. Without `figures` (a sample from the last
+// point to this one has no power or torque) the power and torque draw nothing: their lines
+// end before such samples and start again after them.
+void DrawSegments(int32_t xp, int32_t x, int width, bool figures = true) {
   const std::array<int32_t, kPowerLoggingSlots> now = PowerChannelValues();
   for (int i = 0; i < kPowerLoggingSlots; ++i) {
-    if (ChannelOn(i)) {
+    if (ChannelOn(i) && (figures || (i != kHpChannel && i != kNmChannel))) {
       plat::DrawLine(xp, PowerChannelRow(i + 1, powerChannelLast[i]), x, PowerChannelRow(i + 1, now[i]),
                      kChannels[i].colour, width);
     }
@@ -92,6 +101,33 @@ void DrawSegments(int32_t xp, int32_t x, int width) {
 }
 
 void TakeLastValues() { powerChannelLast = PowerChannelValues(); }
+
+// The sheet's gap note: below the caption, on a white band as wide as its lines; the band of
+// an earlier run's note is painted over when the run shown now met no gap.
+constexpr int32_t kNoteTop = 145, kNoteLine = 19;
+int32_t sheetNoteWidth = 0;  // the band painted last; 0 while none is on the sheet
+
+void DrawSheetGapNote(const PowerRun& run) {
+  std::vector<std::string> lines;
+  const std::string text = PowerGapText(run);
+  for (std::size_t from = 0; !text.empty() && from <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', from), text.size());
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  int32_t width = 0;
+  for (const std::string& line : lines) width = std::max(width, plat::TextWidth(line) + 8);
+  if (sheetNoteWidth > 0) plat::DrawBox(1, kNoteTop, sheetNoteWidth, 2 * kNoteLine, kWhite);
+  if (lines.empty()) {
+    sheetNoteWidth = 0;
+    return;
+  }
+  plat::DrawBox(1, kNoteTop, width, kNoteLine * static_cast<int32_t>(lines.size()), kWhite);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    plat::DrawText(5, kNoteTop + 4 + kNoteLine * static_cast<int32_t>(k), lines[k], kBlack, -1);
+  }
+  sheetNoteWidth = width;
+}
 
 void ShowImage(int gadget, int image) {
   plat::SetGadgetState(gadget, image);
@@ -195,13 +231,17 @@ void DrawPowerLiveChart() {
 void DrawPowerPlaybackChart() {
   const int32_t x = logGraphX;
   const int32_t advance = powerZoom == 1 ? 2 : 1;
+  const PowerRun& run = ProgramPowerRun();
+  const int32_t sample = run.sampleCount - 1;
   if (x == 0) {
     TakeLastValues();
   } else if (plat::StartImageDrawing(kPlaybackChart)) {
-    // Beyond the right end of the chart the layer draws nothing.
-    DrawSegments(x - advance, x, 2);
+    // Beyond the right end of the chart the layer draws nothing. Every sample since the last
+    // point counts, also those between two steps of a wide span.
+    DrawSegments(x - advance, x, 2, playbackChartSample >= 0 && PowerFiguresThrough(run, playbackChartSample, sample));
     plat::StopDrawing();
   }
+  playbackChartSample = sample;
   logGraphX = SaturateInt32(int64_t{x} + advance);
   powerScrollX = logGraphX <= kPenInView ? 0 : logGraphX - kPenInView;
   ClampPowerScroll();
@@ -228,6 +268,7 @@ void DrawPowerCurveSheet() {
           std::to_string(run.peakNmBoost) + "kPa",
   };
   for (int k = 0; k < 7; ++k) plat::DrawText(5, 10 + 19 * k, lines[k], kBlack, k == 0 ? int32_t{kWhite} : -1);
+  DrawSheetGapNote(run);
 
   const int32_t samples = std::clamp(run.sampleCount, 0, kPowerSampleCapacity + 1);
   bool buffers = true;
@@ -243,8 +284,9 @@ void DrawPowerCurveSheet() {
     if (++stretch <= 20) continue;
     const int32_t x = static_cast<int32_t>((rpm - 1000) * 600 / 7000);
     const auto row = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(355 - v * 350 / 550, -10, 400)); };
-    plat::DrawCircle(x, row(run.At(kPowerSamples, i)), 2, kRed);
-    plat::DrawCircle(x, row(run.At(kTorqueSamples, i)), 2, kGreen);
+    // A sample without a figure gets no point.
+    if (HoldsPowerFigure(run, kPowerSamples, i)) plat::DrawCircle(x, row(run.At(kPowerSamples, i)), 2, kRed);
+    if (HoldsPowerFigure(run, kTorqueSamples, i)) plat::DrawCircle(x, row(run.At(kTorqueSamples, i)), 2, kGreen);
   }
   plat::StopDrawing();
 }
@@ -317,7 +359,10 @@ void ShowPowerCursorReadout() {
   const int32_t k = PowerCursorSample();
   if (k < 0) return;
   const PowerRun& run = ProgramPowerRun();
-  for (const ReadoutText& t : kReadout) plat::SetGadgetText(t.gadget, FormatPowerValue(run.At(t.buffer, k), t.decimals));
+  for (const ReadoutText& t : kReadout) {
+    plat::SetGadgetText(t.gadget, HoldsPowerFigure(run, t.buffer, k) ? FormatPowerValue(run.At(t.buffer, k), t.decimals)
+                                                                        : "");
+  }
   logTimeMs = run.At(kTimeSamples, k);
   RefreshPowerLoggingStatusLogTime();
 }
@@ -345,6 +390,7 @@ void ShowPowerCurveSheet() {
 }
 
 void ClearPowerCurveSheet() {
+  sheetNoteWidth = 0;
   plat::CopyImage(kPowerSheetGridImage, kSheet);
   ShowImage(kChartView, kSheet);
 }

@@ -95,14 +95,24 @@ float Sum(PowerRun& run, int32_t PowerHistoryRow::*m, int32_t first, int32_t las
   return sum;
 }
 
-void UpdateMarks(PowerRun& run, int32_t t, int32_t v) {
-  if (v <= kRunStartMaxSpeed && run.start.passed == 0) run.start.timeMs = t;
+// Moves the marks on by a point of the run at time t and speed v; `inGap`: the point lies on
+// the straight line across a gap, so a moment set or a speed passed there is an estimate.
+void UpdateMarks(PowerRun& run, int32_t t, int32_t v, bool inGap) {
+  const auto moment = [&](AccelerationMark& mark) {
+    mark.timeMs = t;
+    mark.acrossGap = inGap;
+  };
+  const auto pass = [&](AccelerationMark& mark) {
+    if (mark.passed == 0 && inGap) mark.acrossGap = true;
+    mark.passed = 1;
+  };
+  if (v <= kRunStartMaxSpeed && run.start.passed == 0) moment(run.start);
   for (std::size_t k = 0; k < run.marks.size(); ++k) {
-    if (v <= kAccelerationMarkSpeeds[k] && run.marks[k].passed == 0) run.marks[k].timeMs = t;
+    if (v <= kAccelerationMarkSpeeds[k] && run.marks[k].passed == 0) moment(run.marks[k]);
   }
-  if (v > 0) run.start.passed = 1;
+  if (v > 0) pass(run.start);
   for (std::size_t k = 0; k < run.marks.size(); ++k) {
-    if (v > kAccelerationMarkSpeeds[k]) run.marks[k].passed = 1;
+    if (v > kAccelerationMarkSpeeds[k]) pass(run.marks[k]);
   }
   // A 0-80 time below 3.5 s is not believed: the mark goes on following the speed.
   if (int64_t{run.marks[k80MarkIndex].timeMs} - run.start.timeMs < k80MinTimeMs) {
@@ -170,8 +180,8 @@ namespace {
 
 // Computes the segment's next sample (index run.segmentCount, which it counts up) from
 // `live` at time t, into the computation's history; leaves the smoothed power and torque in
-// `live`.
-void ComputeSegmentSample(PowerRun& run, LiveValues& live, int32_t t, const PowerCarData& car,
+// `live`. `bridged`: a sample that did not come, on the line across a gap.
+void ComputeSegmentSample(PowerRun& run, LiveValues& live, int32_t t, const PowerCarData& car, bool bridged,
                           PowerSampleResult& result) {
   using H = PowerHistoryRow;
   const int32_t i = run.segmentCount;
@@ -223,16 +233,17 @@ void ComputeSegmentSample(PowerRun& run, LiveValues& live, int32_t t, const Powe
   }
 
   // 7. Run-time marks.
-  UpdateMarks(run, t, live.vehicleSpeed);
+  UpdateMarks(run, t, live.vehicleSpeed, bridged);
 
   // 8-9. Acceleration from two windows, then power and torque.
   const int32_t s = live.vehicleSpeed / 10;
   float horsepower = 0.0f;
   float torque = 0.0f;
   // After a gap too long to bridge, a sample whose windows are not yet whole (its derivative
-  // taken from unsmoothed speeds over a few samples) holds no peak: at speed such a window
-  // makes a peak of the speed's rounding.
-  bool peakTaken = true;
+  // taken from unsmoothed speeds over a few samples, or none yet) has no figure and holds no
+  // peak: at speed such a window makes a peak of the speed's rounding, and the 0 of the first
+  // samples is no power the car had.
+  bool hasFigure = !run.segmentAfterGap || i > 4;
   if (i > 4) {
     const int32_t n = DerivativeWindow(gear, s);
     int32_t m = 0;
@@ -282,17 +293,18 @@ void ComputeSegmentSample(PowerRun& run, LiveValues& live, int32_t t, const Powe
 
     // 10. Peak smoothing.
     const int32_t p = PeakWindow(gear, s);
-    if (run.segmentAfterGap && (i < n + 2 || i < p + 4)) peakTaken = false;
+    if (run.segmentAfterGap && (i < n + 2 || i < p + 4)) hasFigure = false;
     const int32_t first = i < p + 4 ? 5 : i - p + 1;
     const float count = static_cast<float>(i - first + 1);
     horsepower = Sum(run, &H::rawPower, first, i) / count;
     torque = Sum(run, &H::rawTorque, first, i) / count;
   }
 
-  // 10. The peaks.
+  // 11. The peaks.
   live.horsepower = horsepower;
   live.torqueNm = torque;
-  if (live.vehicleSpeed > kPeakMinSpeed && peakTaken) {
+  result.hasFigure = hasFigure;
+  if (live.vehicleSpeed > kPeakMinSpeed && hasFigure) {
     if (horsepower > run.peakHp) {
       run.peakHp = horsepower;
       run.peakHpRpm = Round(rpmMean);
@@ -306,14 +318,18 @@ void ComputeSegmentSample(PowerRun& run, LiveValues& live, int32_t t, const Powe
       result.peakNmChanged = true;
     }
   }
-  result.rpmMean = rpmMean;
   run.segmentCount = i < INT32_MAX ? i + 1 : i;
 }
 
+// A computed figure as the buffers hold it: never kNoPowerFigure (a figure that low stays one
+// above it).
+int32_t StoredFigure(int32_t v) { return std::max(v, kNoPowerFigure + 1); }
+
 // Stores the played sample `read` (as read) at index `i` of the sample buffers, with what the
-// computation made of it: its history row and the smoothed power and torque in `computed`.
+// computation made of it: its history row and the smoothed power and torque in `computed`,
+// or no figure for power and torque when it has none.
 void StoreSample(PowerRun& run, int32_t i, const LiveValues& read, const PowerHistoryRow& row,
-                 const LiveValues& computed) {
+                 const LiveValues& computed, bool hasFigure) {
   run.At(kTimeSamples, i) = row.timeMs;
   run.At(kSpeedSamples, i) = row.speed;
   run.At(kRpmSamples, i) = row.rpm;
@@ -330,10 +346,10 @@ void StoreSample(PowerRun& run, int32_t i, const LiveValues& read, const PowerHi
   run.At(kBoostPwmSamples, i) = read.boostPwm;
   run.At(kSmoothedSpeedSamples, i) = row.smoothedSpeed;
   run.At(kSmoothedRpmSamples, i) = row.smoothedRpm;
-  run.At(kRawPowerSamples, i) = row.rawPower;
-  run.At(kRawTorqueSamples, i) = row.rawTorque;
-  run.At(kPowerSamples, i) = Round(computed.horsepower);
-  run.At(kTorqueSamples, i) = Round(computed.torqueNm);
+  run.At(kRawPowerSamples, i) = hasFigure ? StoredFigure(row.rawPower) : kNoPowerFigure;
+  run.At(kRawTorqueSamples, i) = hasFigure ? StoredFigure(row.rawTorque) : kNoPowerFigure;
+  run.At(kPowerSamples, i) = hasFigure ? StoredFigure(Round(computed.horsepower)) : kNoPowerFigure;
+  run.At(kTorqueSamples, i) = hasFigure ? StoredFigure(Round(computed.torqueNm)) : kNoPowerFigure;
 }
 
 // The value a share `part` / `whole` of the way from `from` to `to`, to the nearest.
@@ -351,7 +367,7 @@ void FollowMarksAcross(PowerRun& run, const PowerHistoryRow& before, const LiveV
   const int64_t points = std::clamp<int64_t>(step / run.periodMs, 1, kMostPoints);
   for (int64_t j = 1; j < points; ++j) {
     UpdateMarks(run, SaturateInt32(int64_t{before.timeMs} + step * j / points),
-                OnTheLine(before.speed, next.vehicleSpeed, j, points));
+                OnTheLine(before.speed, next.vehicleSpeed, j, points), true);
   }
 }
 
@@ -383,7 +399,7 @@ void MeetGap(PowerRun& run, const LiveValues& next, int64_t step, const PowerCar
     bridged.engineRpm = OnTheLine(before.rpm, next.engineRpm, j, steps);
     const int32_t time = SaturateInt32(int64_t{lastMs} + step * j / steps);
     PowerSampleResult part;
-    ComputeSegmentSample(run, bridged, time, car, part);
+    ComputeSegmentSample(run, bridged, time, car, true, part);
     result.hpTextDue = result.hpTextDue || part.hpTextDue;
     result.peakHpChanged = result.peakHpChanged || part.peakHpChanged;
     result.peakNmChanged = result.peakNmChanged || part.peakNmChanged;
@@ -402,9 +418,28 @@ PowerSampleResult ComputePowerSample(PowerRun& run, LiveValues& live, int32_t lo
     if (step > 2 * int64_t{run.periodMs}) MeetGap(run, live, step, car, result);
   }
   run.lastRead = live;
-  ComputeSegmentSample(run, live, logTimeMs, car, result);
-  StoreSample(run, i, run.lastRead, HistoryAt(run, run.segmentCount - 1), live);
+  ComputeSegmentSample(run, live, logTimeMs, car, false, result);
+  StoreSample(run, i, run.lastRead, HistoryAt(run, run.segmentCount - 1), live, result.hasFigure);
   return result;
+}
+
+bool HoldsPowerFigure(const PowerRun& run, PowerBuffer b, int32_t i) {
+  const bool figureBuffer = b == kPowerSamples || b == kTorqueSamples || b == kRawPowerSamples || b == kRawTorqueSamples;
+  return !figureBuffer || run.At(b, i) != kNoPowerFigure;
+}
+
+bool PowerFiguresThrough(const PowerRun& run, int32_t first, int32_t last) {
+  if (run.buffers[kPowerSamples] == nullptr || run.buffers[kTorqueSamples] == nullptr) return false;
+  const int32_t from = std::max(first, 0);
+  const int32_t to = std::min({last, run.sampleCount - 1, kPowerSampleCapacity});
+  for (int32_t i = from; i <= to; ++i) {
+    if (!HoldsPowerFigure(run, kPowerSamples, i) || !HoldsPowerFigure(run, kTorqueSamples, i)) return false;
+  }
+  return true;
+}
+
+bool RunTimeAcrossGap(const PowerRun& run, std::size_t k) {
+  return k < run.marks.size() && (run.marks[k].acrossGap || run.start.acrossGap);
 }
 
 void PowerPeriodFinder::Add(int32_t recordTimeMs) {

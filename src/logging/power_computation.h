@@ -14,7 +14,8 @@
 // twice the run's period. A gap of up to kPowerGapBridgeMaxMs is bridged: the missing
 // samples are computed with speed and rpm on the straight line between the samples on
 // either side and the other values of the sample before. After a longer gap the
-// computation starts afresh (no window spans it), keeping the marks and peaks. Bridged
+// computation starts afresh (no window spans it), keeping the marks and peaks; until its
+// windows are whole again it has no power or torque for a sample (kNoPowerFigure). Bridged
 // samples exist only inside the computation: the sample buffers hold one sample per record
 // played, as read and computed.
 #pragma once
@@ -55,12 +56,21 @@ enum PowerBuffer : int {
 // Samples a playback computes; each buffer holds kPowerSampleCapacity + 1 values.
 inline constexpr int32_t kPowerSampleCapacity = 20000;
 
+// What the power and torque buffers (raw and smoothed) hold for a sample whose figure the
+// computation does not have: the first samples after a gap too long to bridge, while the
+// windows of the fresh start still fill. A computed figure never takes this value. Whoever
+// shows a power or torque shows nothing there: no 0, no point, no line through it.
+inline constexpr int32_t kNoPowerFigure = INT32_MIN;
+
 // The run-time marks: a mark per speed (0.1 km/h), each a time and a passed flag.
 inline constexpr std::array<int32_t, 8> kAccelerationMarkSpeeds = {600,  800,  1000, 1200,
                                                                     1400, 1600, 1800, 2000};
 struct AccelerationMark {
   int32_t timeMs = 0;  // 0: not yet seen
   int32_t passed = 0;
+  // Its moment was set, or its speed passed, on the straight line across a gap (bridged or
+  // not): the time is an estimate, not known better than the gap.
+  bool acrossGap = false;
 };
 
 // The longest time without samples (the step between two samples less one period) that is
@@ -121,8 +131,11 @@ struct PowerRun {
 
 // What a sample asks its caller to show.
 struct PowerSampleResult {
-  float rpmMean = 0.0f;
   bool hpTextDue = false;      // write horsepower and torqueNm into their texts
+  // The computation has a power and torque for the sample: false while its windows fill
+  // after a gap too long to bridge (the buffers then hold kNoPowerFigure, and horsepower
+  // and torqueNm are no figure to show).
+  bool hasFigure = true;
   bool peakHpChanged = false;
   bool peakNmChanged = false;
   bool gapMet = false;         // a gap lay before this sample (run.gaps counts it)
@@ -138,6 +151,16 @@ void PowerRunReset(PowerRun& run);
 // sample is bridged or starts the computation afresh first, and counted in run.gaps.
 PowerSampleResult ComputePowerSample(PowerRun& run, LiveValues& live, int32_t logTimeMs,
                                      const PowerCarData& car);
+
+// Whether buffer `b` holds a figure at sample i: false only for a power or torque buffer
+// that holds kNoPowerFigure there.
+bool HoldsPowerFigure(const PowerRun& run, PowerBuffer b, int32_t i);
+// Whether every sample first ... last (inclusive, within the samples computed) has its power
+// and torque.
+bool PowerFiguresThrough(const PowerRun& run, int32_t first, int32_t last);
+// Whether the run time of mark k (an index into run.marks) is an estimate across a gap: the
+// mark's moment or passing, or the start's, lay in one.
+bool RunTimeAcrossGap(const PowerRun& run, std::size_t k);
 
 // The run's period, from the times of its records in order: the middle step between
 // consecutive sample times (the lower of the two middle ones of an even count; records that

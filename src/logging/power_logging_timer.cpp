@@ -59,8 +59,9 @@ std::string Whole(float v) { return std::to_string(SaturatingRound(v)); }
 void ShowSampleResult(const PowerRun& run, const PowerSampleResult& r) {
   if (r.gapMet) RefreshPowerGapText();
   if (r.hpTextDue) {
-    plat::SetGadgetText(kHpText, Whole(Live.horsepower));
-    plat::SetGadgetText(kNmText, Whole(Live.torqueNm));
+    // A sample without a figure shows none: not the 0 or the half-filled window behind it.
+    plat::SetGadgetText(kHpText, r.hasFigure ? Whole(Live.horsepower) : "");
+    plat::SetGadgetText(kNmText, r.hasFigure ? Whole(Live.torqueNm) : "");
   }
   if (r.peakHpChanged) {
     plat::SetGadgetText(kPeakHpText, Whole(run.peakHp));
@@ -190,10 +191,17 @@ void RefreshPowerRunTimeTexts() {
     if (mark.timeMs == 0) {
       plat::SetGadgetText(kRunTimeTexts[k], "");
     } else if (mark.passed == 1) {
-      plat::SetGadgetText(kRunTimeTexts[k],
-                          FormatPowerValue(SaturateInt32(int64_t{mark.timeMs} - run.start.timeMs), 3));
+      plat::SetGadgetText(kRunTimeTexts[k], FormatPowerRunTime(run, k));
     }
   }
+  // The gap text's word for the marked times follows the times shown.
+  if (run.gaps.count > 0) RefreshPowerGapText();
+}
+
+std::string FormatPowerRunTime(const PowerRun& run, std::size_t k) {
+  if (k >= run.marks.size()) return "";
+  const std::string time = FormatPowerValue(SaturateInt32(int64_t{run.marks[k].timeMs} - run.start.timeMs), 3);
+  return RunTimeAcrossGap(run, k) ? kAcrossGapSign + time : time;
 }
 
 void EndPowerPlayback() {

@@ -4,6 +4,7 @@
 // chart, texts) and the print request.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,9 +22,19 @@ std::string FormatPowerValue(int64_t value, int decimals);
 // The window timer callback.
 void OnPowerLoggingWindowTimer();
 
-// The 15 value texts from the LiveValues, and the eight run-time texts from the run marks.
+struct PowerRun;
+
+// The 15 value texts from the LiveValues, and the eight run-time texts from the run marks
+// (with them the gap text, whose word for the marked times follows them).
 void RefreshPowerValueTexts();
 void RefreshPowerRunTimeTexts();
+
+// Before a run time that is an estimate across a gap (its mark's or the start's moment lay
+// in one).
+inline constexpr char kAcrossGapSign[] = "~";
+// The run time of mark k (an index into run.marks) in seconds with three decimals, after
+// kAcrossGapSign when it is an estimate across a gap: "~11.150".
+std::string FormatPowerRunTime(const PowerRun& run, std::size_t k);
 
 // "Play Data" after the end of a played file: flags cleared, file 1 closed, the buttons
 // of a finished playback enabled.

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/calibration.h"
 #include "core/gadget_rows.h"
@@ -120,7 +121,8 @@ constexpr ResultPair kPeaks[] = {
 
 constexpr int kPeakValueTexts[] = {1829, 1831, 1833, 1835, 1837, 1839};
 
-// The gaps the played run met, right of the error counts.
+// The gaps the played run met, right of the error counts: two lines, the second saying
+// what the sign before a run time means when one is shown.
 constexpr int kGapText = 2090;
 
 constexpr const char* kSpanItems[] = {"15 sec", "30 sec", "45 sec", "60 sec", "90 sec", "120 sec"};
@@ -184,7 +186,7 @@ GadgetRows PowerWindowRows() {
     rows.push_back(Row(Kind::Text, r.label, r.x, r.y, r.labelWidth, 20, r.text, plat::AlignCenter, 12, false,
                        kLabelBack));
   }
-  rows.push_back(Row(Kind::Text, kGapText, 410, 460, 235, 20, "", plat::AlignLeft, 10));
+  rows.push_back(Row(Kind::Text, kGapText, 410, 460, 235, 42, "", plat::AlignLeft, 10));
   return rows;
 }
 
@@ -349,6 +351,8 @@ void OnStartLog() {
   plat::CopyImage(kPowerLiveGridImage, kLiveChart);
   ShowImage(kChartView, kLiveChart);
   logGraphX = 0;
+  // The gaps of the last playback are not the new recording's.
+  plat::SetGadgetText(kGapText, "");
   // The header takes the PC's date and time as of now.
   RefreshPowerLoggingStatusDateTime();
   if (LoggingActive == 0) {
@@ -579,21 +583,37 @@ std::string FormatPowerGaps(const PowerGaps& gaps) {
   const auto hundredths = [](int32_t ms) {
     return FormatPowerValue((int64_t{ms} + (ms < 0 ? -5 : 5)) / 10, 2);
   };
-  return "gaps: " + std::to_string(gaps.count) + ", longest " + hundredths(gaps.longestMs) + " s at " +
-         hundredths(gaps.longestAtMs) + " s";
+  return "samples missing: " + std::to_string(gaps.count) + (gaps.count == 1 ? " gap" : " gaps") + ", longest " +
+         hundredths(gaps.longestMs) + " s at " + hundredths(gaps.longestAtMs) + " s";
 }
 
-void RefreshPowerGapText() {
-  const PowerGaps& gaps = ProgramPowerRun().gaps;
-  plat::SetGadgetText(kGapText, gaps.count > 0 ? FormatPowerGaps(gaps) : "");
+std::vector<std::string> PowerRunTimesAcrossGaps(const PowerRun& run) {
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k < run.marks.size(); ++k) {
+    if (run.marks[k].passed == 1 && run.marks[k].timeMs != 0 && RunTimeAcrossGap(run, k)) {
+      names.push_back(kRunTimes[k].text);
+    }
+  }
+  return names;
 }
+
+std::string PowerGapText(const PowerRun& run) {
+  if (run.gaps.count <= 0) return "";
+  std::string text = FormatPowerGaps(run.gaps);
+  if (!PowerRunTimesAcrossGaps(run).empty()) text += "\n" + std::string(kAcrossGapSign) + " " + kAcrossGapWords;
+  return text;
+}
+
+void RefreshPowerGapText() { plat::SetGadgetText(kGapText, PowerGapText(ProgramPowerRun())); }
 
 void ReportPowerPlaybackGaps() {
-  const PowerGaps& gaps = ProgramPowerRun().gaps;
-  if (gaps.count == 0) return;
-  ReportProblem("samples missing in the played power run", powerLogFolder + powerLogFileName,
-                FormatPowerGaps(gaps) + " (bridged up to " + FormatPowerValue(kPowerGapBridgeMaxMs, 3) +
-                    " s, computed afresh after longer ones)");
+  const PowerRun& run = ProgramPowerRun();
+  if (run.gaps.count == 0) return;
+  std::string line = FormatPowerGaps(run.gaps) + " (bridged up to " + FormatPowerValue(kPowerGapBridgeMaxMs, 3) +
+                     " s, computed afresh after longer ones)";
+  const std::vector<std::string> estimated = PowerRunTimesAcrossGaps(run);
+  for (std::size_t k = 0; k < estimated.size(); ++k) line += (k == 0 ? std::string("; ") + kAcrossGapWords + ": " : ", ") + estimated[k];
+  ReportProblem("played power run", powerLogFolder + powerLogFileName, line);
 }
 
 intptr_t OpenPowerLoggingWindow() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "logging/power_computation.h"
 
@@ -56,13 +57,21 @@ void RefreshPowerLoggingStatusLogTime();
 // Empties the eight run-time texts, the six peak texts and the gap text.
 void ClearPowerResultTexts();
 
-// "gaps: 3, longest 3.00 s at 16.80 s": how many gaps, the longest one's time missing and
-// the time of the sample before it, in seconds to two decimals.
+// "samples missing: 3 gaps, longest 3.00 s at 16.80 s": how many gaps, the longest one's
+// time missing and the time of the sample before it, in seconds to two decimals.
 std::string FormatPowerGaps(const PowerGaps& gaps);
-// The gap text of the window from the played run (empty while it met none).
+// What a run time marked with kAcrossGapSign is.
+inline constexpr char kAcrossGapWords[] = "time estimated across a gap";
+// The labels ("0-60" ... "0-200") of the run times shown that are estimates across a gap.
+std::vector<std::string> PowerRunTimesAcrossGaps(const PowerRun& run);
+// The gap text of `run`: empty while it met no gap; else FormatPowerGaps, and when a run
+// time shown is an estimate across a gap a second line "~ time estimated across a gap".
+std::string PowerGapText(const PowerRun& run);
+// The window's gap text (gadget 2090) from the played run.
 void RefreshPowerGapText();
 // When a playback that met a gap ends (its file's end, "Stop", the window closed: each
-// playback ends once): one line on standard error naming the file, the gaps and the longest.
+// playback ends once): one line on standard error naming the file, the gaps, the longest
+// and the run times estimated across a gap.
 void ReportPowerPlaybackGaps();
 
 // The buttons after "Stop Log": also shown when a recording could not be created or written.

@@ -86,6 +86,25 @@ TEST_F(CsvPowerExportTest, BytesFollowTheColumnFormats) {
   EXPECT_EQ(lines, 3u + static_cast<std::size_t>(kPowerSampleCapacity) + 1u);
 }
 
+// A sample without a figure (the first after a long gap): its row keeps every column, the
+// power and torque fields are empty; a power of -1 beside it is a figure like any other.
+TEST_F(CsvPowerExportTest, ASampleWithoutAFigureHasEmptyPowerAndTorqueFields) {
+  PowerRun& run = ProgramPowerRun();
+  run.At(kPowerSamples, 1) = kNoPowerFigure;
+  run.At(kTorqueSamples, 1) = kNoPowerFigure;
+  run.At(kPowerSamples, 2) = -1;
+  const CsvPowerHeader header{powerLogCarName, powerLogFileName, powerLogDateText, powerLogTimeText};
+  std::string expected = kExpected;
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    const std::size_t at = expected.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    expected.replace(at, from.size(), to);
+  };
+  replace("13.0,13.0,55,180,1,", "13.0,13.0,,,1,");
+  replace("-0.5,60,-3,", "-0.5,-1,-3,");
+  EXPECT_EQ(BuildCsvPowerExport(run, header), expected);
+}
+
 TEST_F(CsvPowerExportTest, TakesTheFirstFreeNameAndNeverOverwrites) {
   WriteFile(Base() + "K29_1.csv", "one");
   WriteFile(Base() + "K29_2.csv", "two");

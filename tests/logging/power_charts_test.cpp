@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 constexpr int kChartView = 1841, kScrollBar = 1840;
 constexpr uint32_t kSpeedColour = 0xFF0009;   // the km/h trace
 constexpr uint32_t kRed = 0x0000FF, kGreen = 0x008000;
+constexpr uint32_t kHpColour = 0x8000FF, kNmColour = 0xFF8080;
 
 class PowerChartsTest : public testing::ProgramTest {
  protected:
@@ -46,7 +47,7 @@ class PowerChartsTest : public testing::ProgramTest {
     plat::ImageGadget(kChartView, 38, 0, 602, 375, 2785);
     plat::ScrollBarGadget(kScrollBar, 50, 393, 600, 15, 0, 180, 1);
     int y = 0;
-    for (const int text : {1753, 1756, 1809}) plat::TextGadget(text, 650, y += 25, 50, 20, "");
+    for (const int text : {1753, 1756, 1809, 1818, 1821}) plat::TextGadget(text, 650, y += 25, 50, 20, "");
     PowerRunReset(ProgramPowerRun());
   }
   void TearDown() override {
@@ -154,6 +155,69 @@ TEST_F(PowerChartsTest, PlaybackPenKeepsThePenInTheViewAndStaysInsideTheChart) {
   EXPECT_EQ(plat::GetGadgetState(kScrollBar), 400 / 80);
   EXPECT_EQ(plat::ImageWidth(2788), 602);
   EXPECT_NE(plat::ImagePixel(2788, 601, 200), 0x000000u) << "no black beyond the chart";
+}
+
+// The power and torque lines end before a sample without a figure and start again after
+// it, also where that sample falls between two steps of the chart (two samples a step at the
+// 30-s span); the other channels go on. The cursor shows no figure there.
+TEST_F(PowerChartsTest, PowerAndTorqueLinesNeverBridgeSamplesWithoutAFigure) {
+  powerChartWidth = 602;
+  DrawDecimalChartBackground(2786, 602, 375, 2, 0xF4F4F4);
+  plat::CopyImage(2786, 2787);
+  PowerLoggingSlotOn[13] = PowerLoggingSlotOn[14] = 1;
+  powerZoom = 1;  // two pixels a step, so a step's own columns show
+  PowerRun& run = ProgramPowerRun();
+  for (int32_t i = 0; i < 20; ++i) {
+    run.At(kPowerSamples, i) = 250;
+    run.At(kTorqueSamples, i) = 420;
+  }
+  // Sample 5 lies between the steps at samples 4 and 6; sample 10 is a step's own.
+  for (const int32_t i : {5, 10}) run.At(kPowerSamples, i) = run.At(kTorqueSamples, i) = kNoPowerFigure;
+  // Power and torque go up and down at every step, so that each segment crosses the middle
+  // of its rows in the middle column of its own (2 × step − 1), away from the segments
+  // beside it: HP 300 / 500 (rows 145 / 5, middle 75), Nm 0 / 250 (rows 355 / 209, middle
+  // 282). The speed stays on row 180.
+  Live.vehicleSpeed = 1250;
+  logGraphX = 0;
+  for (int32_t step = 0; step <= 8; ++step) {
+    run.sampleCount = 2 * step + 1;  // the step's sample is 2 × step
+    Live.horsepower = step % 2 == 0 ? 300.0f : 500.0f;
+    Live.torqueNm = step % 2 == 0 ? 0.0f : 250.0f;
+    DrawPowerPlaybackChart();
+  }
+  struct Case {
+    int step;
+    bool drawn;
+  };
+  const Case cases[] = {{1, true}, {2, true}, {3, false}, {4, true}, {5, false}, {6, false}, {7, true}, {8, true}};
+  const auto inColumn = [](int x, int fromY, int toY, uint32_t colour) {
+    bool found = false;
+    for (int y = fromY; y <= toY; ++y) found = found || plat::ImagePixel(2787, x, y) == colour;
+    return found;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    const int column = 2 * c.step - 1;
+    EXPECT_EQ(inColumn(column, 55, 95, kHpColour), c.drawn);
+    EXPECT_EQ(inColumn(column, 262, 302, kNmColour), c.drawn);
+    EXPECT_EQ(plat::ImagePixel(2787, column, 180), kSpeedColour);
+  }
+
+  // The cursor on sample 10 (view x 10, zoomed, factor 2): no power or torque.
+  run.sampleCount = 20;
+  plat::SetGadgetText(1818, "old");
+  plat::SetGadgetText(1821, "old");
+  powerCursorOn = 1;
+  powerScrollX = 0;
+  powerCursorX = 10;
+  ASSERT_EQ(PowerCursorSample(), 10);
+  ShowPowerCursorReadout();
+  EXPECT_EQ(plat::GetGadgetText(1818), "");
+  EXPECT_EQ(plat::GetGadgetText(1821), "");
+  powerCursorX = 11;  // sample 11
+  ShowPowerCursorReadout();
+  EXPECT_EQ(plat::GetGadgetText(1818), "250");
+  EXPECT_EQ(plat::GetGadgetText(1821), "420");
 }
 
 TEST_F(PowerChartsTest, KeysMoveTheViewAndTheCursorReadsItsSample) {
@@ -276,6 +340,42 @@ TEST_F(PowerChartsTest, SheetPlotsSettledFullThrottleSamplesAndAddsRunsUp) {
   // A count beyond the buffers stays within them.
   run.sampleCount = 2147483647;
   DrawPowerCurveSheet();
+}
+
+// Black pixels in the band below the caption where the sheet's gap note goes, beyond those
+// of the clean sheet's grid.
+int InkBelowTheCaption() {
+  int ink = 0;
+  for (int y = 145; y < 183; ++y) {
+    for (int x = 1; x < 400; ++x) {
+      ink += plat::ImagePixel(2793, x, y) == 0x000000u && plat::ImagePixel(2792, x, y) != 0x000000u;
+    }
+  }
+  return ink;
+}
+
+// Samples without a figure get no point on the sheet; a run with gaps says so below the
+// caption, and the next run's sheet without gaps no longer does.
+TEST_F(PowerChartsTest, SheetPlotsNoPointWithoutAFigureAndCarriesTheGapNote) {
+  revLimitRpm = 7000;
+  plat::CopyImage(2792, 2793);
+  PowerRun& run = ProgramPowerRun();
+  FullThrottle(run, 0, 25, 2000);  // dots from sample 20 on
+  run.At(kPowerSamples, 21) = run.At(kTorqueSamples, 21) = kNoPowerFigure;
+  run.At(kPowerSamples, 23) = kNoPowerFigure;
+  run.gaps = PowerGaps{1, 3000, 14975};
+  DrawPowerCurveSheet();
+  EXPECT_EQ(DotsOnRow(228, kRed), 3);
+  EXPECT_EQ(DotsOnRow(101, kGreen), 4);
+  // Sample 21 at 5150 rpm: x = 4150 × 600 / 7000 = 355.
+  EXPECT_NE(plat::ImagePixel(2793, 355, 228), kRed);
+  EXPECT_NE(plat::ImagePixel(2793, 355, 101), kGreen);
+  EXPECT_GT(InkBelowTheCaption(), 0) << "the gap note";
+
+  PowerRunReset(run);
+  FullThrottle(run, 0, 25, 2000);
+  DrawPowerCurveSheet();
+  EXPECT_EQ(InkBelowTheCaption(), 0) << "the earlier run's note painted over";
 }
 
 }  // namespace

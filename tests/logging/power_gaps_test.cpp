@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "logging/power_computation.h"
+#include "logging/power_logging_timer.h"
 #include "logging/simulated_power_run.h"
 
 namespace k29 {
@@ -143,6 +144,89 @@ TEST_F(PowerGapsTest, AWholeRunComputesAsWithoutLookingForGaps) {
   EXPECT_EQ(run.peakHp, p.hp);
   EXPECT_EQ(run.peakNm, p.nm);
   for (std::size_t k = 0; k < p.marks.size(); ++k) EXPECT_EQ(run.marks[k].timeMs, p.marks[k].timeMs);
+}
+
+// Holes of 1.5 s, 3 s and 7 s mid-pull (third gear, 10 s) and where the power peaks (top of
+// fourth, 21 s), and a bridged 0.25-s hole at the launch: the samples the computation has no
+// figure for (the first ones after a gap it cannot bridge, while its windows fill) hold no
+// figure, never 0 and never above the whole run's peaks; every other sample is stored as
+// the whole run stores it up to the gap; a run time whose speed was passed, or whose start
+// lay, on the line across a gap is marked, every other one is not.
+TEST_F(PowerGapsTest, SamplesWithoutAFigureHoldNoneAndTimesAcrossAGapAreMarked) {
+  const std::vector<RecordedPowerSample> whole = test::SimulatedPowerRun();
+  Play(whole);
+  const std::vector<std::vector<int32_t>> wholeBuffers = storage;
+  const Figures w = FiguresOf(run);
+  const int32_t wholeSamples = run.sampleCount;
+  for (int32_t i = 0; i < wholeSamples; ++i) {
+    ASSERT_NE(At(kPowerSamples, i), kNoPowerFigure) << "a whole run has every figure";
+  }
+  for (std::size_t k = 0; k < run.marks.size(); ++k) EXPECT_FALSE(RunTimeAcrossGap(run, k));
+
+  // The widest derivative window is 36 samples: the windows are whole 38 samples after a
+  // fresh start at the latest.
+  constexpr int kFilling = 38;
+  const PowerRunHole cases[] = {{400, 60}, {400, 120}, {400, 280}, {840, 60}, {840, 120}, {840, 280}, {32, 10}};
+  for (const PowerRunHole& h : cases) {
+    SCOPED_TRACE(std::to_string(h.count) + " at " + std::to_string(h.first));
+    Play(test::WithHoles(whole, {h}));
+    ASSERT_EQ(run.gaps.count, 1);
+    const int before = h.first - 1;  // in the holed run, the last sample before the gap
+    const int after = h.first;       // and the first one after it
+    const bool bridged = h.count * kStep <= kPowerGapBridgeMaxMs;
+
+    // Up to the gap the samples are the whole run's.
+    for (int b = 0; b < kPowerBufferCount; ++b) {
+      for (int i = 0; i <= before; ++i) {
+        ASSERT_EQ(At(static_cast<PowerBuffer>(b), i), wholeBuffers[static_cast<std::size_t>(b)][static_cast<std::size_t>(i)])
+            << "buffer " << b << " sample " << i;
+      }
+    }
+    int noFigure = 0;
+    for (int i = after; i < run.sampleCount; ++i) {
+      const bool none = At(kPowerSamples, i) == kNoPowerFigure;
+      // Power and torque, raw and smoothed, have a figure or none together.
+      EXPECT_EQ(At(kTorqueSamples, i) == kNoPowerFigure, none) << i;
+      EXPECT_EQ(At(kRawPowerSamples, i) == kNoPowerFigure, none) << i;
+      EXPECT_EQ(At(kRawTorqueSamples, i) == kNoPowerFigure, none) << i;
+      if (none) {
+        ++noFigure;
+        EXPECT_LT(i - after, kFilling) << "only while the windows fill";
+        continue;
+      }
+      // A figure at full throttle above 90 km/h is a figure the peak would take: not 0 and
+      // not above the whole run's peaks.
+      if (At(kSpeedSamples, i) > 900 && At(kTpsSamples, i) >= 90) {
+        EXPECT_GT(At(kPowerSamples, i), 0) << i;
+        EXPECT_GT(At(kTorqueSamples, i), 0) << i;
+        EXPECT_LE(At(kPowerSamples, i), std::lround(w.hp * 1.03f)) << i;
+        EXPECT_LE(At(kTorqueSamples, i), std::lround(w.nm * 1.03f)) << i;
+      }
+    }
+    if (bridged) {
+      EXPECT_EQ(noFigure, 0) << "a bridged gap leaves every figure";
+    } else {
+      // The first five samples after the gap and the ones whose windows are not whole.
+      EXPECT_GE(noFigure, 5);
+      for (int i = after; i < after + 5; ++i) EXPECT_EQ(At(kPowerSamples, i), kNoPowerFigure) << i;
+    }
+
+    // Marks: the start's moment, or a mark's speed passed, between the samples either side
+    // of the gap (speeds as the buffers hold them).
+    const int32_t speedBefore = At(kSpeedSamples, before);
+    const int32_t speedAfter = At(kSpeedSamples, after);
+    const bool startAcross = speedBefore == 0 && speedAfter > 0;
+    EXPECT_EQ(run.start.acrossGap, startAcross);
+    for (std::size_t k = 0; k < run.marks.size(); ++k) {
+      const int32_t x = kAccelerationMarkSpeeds[k];
+      SCOPED_TRACE(x);
+      ASSERT_EQ(run.marks[k].passed, 1) << "the run passes every mark";
+      const bool across = startAcross || (speedBefore <= x && x < speedAfter);
+      EXPECT_EQ(RunTimeAcrossGap(run, k), across);
+      const std::string time = FormatPowerRunTime(run, k);
+      EXPECT_EQ(time.starts_with("~"), across) << time;
+    }
+  }
 }
 
 // A steady pull sampled every 40 ms (the ECU's period): speed +3 and rpm +20 a sample.

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/calibration.h"
@@ -847,17 +848,24 @@ std::vector<Step> PlayToTheEnd(const char* name) {
           }};
 }
 
-double Number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+// The number a text shows (a run time marked as an estimate across a gap after its "~").
+double Number(const std::string& text) {
+  return std::strtod(text.c_str() + (text.starts_with("~") ? 1 : 0), nullptr);
+}
+
+// The car data of the car the simulated run drives.
+void UseTheSimulatedCar() {
+  carWeightKg = 1450;
+  carCdA = 0.624f;
+  rollingResistance = 0.02f;
+  revLimitRpm = 7000;
+}
 
 // The simulated run recorded with two holes (0.5 s mid-pull, 3 s in fourth gear, where the
 // torque peaks): the window shows the figures of the whole run, says how many gaps it met
 // and the longest, and says it once on standard error; the CSV keeps one row per record.
 TEST_F(PowerWindowTest, APlayedRunWithGapsShowsTheWholeRunsFiguresAndSaysSo) {
-  // The car the simulated run drives.
-  carWeightKg = 1450;
-  carCdA = 0.624f;
-  rollingResistance = 0.02f;
-  revLimitRpm = 7000;
+  UseTheSimulatedCar();
   const std::vector<test::RecordedPowerSample> whole = test::SimulatedPowerRun();
   ASSERT_TRUE(test::WriteSimulatedPowerLog(Base() + "abc_1.plg", whole));
   ASSERT_TRUE(test::WriteSimulatedPowerLog(Base() + "abc_2.plg", test::WithHoles(whole, {{400, 20}, {600, 120}})));
@@ -873,10 +881,10 @@ TEST_F(PowerWindowTest, APlayedRunWithGapsShowsTheWholeRunsFiguresAndSaysSo) {
   for (const Step& step : PlayToTheEnd("abc_2.plg")) list.push_back(step);
   list.push_back([]() -> bool {
     // 0.5 s and 3 s missing; the longer one after the sample at 14.975 s.
-    EXPECT_EQ(played.gaps, "gaps: 2, longest 3.00 s at 14.98 s");
-    EXPECT_EQ(capturedErr, "k29: samples missing in the played power run: " + BaseFolder +
-                               "abc_2.plg: gaps: 2, longest 3.00 s at 14.98 s (bridged up to 1.000 s, computed "
-                               "afresh after longer ones)\n");
+    EXPECT_EQ(played.gaps, "samples missing: 2 gaps, longest 3.00 s at 14.98 s\n~ time estimated across a gap");
+    EXPECT_EQ(capturedErr, "k29: played power run: " + BaseFolder +
+                               "abc_2.plg: samples missing: 2 gaps, longest 3.00 s at 14.98 s (bridged up to 1.000 s, "
+                               "computed afresh after longer ones); time estimated across a gap: 0-180\n");
     EXPECT_GT(Number(wholeRun.hp), 250.0);
     EXPECT_NEAR(Number(played.hp), Number(wholeRun.hp), 0.03 * Number(wholeRun.hp));
     EXPECT_NEAR(Number(played.nm), Number(wholeRun.nm), 0.03 * Number(wholeRun.nm));
@@ -895,7 +903,7 @@ TEST_F(PowerWindowTest, APlayedRunWithGapsShowsTheWholeRunsFiguresAndSaysSo) {
     if (PlaybackRunning != 1) return false;
     EXPECT_EQ(plat::GetGadgetText(2090), "") << "a new playback starts without gaps";
     for (int k = 0; k < 700; ++k) OnPowerLoggingWindowTimer();
-    EXPECT_EQ(plat::GetGadgetText(2090), "gaps: 2, longest 3.00 s at 14.98 s");
+    EXPECT_EQ(plat::GetGadgetText(2090), "samples missing: 2 gaps, longest 3.00 s at 14.98 s\n~ time estimated across a gap");
     ::testing::internal::CaptureStderr();
     plat::test::ScriptMessageBox(plat::AnswerYes);
     plat::test::ClickGadget(kStop);
@@ -908,9 +916,9 @@ TEST_F(PowerWindowTest, APlayedRunWithGapsShowsTheWholeRunsFiguresAndSaysSo) {
   });
   RunSteps(list);
   capturedErr = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(capturedErr, "k29: samples missing in the played power run: " + Base() +
-                             "abc_2.plg: gaps: 2, longest 3.00 s at 14.98 s (bridged up to 1.000 s, computed "
-                             "afresh after longer ones)\n")
+  EXPECT_EQ(capturedErr, "k29: played power run: " + Base() +
+                             "abc_2.plg: samples missing: 2 gaps, longest 3.00 s at 14.98 s (bridged up to 1.000 s, "
+                             "computed afresh after longer ones); time estimated across a gap: 0-180\n")
       << "said once when stopped, not again when the window closes";
 
   // One row per record played, bridged samples none: the row after the first gap shows it.
@@ -920,6 +928,199 @@ TEST_F(PowerWindowTest, APlayedRunWithGapsShowsTheWholeRunsFiguresAndSaysSo) {
   ASSERT_EQ(lines.size(), 3u + 700u);
   EXPECT_TRUE(lines[3 + 400].starts_with("10.5000,0.5250,")) << lines[3 + 400];
   EXPECT_TRUE(lines[3 + 401].starts_with("10.5250,0.0250,")) << lines[3 + 401];
+}
+
+// The fields of a CSV line.
+std::vector<std::string> CsvFields(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::vector<std::string> fields;
+  std::size_t from = 0;
+  for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1) {
+    fields.push_back(line.substr(from, comma - from));
+  }
+  fields.push_back(line.substr(from));
+  return fields;
+}
+
+// What the ticks of a playback wrote into the HP and Nm texts while the sample just computed
+// had no figure: whether any wrote a figure there, and how often a text was emptied.
+struct FigureTexts {
+  int writtenWithoutFigure = 0;
+  int emptied = 0;
+  int samplesWithoutFigure = 0;
+};
+FigureTexts figureTexts;
+
+// The stretches of samples without a figure (first and last of each), after the long gaps.
+std::vector<std::pair<int32_t, int32_t>> noFigure;
+// The samples after each gap that show no figure: the first five at least, and the stretch
+// without a figure that begins there.
+std::vector<std::pair<int32_t, int32_t>> afterGaps;
+
+bool WithoutFigure(int32_t i) {
+  for (const auto& [from, to] : afterGaps) {
+    if (i >= from && i <= to) return true;
+  }
+  return false;
+}
+
+// Whether a text shown in the window needs more room than its gadget leaves it.
+bool ShownWhole(int gadget) {
+  for (const plat::test::ShownText& t : plat::test::ShownTexts(PowerLoggingWindowNo)) {
+    if (t.gadget == gadget) return t.width <= t.room && t.height <= t.roomHeight;
+  }
+  return true;  // an empty text is not measured
+}
+
+// The simulated run with a 1.5-s hole mid-pull and a 3-s hole at the power peak, played in
+// the window and stopped past both: the samples after each gap whose figure the
+// computation does not have show none anywhere (CSV fields empty, no power or torque line
+// on the chart, no point on the sheet, no running text), the run times across a gap are
+// marked and fit, the gap text says what is missing and what the mark means, the sheet
+// carries the note, and "Start Log" clears the gap text.
+TEST_F(PowerWindowTest, SamplesWithoutAFigureShowNoneAndStartLogClearsTheGapText) {
+  UseTheSimulatedCar();
+  const std::vector<test::RecordedPowerSample> whole = test::SimulatedPowerRun();
+  ASSERT_TRUE(test::WriteSimulatedPowerLog(Base() + "abc_1.plg", test::WithHoles(whole, {{400, 60}, {840, 120}})));
+  figureTexts = FigureTexts{};
+  noFigure.clear();
+  afterGaps.clear();
+  RunSteps({[] {
+              plat::test::ScriptFileDialog(BaseFolder + "abc_1.plg");
+              plat::test::ClickGadget(kLoadData);
+              return true;
+            },
+            [] {
+              if (powerLogFileName != "abc_1.plg") return false;
+              ::testing::internal::CaptureStderr();
+              return PlayTickedByTheTest();
+            },
+            [] {
+              if (PlaybackRunning != 1) return false;
+              const PowerRun& run = ProgramPowerRun();
+              // Past the 3-s gap (after sample 779 of the holed run) and its filling windows.
+              // At 150 km/h and more in third and fourth gear the derivative window spans 23
+              // samples and more: the first 12 after a gap are without a figure in any case.
+              int32_t afterGap = 1000;
+              while (run.sampleCount < 900 && PlaybackRunning == 1) {
+                const std::string hp = plat::GetGadgetText(1818), nm = plat::GetGadgetText(1821);
+                OnPowerLoggingWindowTimer();
+                const int32_t i = run.sampleCount - 1;
+                if (i <= 0) continue;
+                afterGap = run.At(kTimeSamples, i) - run.At(kTimeSamples, i - 1) > 1000 ? 0 : afterGap + 1;
+                if (afterGap >= 12 && HoldsPowerFigure(run, kPowerSamples, i)) continue;
+                ++figureTexts.samplesWithoutFigure;
+                const std::string hpNow = plat::GetGadgetText(1818), nmNow = plat::GetGadgetText(1821);
+                figureTexts.writtenWithoutFigure += (hpNow != "" && hpNow != hp) + (nmNow != "" && nmNow != nm);
+                figureTexts.emptied += (hpNow == "" && hp != "") + (nmNow == "" && nm != "");
+              }
+              EXPECT_EQ(PlaybackRunning, 1);
+              // The texts as shown now: the gap text and the run times.
+              EXPECT_EQ(plat::GetGadgetText(2090),
+                        "samples missing: 2 gaps, longest 3.00 s at 20.98 s\n~ time estimated across a gap");
+              int marked = 0;
+              for (int g = 1790; g <= 1804; g += 2) {
+                const std::string time = plat::GetGadgetText(g);
+                SCOPED_TRACE(time);
+                EXPECT_TRUE(ShownWhole(g));
+                marked += time.starts_with("~");
+                EXPECT_EQ(time.starts_with("~"), RunTimeAcrossGap(run, static_cast<std::size_t>(g - 1790) / 2));
+              }
+              EXPECT_GT(marked, 0);
+              EXPECT_TRUE(ShownWhole(2090));
+              EXPECT_TRUE(plat::SaveWindowPng(PowerLoggingWindowNo, ShotPath("power_gap_texts.png")));
+              plat::test::ScriptMessageBox(plat::AnswerYes);
+              plat::test::ClickGadget(kStop);
+              return true;
+            },
+            [] {
+              if (PlaybackRunning + PlaybackPaused != 0) return false;
+              capturedErr = ::testing::internal::GetCapturedStderr();
+              const PowerRun& run = ProgramPowerRun();
+              for (int32_t i = 0; i < run.sampleCount; ++i) {
+                if (HoldsPowerFigure(run, kPowerSamples, i)) continue;
+                if (noFigure.empty() || noFigure.back().second != i - 1) noFigure.emplace_back(i, i);
+                noFigure.back().second = i;
+              }
+              // The first samples after the gaps (the holes took samples 400 ... 459 and
+              // 840 ... 959 of the whole run).
+              std::vector<int32_t> firsts;
+              for (const auto& stretch : noFigure) firsts.push_back(stretch.first);
+              EXPECT_EQ(firsts, (std::vector<int32_t>{400, 780}));
+              for (const int32_t first : {400, 780}) {
+                int32_t last = first + 4;
+                for (const auto& [from, to] : noFigure) last = from == first ? std::max(last, to) : last;
+                afterGaps.emplace_back(first, last);
+              }
+              for (const auto& [from, to] : afterGaps) {
+                SCOPED_TRACE(from);
+                EXPECT_GE(to, from + 11) << "the windows at that speed fill for 12 samples at least";
+                // The chart: no power or torque line over the columns of those samples (two
+                // samples a column at the 30-s span).
+                int figurePixels = 0;
+                for (int x = from / 2 + 1; x < to / 2; ++x) {
+                  for (int y = 0; y < 375; ++y) {
+                    const uint32_t c = plat::ImagePixel(2787, x, y);
+                    figurePixels += c == 0x8000FFu || c == 0xFF8080u;
+                  }
+                }
+                EXPECT_EQ(figurePixels, 0);
+              }
+              plat::test::ClickGadget(kShowHp);
+              return true;
+            },
+            [] {
+              if (plat::GetGadgetState(kChartView) != 2793) return false;
+              // The sheet: no point for those samples (0 HP or 0 Nm, red or green, would lie at
+              // row 355).
+              for (const auto& [from, to] : afterGaps) {
+                for (int32_t i = from; i <= to; ++i) {
+                  const int32_t x = (ProgramPowerRun().At(kSmoothedRpmSamples, i) - 1000) * 600 / 7000;
+                  for (int y = 353; y <= 357; ++y) {
+                    const uint32_t c = plat::ImagePixel(2793, x, y);
+                    EXPECT_TRUE(c != 0x0000FFu && c != 0x008000u) << i;
+                  }
+                }
+              }
+              EXPECT_TRUE(plat::SaveImagePng(2793, ShotPath("power_gap_sheet.png")));
+              plat::test::ClickGadget(kStartLog);
+              return true;
+            },
+            [] {
+              if (LoggingActive != 1) return false;
+              EXPECT_EQ(plat::GetGadgetText(2090), "") << "a new recording has no gaps of the last playback";
+              plat::test::ClickGadget(kStopLog);
+              return true;
+            },
+            [] {
+              if (LoggingActive != 0) return false;
+              plat::test::ClickGadget(kExit);
+              return true;
+            }});
+
+  EXPECT_GT(figureTexts.samplesWithoutFigure, 4);
+  EXPECT_EQ(figureTexts.writtenWithoutFigure, 0) << "no running text from a sample without a figure";
+  EXPECT_GT(figureTexts.emptied, 0);
+  EXPECT_EQ(capturedErr, "k29: played power run: " + Base() +
+                             "abc_1.plg: samples missing: 2 gaps, longest 3.00 s at 20.98 s (bridged up to 1.000 s, "
+                             "computed afresh after longer ones); time estimated across a gap: 0-140\n");
+
+  // The CSV: every row has its 14 fields; those of the samples without a figure have empty
+  // power and torque fields, and no other row has.
+  std::vector<std::string> lines;
+  std::istringstream csv(ReadFile(Base() + "K29_1.csv"));
+  for (std::string line; std::getline(csv, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u + 900u);
+  for (int32_t i = 0; i < 900; ++i) {
+    const std::vector<std::string> fields = CsvFields(lines[3 + static_cast<std::size_t>(i)]);
+    ASSERT_EQ(fields.size(), 14u) << i;
+    const bool none = WithoutFigure(i);
+    EXPECT_EQ(fields[6].empty(), none) << i << ": " << lines[3 + static_cast<std::size_t>(i)];
+    EXPECT_EQ(fields[7].empty(), none) << i;
+    if (!none && i > 4 && fields[10] == "100" && Number(fields[3]) > 90.0) {
+      EXPECT_NE(fields[6], "0") << i;
+    }
+  }
 }
 
 TEST_F(PowerWindowTest, FifteenSecondsAllowZoomAndLongerSpansClearIt) {
