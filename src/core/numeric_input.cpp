@@ -28,36 +28,37 @@ bool HeadFits(int64_t head, std::size_t tailDigits, int64_t tailValue, int32_t b
 }
 
 // Keeps the whole part of `out` below the rule's bound, as the digits would be kept if the user
-// typed them one at a time at the caret. The digits after the caret are what the field held and
-// stay when they are below the bound by themselves; the digits before it are then taken from the
-// left, each kept only when the number with it stays below the bound. A digit that would reach
-// the bound goes and a later, smaller one may still come in, so keys that arrive together leave
-// the text the same keys leave one by one. When the digits after the caret reach the bound by
-// themselves, those before it go and the ones after are taken the same way. One pass.
+// typed them one at a time. What stands after the caret came first (the field held it, or it
+// was typed before the caret went back): its own whole part is taken from the left, each digit
+// kept only while that number stays below the bound, and its fraction whole. The characters
+// before the caret are then taken from the left as keys typed in front of it: a digit stays only
+// when the whole part with it (its digits so far, then those after the caret) stays below the
+// bound; after a point of their own the digits are the fraction and stay. A digit that would
+// reach the bound goes and a later, smaller one may still come in, so keys that arrive together
+// leave the text the same keys leave one by one. One pass.
 void KeepBelowBound(FilteredNumericText& out, int32_t bound) {
-  std::vector<std::size_t> whole;  // positions of the whole part's digits in out.text
-  for (std::size_t i = 0; i < out.text.size() && out.text[i] != '.'; ++i) {
-    if (IsDigit(out.text[i])) whole.push_back(i);
-  }
-  const std::size_t before = static_cast<std::size_t>(
-      std::count_if(whole.begin(), whole.end(), [&](std::size_t i) { return i < out.caret; }));
-  int64_t tail = 0;
-  for (std::size_t k = before; k < whole.size() && tail >= 0; ++k) tail = Appended(tail, out.text[whole[k]], bound);
   std::vector<bool> drop(out.text.size(), false);
   bool dropped = false;
-  const auto take = [&](std::size_t from, std::size_t to, std::size_t tailDigits, int64_t tailValue) {
-    int64_t head = 0;
-    for (std::size_t k = from; k < to; ++k) {
-      const int64_t next = Appended(head, out.text[whole[k]], bound);
-      if (next >= 0 && HeadFits(next, tailDigits, tailValue, bound)) head = next;
-      else drop[whole[k]] = dropped = true;
+  // After the caret, on its own.
+  int64_t tail = 0;
+  std::size_t tailDigits = 0;
+  for (std::size_t i = out.caret; i < out.text.size() && out.text[i] != '.'; ++i) {
+    if (!IsDigit(out.text[i])) continue;
+    const int64_t next = Appended(tail, out.text[i], bound);
+    if (next < 0) {
+      drop[i] = dropped = true;
+    } else {
+      tail = next;
+      ++tailDigits;
     }
-  };
-  if (tail >= 0) {
-    take(0, before, whole.size() - before, tail);
-  } else {
-    for (std::size_t k = 0; k < before; ++k) drop[whole[k]] = dropped = true;
-    take(before, whole.size(), 0, 0);
+  }
+  // Before it, typed in front of that.
+  int64_t head = 0;
+  for (std::size_t i = 0; i < out.caret && out.text[i] != '.'; ++i) {
+    if (!IsDigit(out.text[i])) continue;
+    const int64_t next = Appended(head, out.text[i], bound);
+    if (next >= 0 && HeadFits(next, tailDigits, tail, bound)) head = next;
+    else drop[i] = dropped = true;
   }
   if (!dropped) return;
   std::string text;
@@ -77,19 +78,23 @@ FilteredNumericText FilterNumericText(const NumericFieldRule& rule, std::string_
   FilteredNumericText out;
   out.text.reserve(text.size());
   caret = std::min(caret, text.size());
+  // A field with a decimal point takes a "," as the point: a desktop set to a decimal comma
+  // writes it there, and a pasted value may carry it.
+  const auto isPoint = [&rule](char c) { return rule.onePoint && (c == '.' || c == ','); };
+  // The point the field held (one after the caret) stays; a point typed while it stands there is
+  // a second one and is refused, wherever it was typed.
+  const bool pointHeld = std::any_of(text.begin() + static_cast<std::ptrdiff_t>(caret), text.end(), isPoint);
   std::size_t droppedBeforeCaret = 0;
   bool pointKept = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    // A field with a decimal point takes a "," as the point: a desktop set to a decimal comma
-    // writes it there, and a pasted value may carry it.
-    const char c = rule.onePoint && text[i] == ',' ? '.' : text[i];
+    const char c = isPoint(text[i]) ? '.' : text[i];
     bool keep = false;
     if (IsDigit(c)) {
       keep = true;
     } else if (c == '-') {
       keep = rule.leadingMinus && out.text.empty();
     } else if (c == '.') {
-      keep = rule.onePoint && !pointKept;
+      keep = rule.onePoint && !pointKept && (i >= caret || !pointHeld);
       pointKept = pointKept || keep;
     }
     if (keep) {

@@ -40,11 +40,14 @@ struct FilteredNumericText {
 // Filters `text` (UTF-8) by `rule`. `caret` is the caret's byte position in `text` (a
 // position beyond the end counts as the end); it moves left by the bytes dropped before it,
 // so it stays where the user typed as far as the filtered text allows. Bytes of characters
-// beyond ASCII are never digits and go whole. The digits of the whole part after the caret
-// are taken as the number the field held; those before it as keys typed one by one: from the
-// left, each stays only while the number stays below the bound (a digit put in front of a
-// full number is refused and the number stays as it was). Keys that arrive together thus leave
-// the text that the same keys typed one at a time leave. Takes time in proportion to the text.
+// beyond ASCII are never digits and go whole. What stands after the caret is taken as what the
+// field held, what stands before it as keys typed one by one. A point the field held stays and
+// one typed while it stands there is refused (a second point); without one after the caret the
+// first point typed stays. The digits of the whole part after the caret are the number the field
+// held; those before it are taken from the left, each staying only while the number stays below
+// the bound (a digit put in front of a full number is refused and the number stays as it was).
+// Keys that arrive together thus leave the text that the same keys typed one at a time leave.
+// Takes time in proportion to the text.
 FilteredNumericText FilterNumericText(const NumericFieldRule& rule, std::string_view text, std::size_t caret);
 
 // Filters the text of string field `gadget` where it stands: when characters had to go, the

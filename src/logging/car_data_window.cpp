@@ -91,7 +91,8 @@ GadgetRows CarDataRows() {
   for (const CarFieldRow& r : kRows) {
     rows.push_back(MakeGadgetRow(plat::GadgetKind::Text, r.caption, 5, r.y, 150, 20, r.captionText, 0, kFontSize,
                                  false, kBackOrange));
-    rows.push_back(MakeGadgetRow(plat::GadgetKind::String, r.gadget, 160, r.y, 235, 20, "", 0, kFontSize));
+    rows.push_back(
+        MakeGadgetRow(plat::GadgetKind::String, r.gadget, 160, r.y, 235, 20, "", plat::EmptiedOnFocus, kFontSize));
   }
   rows.push_back(MakeGadgetRow(plat::GadgetKind::Button, kOkButton, 5, 370, 80, 25, "OK", 0, kFontSize));
   rows.push_back(MakeGadgetRow(plat::GadgetKind::Button, kCancelButton, 95, 370, 80, 25, "Cancel", 0, kFontSize));
@@ -133,9 +134,10 @@ void CommitTypedFields() {
   }
 }
 
+// The layer emptied a field the moment the user gave it the focus, before the keys typed after
+// it; its focus event, queued among their change events, leaves what they typed.
 void OnFieldEvent(const CarFieldRow& row, int type) {
   lastField = row.field;
-  if (type == plat::FocusGained) plat::SetGadgetText(row.gadget, "");
   if (type == plat::FieldChange) typedIn[IndexOf(row)] = true;
   // A number field shows only what its rule allows, whatever the user typed or pasted.
   if (row.rule != nullptr) FilterNumericField(row.gadget, *row.rule);

@@ -254,7 +254,9 @@ bool StringGadget(int number, int x, int y, int w, int h, const std::string& tex
   if (flags & Borderless) e->setFrame(false);
   // textEdited fires only for the user's edits, never for the program's writes.
   QObject::connect(e, &QLineEdit::textEdited, [number] { QueueGadget(number, FieldChange); });
-  return Register(number, e, GadgetKind::String);
+  if (!Register(number, e, GadgetKind::String)) return false;
+  S().gadgets[number].emptiedOnFocus = (flags & EmptiedOnFocus) != 0;
+  return true;
 }
 
 bool FrameGadget(int number, int x, int y, int w, int h, const std::string& text, int flags) {

@@ -39,7 +39,7 @@ int KeyCodeOf(const QKeyEvent* ke) {
       case Qt::Key_Comma: code = KeyComma; break;
       case Qt::Key_Period: code = KeyPeriod; break;
       case Qt::Key_Space: code = 0x20; break;
-      case Qt::Key_Tab: code = 0x09; break;
+      case Qt::Key_Tab: code = KeyTab; break;
       default: return 0;
     }
   }

@@ -92,6 +92,7 @@ void SendKeyToGadget(int gadget, int key) {
     qtKey = Qt::Key_F1 + (code - KeyF1);
   } else {
     switch (code) {
+      case KeyTab: qtKey = (key & ModShift) ? Qt::Key_Backtab : Qt::Key_Tab; break;
       case KeyReturn: qtKey = Qt::Key_Return; break;
       case KeyEscape: qtKey = Qt::Key_Escape; break;
       case KeyLeft: qtKey = Qt::Key_Left; break;
@@ -135,6 +136,19 @@ void FocusGadget(int gadget) {
   }
   QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
   QCoreApplication::sendEvent(w, &in);
+}
+
+void ClickIntoGadget(int gadget, int x, int y) {
+  GadgetRec* g = FindGadget(gadget);
+  if (!g || !g->widget->isEnabled()) return;
+  if (g->widget->focusPolicy() & Qt::ClickFocus) g->widget->setFocus(Qt::MouseFocusReason);
+  MouseOnGadget(gadget, LeftButtonDownMessage, x, y);
+  MouseOnGadget(gadget, LeftButtonUpMessage, x, y);
+}
+
+bool IsWindowActiveInToolkit(int window) {
+  WindowRec* w = FindWindow(window);
+  return w != nullptr && w->widget->isActiveWindow();
 }
 
 void PressCloseBox(int window) {

@@ -21,7 +21,8 @@ void QueueCloseEvent(int window);
 void PressKey(int window, int key);
 // A real key event (key code with modifiers) delivered by the toolkit to a gadget,
 // as if it had the focus: shortcuts of its window see it first. Letters, the digits
-// '0'..'9', the minus keys, comma and point, Return, Escape, the arrows, Home, End and F1..F12.
+// '0'..'9', the minus keys, comma and point, Tab (with Shift: back), Return, Escape, the arrows,
+// Home, End and F1..F12. Tab moves the focus on as the keyboard's does.
 void SendKeyToGadget(int gadget, int key);
 // The user pastes `text` into a gadget that has the focus: the text goes onto the clipboard and
 // Ctrl+V reaches the gadget as SendKeyToGadget delivers it (a string field puts it at its caret).
@@ -33,6 +34,13 @@ void SetStringFieldCaret(int gadget, int position);
 // The user puts the keyboard focus into a gadget (a click into it, or Tab): the
 // toolkit's focus-in event reaches it, after any focus the program gave it has arrived.
 void FocusGadget(int gadget);
+// The user clicks into a gadget that takes the keyboard (a string field) at (x, y): the toolkit
+// gives it the focus as a click does (at once when its window is active, else when the window
+// is activated), then the press and the release reach it and put its caret there.
+void ClickIntoGadget(int gadget, int x = 4, int y = 4);
+// Whether the toolkit has made `window` its active window: the focus it gives the window's
+// gadgets has reached them.
+bool IsWindowActiveInToolkit(int window);
 // The user presses the close box of a window.
 void PressCloseBox(int window);
 // A user click on a gadget: updates check boxes and options as a click would and

@@ -8,7 +8,9 @@
 #include "platform/ui.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QStyleFactory>
@@ -78,6 +80,33 @@ using namespace detail;
 
 namespace {
 
+// Whether a field's focus is the user's: a click into it, Tab or Shift+Tab (or a shortcut
+// that names it). A click into a field of a window that is not active gives the field its
+// focus only when the window is activated, with the activation's reason: `clickedInto` says
+// that the left button was pressed on the field while it lacked the focus. The focus a
+// window's field gets when the window is shown or activated otherwise, when a popup menu
+// closes, or when the program gives it, is none of the user's.
+bool IsUsersFocus(Qt::FocusReason reason, bool clickedInto) {
+  switch (reason) {
+    case Qt::MouseFocusReason:
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason: return true;
+    case Qt::ActiveWindowFocusReason: return clickedInto;
+    default: return false;
+  }
+}
+
+// A left press on a string field that lacks the focus (its window is not active) is noted for
+// the focus that the window's activation then brings it; a press anywhere else forgets it.
+// The press reaches the filter after the toolkit gave the focus of an active window.
+void NoteFieldPress(const QObject* obj, int gadget, const GadgetRec* g) {
+  // The window system's window sees the press before the widget it lands on.
+  if (!obj->isWidgetType()) return;
+  const bool field = g != nullptr && g->kind == GadgetKind::String && g->widget->isEnabled();
+  S().pressedField = field && !g->widget->hasFocus() ? gadget : 0;
+}
+
 // Sees every key and mouse event before the widgets do: keyboard shortcuts of the
 // active window, right and double clicks and focus of gadgets.
 class EventFilter : public QObject {
@@ -98,8 +127,8 @@ class EventFilter : public QObject {
         auto* me = static_cast<QMouseEvent*>(ev);
         if (me->button() == Qt::LeftButton) S().fakeLeftDown = true;
         const int gadget = GadgetOfWidget(obj);
-        if (gadget == 0) break;
-        GadgetRec* g = FindGadget(gadget);
+        GadgetRec* g = gadget != 0 ? FindGadget(gadget) : nullptr;
+        if (me->button() == Qt::LeftButton && ev->type() == QEvent::MouseButtonPress) NoteFieldPress(obj, gadget, g);
         if (!g || !g->widget->isEnabled()) break;
         if (g->kind == GadgetKind::Image) QueueRawMouse(gadget, *g, me);
         if (me->button() == Qt::RightButton && ev->type() == QEvent::MouseButtonPress) {
@@ -158,13 +187,21 @@ class EventFilter : public QObject {
       case QEvent::FocusIn: {
         const int gadget = GadgetOfWidget(obj);
         if (gadget == 0 || S().programWrite) break;
-        if (S().programFocus == gadget) {
-          // The focus the program itself gave this field arrives late; it is no user event.
-          S().programFocus = 0;
-          break;
-        }
+        const bool users = IsUsersFocus(static_cast<QFocusEvent*>(ev)->reason(), S().pressedField == gadget);
+        S().pressedField = 0;
+        // The focus the program itself gave this field may arrive late, when its window is
+        // activated; it is no user event (its reason says so).
+        if (S().programFocus == gadget) S().programFocus = 0;
+        if (!users) break;
         GadgetRec* g = FindGadget(gadget);
-        if (g && g->kind == GadgetKind::String) QueueGadget(gadget, FocusGained);
+        if (!g || g->kind != GadgetKind::String) break;
+        // Emptied now, before the keys typed after the click or Tab reach the field: the
+        // queued event comes too late for that when keys arrive together with it.
+        if (g->emptiedOnFocus) {
+          ProgramWrite guard;
+          if (auto* e = qobject_cast<QLineEdit*>(g->widget.data())) e->clear();
+        }
+        QueueGadget(gadget, FocusGained);
         break;
       }
       default:
@@ -321,6 +358,8 @@ void ShutdownToolkit() {
   S().gadgetLists.clear();
   S().fakeMouse = false;
   S().fakeLeftDown = false;
+  S().programFocus = 0;
+  S().pressedField = 0;
 }
 
 // ---- Events ---------------------------------------------------------------------

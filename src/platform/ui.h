@@ -47,6 +47,12 @@ constexpr int LeftClick = 0;
 constexpr int RightClick = 1;
 constexpr int LeftDoubleClick = 2;
 constexpr int FieldChange = 768;
+// The user gave a string field the keyboard focus: a click into it (also one that activates its
+// window), Tab or Shift+Tab. The focus the program gives (SetActiveGadget) and the one the
+// toolkit gives a window's field when the window is shown or activated again raise nothing. An
+// EmptiedOnFocus field is emptied at that moment, before any key typed after it reaches it, so
+// that keys and clicks that arrive together leave the texts they leave one at a time; the
+// event follows in the queue with the keys' change events.
 constexpr int FocusGained = 14000;
 
 // Blocks until the next event and returns its number. Every timer tick makes the
@@ -147,6 +153,8 @@ enum GadgetFlag : int {
   Flat = 4096,         // buttons: no raised face until the pointer is over them
   LongText = 8192,     // texts and status bar fields: a name that may be long (a file
                        // name); it keeps its font and is cut at the edge
+  EmptiedOnFocus = 16384,  // string fields: emptied the moment the user gives them the focus
+                           // (see FocusGained)
 };
 
 enum class GadgetKind {
@@ -395,6 +403,7 @@ int StatusBarHeight(int number);
 constexpr int ModShift = 0x10000;
 constexpr int ModCtrl = 0x20000;
 constexpr int ModAlt = 0x40000;
+constexpr int KeyTab = 0x09;
 constexpr int KeyReturn = 0x0D;
 constexpr int KeyShift = 0x10;
 constexpr int KeyEscape = 0x1B;

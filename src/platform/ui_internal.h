@@ -62,6 +62,7 @@ struct GadgetRec {
   int lineLimit = 0;    // editors: most lines kept, 0 = no limit
   QFont namedFont;      // the font the program gave the gadget (or the default gadget font)
   bool keepsFont = false;   // its text may be a long name: never drawn smaller than named
+  bool emptiedOnFocus = false;   // string fields: emptied when the user gives them the focus
 };
 
 // One level of the gadget list stack: the widget new gadgets go onto, and the
@@ -129,6 +130,9 @@ struct State {
   int programWrite = 0;
   int paintingOnly = 0;             // inside PaintWindowNow: timer ticks run no callback
   int programFocus = 0;
+  // The string field the left button was last pressed on while it lacked the focus: the focus
+  // its window's activation then gives it is the user's click.
+  int pressedField = 0;
   // The message boxes and file dialogs open now, innermost last, and the rule that names
   // the window they belong to.
   std::vector<QPointer<QWidget>> openDialogs;

@@ -181,12 +181,11 @@ bool TypedInputNumber(int gadget, int32_t& value) {
   return !text.empty() && text != "-";
 }
 
+// The field was emptied by the layer when the user gave it the focus; by the time its focus
+// event is taken, keys typed after the focus may stand in it, and they are kept and filtered as
+// after a change.
 int32_t FilterNumericInputField(int gadget, int eventType) {
-  if (eventType == kFocusEvent) {
-    plat::SetGadgetText(gadget, "");
-    return 0;
-  }
-  if (eventType != kChangeEvent) return 0;
+  if (eventType != kFocusEvent && eventType != kChangeEvent) return 0;
   return ReadInt32(InputFieldText(gadget));
 }
 

@@ -74,8 +74,9 @@ std::string InputFieldText(int gadget);
 // The number of that text; false (and 0) for an empty field or a lone "-", which set nothing.
 bool TypedInputNumber(int gadget, int32_t& value);
 // Keeps a numeric input field clean on its focus (14000) and change (768) events and
-// returns the number it holds; reads the event type of the last gadget event. A focus
-// empties the field.
+// returns the number it holds; reads the event type of the last gadget event. The field
+// itself is emptied by the layer at the user's focus (an EmptiedOnFocus field), before the
+// keys typed after it; what stands in it when the focus event is taken is kept and filtered.
 int32_t FilterNumericInputField(int gadget);
 int32_t FilterNumericInputField(int gadget, int eventType);
 // Prepares input field `field` for a new value: gives it the keyboard focus and empties it.

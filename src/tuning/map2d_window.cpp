@@ -28,7 +28,7 @@ const GadgetRows& Map2dRows() {
       MakeGadgetRow(GadgetKind::Image, kMap2dGraphGadget, 15, 30, 580, 200, "", 0, 0, false, kNoBackColour,
                     kPlaceholderImage),
       MakeGadgetRow(GadgetKind::Frame, 1536, 220, 240, 85, 50, "Input Field", 0, 10),
-      MakeGadgetRow(GadgetKind::String, 1537, 230, 260, 65, 25, "", 0, 12),
+      MakeGadgetRow(GadgetKind::String, 1537, 230, 260, 65, 25, "", plat::EmptiedOnFocus, 12),
   };
   return rows;
 }

@@ -270,7 +270,7 @@ intptr_t OpenMap3dWindow() {
   add(GadgetKind::Frame, 1544, 385, 440, 100, 50, "y-Value", 10);
   add(GadgetKind::Image, kMap3dCanvasGadget, 15, 30, kMap3dImageWidth, kMap3dImageHeight, "", 0, 0, kNoBackColour, 95);
   add(GadgetKind::Frame, 1546, 180, 440, 85, 50, "Input Field", 10);
-  add(GadgetKind::String, kMap3dInputField, 190, 460, 65, 25, "", 12);
+  add(GadgetKind::String, kMap3dInputField, 190, 460, 65, 25, "", 12, plat::EmptiedOnFocus);
   add(GadgetKind::Text, kMap3dValueText, 495, 460, 90, 25, "", 16, plat::AlignCenter, kOrange);
   add(GadgetKind::Frame, 1549, 490, 440, 100, 50, "z-Value", 10);
   add(GadgetKind::Button, 1550, 620, 460, 70, 25, "Printscreen", 8);

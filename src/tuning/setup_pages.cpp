@@ -239,10 +239,10 @@ void AddSensorGroups(GadgetRows& out) {
   }
   // The two input fields and their buttons.
   out.push_back(Row(GadgetKind::Frame, 797, 555, 40, 85, 50, "Input Field", 0, 10));
-  out.push_back(Row(GadgetKind::String, 798, 565, 60, 65, 25, "", 0, 12));
+  out.push_back(Row(GadgetKind::String, 798, 565, 60, 65, 25, "", plat::EmptiedOnFocus, 12));
   out.push_back(Row(GadgetKind::Button, 795, 560, 115, 75, 25, "send to ECU", 0, 9));
   out.push_back(Row(GadgetKind::Frame, 831, 555, 205, 85, 50, "Input Field", 0, 10));
-  out.push_back(Row(GadgetKind::String, 832, 565, 225, 65, 25, "", 0, 12));
+  out.push_back(Row(GadgetKind::String, 832, 565, 225, 65, 25, "", plat::EmptiedOnFocus, 12));
   out.push_back(Row(GadgetKind::Button, 829, 560, 280, 75, 25, "send to ECU", 0, 9));
 }
 

@@ -166,7 +166,10 @@ class Rows {
   void Check(int n, int x, int y, int w, int h, std::string text, Font f) {
     Add(GadgetKind::CheckBox, n, x, y, w, h, std::move(text), 0, f);
   }
-  void Field(int n, int x, int y, int w, int h, Font f) { Add(GadgetKind::String, n, x, y, w, h, "", 0, f); }
+  // A value is typed into an emptied field: a click or Tab into it empties it.
+  void Field(int n, int x, int y, int w, int h, Font f) {
+    Add(GadgetKind::String, n, x, y, w, h, "", plat::EmptiedOnFocus, f);
+  }
   void Image(int n, int x, int y, int w, int h, int image) {
     Add(GadgetKind::Image, n, x, y, w, h, "", 0, kDefault, kNoBackColour, image);
   }

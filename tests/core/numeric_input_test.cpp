@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace k29 {
 namespace {
@@ -98,7 +99,13 @@ TEST(NumericInputFilter, FractionsBelowABound) {
       {"0,3,5", 5, "0.35", 4},       // one separator only, "." or ","
       {"0.3,5", 5, "0.35", 4},
       {"-0.3", 4, "0.3", 3},
-      {"..5", 1, ".5", 1},
+      // A point typed while the field holds one (after the caret) is the second one and goes,
+      // wherever it was typed: the held point stays with the digits around it.
+      {"..5", 1, ".5", 0},
+      {",0.624", 1, "0.624", 0},
+      {"1,0.624", 2, "0.624", 0},   // "1" in front would make 10, "," a second point
+      {"1,.5", 2, "1.5", 1},
+      {"0.5.", 4, "0.5", 3},        // the point before the caret is the field's own
   });
   Check(FractionField(1), {
       {".015", 4, ".015", 4},
@@ -158,6 +165,11 @@ TEST(NumericInputFilter, KeysArrivingTogetherLeaveWhatTheyLeaveOneByOne) {
       {"cda 5.3", cda, "", 0, "5.3", ".3", 2},
       {"cda 31,4", cda, "", 0, "31,4", "1.4", 3},
       {"cda 12 before 0.5", cda, "0.5", 0, "12", "0.5", 0},  // in front of a number
+      {"cda 1, before 0.624", cda, "0.624", 0, "1,", "0.624", 0},
+      {"cda ,1 before 0.624", cda, "0.624", 0, ",1", "0.624", 0},
+      {"cda .5 before 1", cda, "1", 0, ".5", ".51", 2},     // no point held: the typed one stays
+      {"cda , into 1.5", cda, "1.5", 1, ",", "1.5", 1},
+      {"rolling 0. before .015", rolling, ".015", 0, "0.", "0.015", 1},
       {"rolling 10", rolling, "", 0, "10", "0", 1},
       {"rolling 9,05", rolling, "", 0, "9,05", ".05", 3},
       {"weight 12345", weight, "", 0, "12345", "1234", 4},
@@ -184,6 +196,82 @@ TEST(NumericInputFilter, KeysArrivingTogetherLeaveWhatTheyLeaveOneByOne) {
     EXPECT_EQ(one.caret, r.keptCaret);
     EXPECT_EQ(together.text, r.kept);
     EXPECT_EQ(together.caret, r.keptCaret);
+  }
+}
+
+// Every text of one to four keys typed at one place of a field (empty, or holding a number of
+// its kind with the caret in front, inside or behind it): each key filtered before the next,
+// all keys before one filter (a burst), and the keys pasted at once. All three leave the same
+// text and caret. (A burst in which the caret moves after a refused key cannot be told from
+// one in which it does not: the caret then moved over the refused character.)
+FilteredNumericText TypedAt(const NumericFieldRule& rule, const std::string& held, std::size_t caret,
+                            const std::string& keys, bool oneByOne) {
+  FilteredNumericText f{held, caret, false};
+  if (!oneByOne) {
+    f.text.insert(caret, keys);
+    return FilterNumericText(rule, f.text, caret + keys.size());
+  }
+  for (char k : keys) {
+    std::string text = f.text;
+    text.insert(f.caret, 1, k);
+    f = FilterNumericText(rule, text, f.caret + 1);
+  }
+  return f;
+}
+
+// The texts of one to `longest` keys from `alphabet`.
+std::vector<std::string> KeyTexts(const std::string& alphabet, std::size_t longest) {
+  std::vector<std::string> texts{""}, out;
+  for (std::size_t length = 1; length <= longest; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& t : texts) {
+      for (char k : alphabet) longer.push_back(t + k);
+    }
+    out.insert(out.end(), longer.begin(), longer.end());
+    texts = std::move(longer);
+  }
+  return out;
+}
+
+// How many of the texts leave something else in a burst than one by one; the first few are shown.
+int DifferingTexts(const char* name, const NumericFieldRule& rule, const std::string& held, std::size_t caret,
+                   const std::vector<std::string>& texts) {
+  int differing = 0;
+  for (const std::string& keys : texts) {
+    const FilteredNumericText one = TypedAt(rule, held, caret, keys, true);
+    const FilteredNumericText burst = TypedAt(rule, held, caret, keys, false);
+    if (one.text == burst.text && one.caret == burst.caret) continue;
+    if (++differing <= 5) {
+      ADD_FAILURE() << name << " \"" << keys << "\" at " << caret << " of \"" << held << "\": one by one \""
+                    << one.text << "\" |" << one.caret << ", together or pasted \"" << burst.text << "\" |"
+                    << burst.caret;
+    }
+  }
+  return differing;
+}
+
+TEST(NumericInputFilter, EveryShortTextLeavesTheSameOneByOneAsTogetherOrPasted) {
+  // As the user met it: digits, "." and "," in front of the CdA 0.624, 22,620 texts.
+  const std::vector<std::string> cdaTexts = KeyTexts("0123456789.,", 4);
+  ASSERT_EQ(cdaTexts.size(), 22620u);
+  EXPECT_EQ(DifferingTexts("cda", FractionField(2), "0.624", 0, cdaTexts), 0);
+  // Every kind of field, at every place of a number it may hold, with a sign and a letter too.
+  struct Kind {
+    const char* name;
+    NumericFieldRule rule;
+    const char* held;
+  };
+  const Kind kinds[] = {{"cda", FractionField(2), "1.05"},
+                        {"rolling", FractionField(1), "0.015"},
+                        {"weight", UnsignedIntegerField(10000), "1500"},
+                        {"circumference", UnsignedIntegerField(5000), "4999"},
+                        {"signed", kSignedIntegerField, "-12"}};
+  const std::vector<std::string> texts = KeyTexts("0159.,-x", 4);
+  for (const Kind& k : kinds) {
+    const std::string held = k.held;
+    EXPECT_EQ(DifferingTexts(k.name, k.rule, "", 0, texts), 0);
+    for (std::size_t caret = 0; caret <= held.size(); ++caret)
+      EXPECT_EQ(DifferingTexts(k.name, k.rule, held, caret, texts), 0);
   }
 }
 

@@ -135,8 +135,9 @@ class CarDataWindowTest : public testing::ProgramTest {
       script.Do([gadget, c] { plat::test::TypeIntoGadget(gadget, plat::GetGadgetText(gadget) + c); });
     }
   }
+  // The user gives the field the focus (a click into it).
   void Focus(int gadget) {
-    script.Do([gadget] { plat::test::QueueGadgetEvent(gadget, plat::FocusGained); });
+    script.Do([gadget] { plat::test::FocusGadget(gadget); });
   }
   void Do(std::function<void()> f) { script.Do(std::move(f)); }
   test::PseudoTerminal pty_;
@@ -425,6 +426,61 @@ class CarDataOverLink : public testing::ConnectedToQuietSimTest {
   test::WindowScript script;
 };
 
+// The burst the user met: a click into the weight, "1720", a click into the CdA (or Tab from the
+// weight), "0.67" and "OK", all reaching the program before its loop takes any of their events.
+// Each field is emptied at its click or Tab, before the keys after it, so the ECU receives what
+// was typed, as it does when the same keys come one at a time.
+TEST_F(CarDataOverLink, ClicksTabKeysAndOkArrivingTogetherSendWhatWasTyped) {
+  const int weight = CarFieldGadget(CarField::Weight);
+  const int cda = CarFieldGadget(CarField::CdA);
+  struct Way {
+    const char* name;
+    bool tab;          // Tab from the weight to the CdA instead of a click
+    bool oneByOne;     // each key handled by the loop before the next
+    const char* weightKeys;
+    const char* cdaKeys;
+    Lines sent;
+  };
+  const Way ways[] = {
+      {"clicks together", false, false, "1720", "0.67", {"cwg1720", "cda0670"}},
+      {"Tab together", true, false, "1730", "0.68", {"cwg1730", "cda0680"}},
+      {"clicks one by one", false, true, "1740", "0.69", {"cwg1740", "cda0690"}},
+      {"Tab one by one", true, true, "1750", "0.66", {"cwg1750", "cda0660"}},
+  };
+  // A timer keeps the waits coming while a step waits for the toolkit.
+  plat::AddWindowTimer(TuningWindowNo, 9, 20, [] {});
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    test::WindowScript s;
+    std::vector<std::function<void()>> steps;
+    steps.push_back([=] { plat::test::ClickIntoGadget(weight); });
+    for (const char* k = way.weightKeys; *k != 0; ++k) steps.push_back([=] { plat::test::SendKeyToGadget(weight, KeyOf(*k)); });
+    steps.push_back([=] {
+      if (way.tab) plat::test::SendKeyToGadget(weight, plat::KeyTab);
+      else plat::test::ClickIntoGadget(cda);
+    });
+    for (const char* k = way.cdaKeys; *k != 0; ++k) steps.push_back([=] { plat::test::SendKeyToGadget(cda, KeyOf(*k)); });
+    steps.push_back([] { plat::test::ClickGadget(1557); });
+    s.DoWhen([] { return plat::test::IsWindowActiveInToolkit(CarDataWindowNo) && plat::test::QueuedEventCount() == 0; },
+             [this] { sim_.ClearReceived(); });
+    if (way.oneByOne) {
+      for (auto& step : steps) s.DoWhen([] { return plat::test::QueuedEventCount() == 0; }, step);
+    } else {
+      s.Do([steps] {
+        for (const auto& step : steps) step();
+      });
+    }
+    s.Start();
+    RunCarDataWindow(TuningWindowNo);
+    ASSERT_TRUE(s.Finished());
+    EXPECT_TRUE(sim_.WaitForLine(way.sent.back(), 2000));
+    EXPECT_EQ(CarLines(), way.sent);
+    EXPECT_EQ(sim_.Value("cwg"), std::stoi(way.sent[0].substr(3)));
+    EXPECT_EQ(sim_.Value("cda"), std::stoi(way.sent[1].substr(3)));
+  }
+  plat::RemoveWindowTimer(TuningWindowNo, 9);
+}
+
 TEST_F(CarDataOverLink, OkSendsEveryFieldTypedInSoTheNextReadKeepsIt) {
   ASSERT_EQ(carWeightKg, 1450);  // as the ECU holds them
   const std::string name = carName;
@@ -478,6 +534,61 @@ TEST_F(CarDataOverLink, OkSendsEveryFieldTypedInSoTheNextReadKeepsIt) {
   reopened.Start();
   RunCarDataWindow(TuningWindowNo);
   EXPECT_TRUE(reopened.Finished());
+}
+
+// The window shown, and shown again after another window was active: the focus the toolkit then
+// gives its fields is not the user's. The name field opens with the stored name, and a weight
+// typed before the user went to another window is still there when they come back. A click into
+// a field of the window while another is active is the user's: the field gets its focus when the
+// click has activated the window, and that empties it.
+TEST_F(CarDataWindowTest, FocusOfTheWindowsActivationEmptiesNoField) {
+  carName = "Golf";
+  carWeightKg = 1300;
+  carCdA = 0.3f;
+  const int name = CarFieldGadget(CarField::Name);
+  const int weight = CarFieldGadget(CarField::Weight);
+  const int cda = CarFieldGadget(CarField::CdA);
+  const auto settled = [](int window) {
+    return [window] { return plat::test::IsWindowActiveInToolkit(window) && plat::test::QueuedEventCount() == 0; };
+  };
+  // A timer keeps the waits coming while the script waits for the toolkit.
+  plat::AddWindowTimer(TuningWindowNo, 9, 20, [] {});
+  script.DoWhen(settled(CarDataWindowNo), [=, this] {
+    EXPECT_EQ(plat::ActiveGadget(CarDataWindowNo), name);
+    EXPECT_EQ(plat::GetGadgetText(name), " Golf");
+    Received();
+    plat::test::ClickIntoGadget(weight);
+    for (char k : std::string("1600")) plat::test::SendKeyToGadget(weight, k);
+    plat::ActivateWindow(TuningWindowNo);
+  });
+  script.DoWhen(settled(TuningWindowNo), [] { plat::ActivateWindow(CarDataWindowNo); });
+  script.DoWhen(settled(CarDataWindowNo), [=] {
+    EXPECT_EQ(plat::GetGadgetText(name), " Golf");
+    EXPECT_EQ(plat::GetGadgetText(weight), "1600");
+    plat::test::SendKeyToGadget(weight, plat::KeyReturn);
+    plat::ActivateWindow(TuningWindowNo);
+  });
+  script.DoWhen(settled(TuningWindowNo), [=] {
+    EXPECT_EQ(plat::GetGadgetText(cda), " 0.300");
+    plat::test::ClickIntoGadget(cda);
+    plat::ActivateWindow(CarDataWindowNo);   // as the click makes the window system do
+  });
+  script.DoWhen(settled(CarDataWindowNo), [=] {
+    EXPECT_EQ(plat::GetGadgetText(cda), "");
+    EXPECT_EQ(plat::GetGadgetText(weight), "1600");
+    for (char k : std::string("0.7")) plat::test::SendKeyToGadget(cda, k == '.' ? plat::KeyPeriod : k);
+    plat::test::SendKeyToGadget(cda, plat::KeyReturn);
+  });
+  script.DoWhen([] { return plat::test::QueuedEventCount() == 0; },
+                [] { plat::test::PressKey(CarDataWindowNo, plat::KeyEscape); });
+  script.Start();
+  RunCarDataWindow(TuningWindowNo);
+  plat::RemoveWindowTimer(TuningWindowNo, 9);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(carName, "Golf");
+  EXPECT_EQ(carWeightKg, 1600);
+  EXPECT_FLOAT_EQ(carCdA, 0.7f);
+  EXPECT_EQ(Received(), (Lines{"cwg1600", "cda0700"}));
 }
 
 TEST_F(CarDataWindowTest, CancelAndEscapeLeaveWithoutStoring) {

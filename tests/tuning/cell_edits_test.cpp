@@ -314,7 +314,7 @@ class InputFieldFilter : public testing::FreshToolkitTest {
   void SetUp() override {
     FreshToolkitTest::SetUp();
     plat::OpenWindow(5, 0, 0, 300, 100, "field");
-    ASSERT_TRUE(plat::StringGadget(kField, 10, 10, 120, 20, ""));
+    ASSERT_TRUE(plat::StringGadget(kField, 10, 10, 120, 20, "", plat::EmptiedOnFocus));
     plat::SetActiveGadget(kField);
   }
   // The loop's turn: every queued event of the field, in order.
@@ -340,10 +340,17 @@ TEST_F(InputFieldFilter, TakesOutWhatLandsAnywhereAndKeepsTheCaret) {
   HandleEvents();
   EXPECT_EQ(Text(), "512");
 
-  // A focus empties the field; keys that all arrive before the loop takes their events.
-  plat::test::QueueGadgetEvent(kField, plat::FocusGained);
+  // The user's focus empties the field at once; keys that arrive with it, before the loop takes
+  // any of their events, stay.
+  plat::test::FocusGadget(kField);
+  EXPECT_EQ(Text(), "");
+  Keys({'4', '2'});
+  HandleEvents();
+  EXPECT_EQ(Text(), "42");
+  plat::test::FocusGadget(kField);
   HandleEvents();
   EXPECT_EQ(Text(), "");
+  // Keys that all arrive before the loop takes their events.
   Keys({'X', plat::KeyMinus, '7', plat::KeyMinus});
   HandleEvents();
   EXPECT_EQ(Text(), "-7");

@@ -384,6 +384,53 @@ TEST_F(MapWindowsTest, TwoDWindowFieldFiltersKeysThatArriveTogether) {
   EXPECT_TRUE(plat::test::AskedBoxes().empty());
 }
 
+// A focus the user gives the field (a click into it) with the keys and Return after it, all
+// before the window's loop takes any of their events: the click empties the field at once, so
+// Return writes what was typed after it, as the same steps do one at a time (the scripts above:
+// a "7" or "4" typed, a focus, then the keys).
+struct BurstAfterFocus {
+  int window, field;
+  int before;                        // a key typed and handled first
+  std::vector<int> keys;             // typed after the focus
+};
+BurstAfterFocus gBurst{0, 0, 0, {}};
+
+void TypeBurstAfterFocus() {
+  plat::test::SendKeyToGadget(gBurst.field, gBurst.before);
+  testing::WhenInLoop([] { return plat::test::QueuedEventCount() == 0; }, [] {
+    plat::test::FocusGadget(gBurst.field);
+    for (int k : gBurst.keys) plat::test::SendKeyToGadget(gBurst.field, k);
+    plat::test::SendKeyToGadget(gBurst.field, plat::KeyReturn);
+    testing::WhenInLoop([] { return plat::test::QueuedEventCount() == 0; },
+                        [] { plat::test::PressKey(gBurst.window, plat::KeyEscape); });
+  });
+}
+
+TEST_F(MapWindowsTest, FocusAndKeysArrivingTogetherWriteWhatWasTypedAfterTheFocus) {
+  plat::test::ClearAskedBoxes();
+  plat::AddWindowTimer(TuningWindowNo, 9, 20, NoTick);
+  CurrentTab = 0;
+  std::fill(waterTempInjCorrCurve.markLayer.begin(), waterTempInjCorrCurve.markLayer.end(), kWhite);
+  waterTempInjCorrCurve.values[0] = 5;
+  gBurst = {Map2dWindowNo, 1537, '7', {'1', '2'}};
+  plat::test::AtWait(0, TypeBurstAfterFocus);
+  RunMap2dWindow(TuningWindowNo, waterTempInjCorrCurve);
+  EXPECT_EQ(waterTempInjCorrCurve.values[0], 12);
+  EXPECT_EQ(LinesOf("wci", 1), (std::vector<std::string>{"wci000+012"}));
+
+  CurrentTab = 1;
+  ignitionMap.markLayer.fill(kWhite);
+  ignitionMap.markLayer[0] = 255;
+  ignitionMap.values[0] = 20;
+  gBurst = {Map3dWindowNo, kMap3dInputField, '4', {plat::KeyMinus, '5'}};
+  plat::test::AtWait(0, TypeBurstAfterFocus);
+  RunMap3dWindow(TuningWindowNo, ignitionMap);
+  plat::RemoveWindowTimer(TuningWindowNo, 9);
+  EXPECT_EQ(ignitionMap.values[0], -5);
+  EXPECT_EQ(LinesOf("ign", 1), (std::vector<std::string>{"ign000-005"}));
+  EXPECT_TRUE(plat::test::AskedBoxes().empty());
+}
+
 // The fault as a tuner met it: G in the tuning window on the water correction curve, which
 // opens the curve window with point 0 marked; "a1-b" typed into its field and Return.
 class MapWindowsOverLink : public testing::ConnectedToQuietSimTest {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,55 @@ TEST_F(SensorPageTest, LeftClickMarksOneEntryRedAndReadiesTheGroupsField) {
   EXPECT_EQ(MarkedCells(waterSensorCal, kColourWhite), 4);
   EXPECT_EQ(plat::ActiveGadget(TuningWindowNo), 832);
   EXPECT_EQ(SentLines(), Lines{});
+}
+
+// The input fields of a map tab, a setup tab and this page: a leftover key in the field, then the
+// user's focus into it (a click), a value and Return, one at a time or all before the loop takes
+// any of their events. The focus empties the field at once, before the keys after it, so both
+// ways set the value typed into the marked cell.
+TEST_F(SensorPageTest, InputFieldsSetTheValueTypedAfterTheFocusOneByOneOrTogether) {
+  RegisterTuningKeys();
+  plat::test::ClearAskedBoxes();
+  struct Case {
+    const char* name;
+    int tab;
+    int grid;       // FocusedMapId
+    int field;
+    MapTable* map;
+    int cell;
+    const char* keys;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"injection tab", kTabInjection, 1, 1223, &injectionMap, 37, "123", 123},
+      {"Bst-PWM tab", kTabBoostPwm, 8, 479, &boostPwmMap, 5, "42", 42},
+      {"sensor page", kTabSet3, 30, 798, &waterSensorCal, 3, "1200", 1200},
+  };
+  for (const Case& c : cases) {
+    for (bool together : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (together ? " together" : " one by one"));
+      CurrentTab = c.tab;
+      FocusedMapId = c.grid;
+      FollowingCursor = 0;
+      std::fill(c.map->markLayer.begin(), c.map->markLayer.end(), kColourWhite);
+      c.map->markLayer[static_cast<std::size_t>(c.cell)] = kColourMarked;
+      c.map->values[static_cast<std::size_t>(c.cell)] = 7;
+      plat::test::SendKeyToGadget(c.field, '9');
+      Pump();
+      ASSERT_EQ(plat::GetGadgetText(c.field), "9");
+      plat::test::FocusGadget(c.field);
+      if (!together) Pump();
+      for (const char* k = c.keys; *k != 0; ++k) {
+        plat::test::SendKeyToGadget(c.field, *k);
+        if (!together) Pump();
+      }
+      plat::test::SendKeyToGadget(c.field, plat::KeyReturn);
+      Pump();
+      EXPECT_EQ(c.map->values[static_cast<std::size_t>(c.cell)], c.value);
+      EXPECT_EQ(plat::GetGadgetText(c.field), "");
+    }
+  }
+  EXPECT_TRUE(plat::test::AskedBoxes().empty());
 }
 
 TEST_F(SensorPageTest, EachQuarterOfATableIsItsEntry) {
