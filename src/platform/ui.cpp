@@ -107,8 +107,59 @@ void NoteFieldPress(const QObject* obj, int gadget, const GadgetRec* g) {
   S().pressedField = field && !g->widget->hasFocus() ? gadget : 0;
 }
 
+// Whether an event waits in the queue that may move the focus or ready a field for a value
+// (a click, a shortcut key, a button, a window's close), or a key held already. A key typed
+// meanwhile waits for it: one by one the program would have handled that event first (a
+// click into a map readies the input field, Return commits and empties it), and the key
+// would have reached the field that holds the focus afterwards.
+bool KeyMustWait() {
+  if (S().givingHeldKey) return false;
+  for (const QueuedEvent& e : S().queue) {
+    switch (e.number) {
+      case HeldKeyMessage:
+      case MenuEvent:
+      case CloseEvent:
+      case LeftButtonDownMessage:
+      case LeftDoubleClickMessage:
+      case RightButtonDownMessage: return true;
+      case GadgetEvent:
+        if (e.type != FieldChange && e.type != FocusGained) return true;
+        break;
+      default: break;
+    }
+  }
+  return false;
+}
+
+void HoldKey(const QKeyEvent& key) {
+  S().heldKeys.emplace_back(static_cast<QKeyEvent*>(key.clone()));
+  QueuedEvent e;
+  e.number = HeldKeyMessage;
+  Queue(e);
+}
+
+// Gives the held keys at the front of the queue to the widget that holds the focus now, as
+// if they had been typed now; what they raise comes before the events queued after them.
+void GiveHeldKeys() {
+  while (!S().queue.empty() && S().queue.front().number == HeldKeyMessage) {
+    S().queue.pop_front();
+    if (S().heldKeys.empty()) continue;
+    const std::unique_ptr<QKeyEvent> key = std::move(S().heldKeys.front());
+    S().heldKeys.pop_front();
+    QWidget* target = QApplication::focusWidget();
+    if (target == nullptr || WindowOfWidget(target) == 0) continue;
+    std::deque<QueuedEvent> later;
+    later.swap(S().queue);
+    S().givingHeldKey = true;
+    QCoreApplication::sendEvent(target, key.get());
+    S().givingHeldKey = false;
+    for (const QueuedEvent& e : later) S().queue.push_back(e);
+  }
+}
+
 // Sees every key and mouse event before the widgets do: keyboard shortcuts of the
-// active window, right and double clicks and focus of gadgets.
+// active window, right and double clicks and focus of gadgets; keys typed while an event
+// that may move the focus waits are held until the program has taken it.
 class EventFilter : public QObject {
  protected:
   bool eventFilter(QObject* obj, QEvent* ev) override {
@@ -120,6 +171,10 @@ class EventFilter : public QObject {
         if (window == 0) break;
         const int key = KeyCodeOf(static_cast<QKeyEvent*>(ev));
         if (key != 0 && DeliverShortcut(window, key)) return true;
+        if (KeyMustWait()) {
+          HoldKey(*static_cast<QKeyEvent*>(ev));
+          return true;
+        }
         break;
       }
       case QEvent::MouseButtonPress:
@@ -347,6 +402,7 @@ void ShutdownToolkit() {
   S().timers.clear();
   S().retiredTimers.clear();
   S().queue.clear();
+  S().heldKeys.clear();
   S().gadgets.clear();
   S().images.clear();
   S().fonts.clear();
@@ -368,6 +424,7 @@ namespace {
 
 bool TakeQueued() {
   RunWaitHooks();
+  GiveHeldKeys();
   if (S().queue.empty()) return false;
   S().last = S().queue.front();
   S().queue.pop_front();

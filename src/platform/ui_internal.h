@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -29,6 +30,10 @@ class QStyle;
 class QTimer;
 
 namespace plat::detail {
+
+// The place in the queue of a key typed while an event that may move the focus or ready a
+// field waited before it (LayerState::heldKeys holds the key).
+constexpr int HeldKeyMessage = -1;
 
 struct QueuedEvent {
   int number = 0;
@@ -111,6 +116,10 @@ struct State {
   bool ready = false;
   QObject* filter = nullptr;
   std::deque<QueuedEvent> queue;
+  // The keys of the HeldKeyMessage entries, in their order; and whether one is being given
+  // to its field now (it is not held again).
+  std::deque<std::unique_ptr<QKeyEvent>> heldKeys;
+  bool givingHeldKey = false;
   QueuedEvent last;
   std::map<int, WindowRec> windows;
   std::map<int, GadgetRec> gadgets;

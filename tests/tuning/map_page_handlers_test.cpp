@@ -188,6 +188,51 @@ TEST_F(MapPageHandlersTest, MapDragMarksTheRectangleAndDropsEverythingElse) {
   EXPECT_EQ(plat::GetGadgetText(1223), "");
 }
 
+// A click on a cell, a value and Return, then the next value and Return, typed all before the
+// loop takes any of their events (a busy moment, a fast tuner), leave what the same steps leave
+// one at a time: the click readies the input field before the keys typed after it reach it, and
+// each Return commits what was typed before it and empties the field before the keys after it.
+TEST_F(MapPageHandlersTest, ClickKeysAndReturnArrivingTogetherSetWhatWasTyped) {
+  RegisterTuningKeys();
+  constexpr int kField = 1223;
+  const MapTable& m = injectionMap;
+  const int first = 2 * 18 + 3, second = 6 * 18 + 9;
+  struct Step {
+    enum Kind { ClickCell, Key } kind;
+    int value;  // the cell or the key
+  };
+  const std::vector<Step> steps = {{Step::ClickCell, second}, {Step::Key, '7'},  {Step::Key, '0'},
+                                   {Step::Key, plat::KeyReturn}, {Step::Key, '7'}, {Step::Key, '1'},
+                                   {Step::Key, plat::KeyReturn}, {Step::Key, '5'}};
+  for (const bool together : {false, true}) {
+    SCOPED_TRACE(together ? "together" : "one by one");
+    injectionMap.values[first] = 40;
+    injectionMap.values[second] = 50;
+    injectionMap.markLayer.fill(kColourWhite);
+    // The tuner has been at work: a cell chosen, the field holding the focus, a key in it.
+    Press(kCanvasInjection, MapCellCentre(m, first));
+    Release(kCanvasInjection, MapCellCentre(m, first));
+    Dispatch();
+    plat::test::SendKeyToGadget(kField, '9');
+    Dispatch();
+    ASSERT_EQ(plat::GetGadgetText(kField), "9");
+    for (const Step& step : steps) {
+      if (step.kind == Step::ClickCell) {
+        Press(kCanvasInjection, MapCellCentre(m, step.value));
+        Release(kCanvasInjection, MapCellCentre(m, step.value));
+      } else {
+        plat::test::SendKeyToGadget(kField, step.value);
+      }
+      if (!together) Dispatch();
+    }
+    Dispatch();
+    EXPECT_EQ(injectionMap.values[first], 40);
+    EXPECT_EQ(injectionMap.values[second], 71);
+    EXPECT_EQ(MarkedCells(m), std::vector<int>{second});
+    EXPECT_EQ(plat::GetGadgetText(kField), "5");
+  }
+}
+
 TEST_F(MapPageHandlersTest, DragEndsWhenTheButtonIsFoundUpWithoutARelease) {
   plat::AddWindowTimer(TuningWindowNo, 9, 10, [] {});
   const MapTable& m = ignitionMap;
