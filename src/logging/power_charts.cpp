@@ -108,13 +108,7 @@ constexpr int32_t kNoteTop = 145, kNoteLine = 19;
 int32_t sheetNoteWidth = 0;  // the band painted last; 0 while none is on the sheet
 
 void DrawSheetGapNote(const PowerRun& run) {
-  std::vector<std::string> lines;
-  const std::string text = PowerGapText(run);
-  for (std::size_t from = 0; !text.empty() && from <= text.size();) {
-    const std::size_t end = std::min(text.find('\n', from), text.size());
-    lines.push_back(text.substr(from, end - from));
-    from = end + 1;
-  }
+  const std::vector<std::string> lines = PowerGapLines(run);
   int32_t width = 0;
   for (const std::string& line : lines) width = std::max(width, plat::TextWidth(line) + 8);
   if (sheetNoteWidth > 0) plat::DrawBox(1, kNoteTop, sheetNoteWidth, 2 * kNoteLine, kWhite);

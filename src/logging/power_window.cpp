@@ -597,10 +597,16 @@ std::vector<std::string> PowerRunTimesAcrossGaps(const PowerRun& run) {
   return names;
 }
 
+std::vector<std::string> PowerGapLines(const PowerRun& run) {
+  if (run.gaps.count <= 0) return {};
+  std::vector<std::string> lines = {FormatPowerGaps(run.gaps)};
+  if (!PowerRunTimesAcrossGaps(run).empty()) lines.push_back(std::string(kAcrossGapSign) + " " + kAcrossGapWords);
+  return lines;
+}
+
 std::string PowerGapText(const PowerRun& run) {
-  if (run.gaps.count <= 0) return "";
-  std::string text = FormatPowerGaps(run.gaps);
-  if (!PowerRunTimesAcrossGaps(run).empty()) text += "\n" + std::string(kAcrossGapSign) + " " + kAcrossGapWords;
+  std::string text;
+  for (const std::string& line : PowerGapLines(run)) text += (text.empty() ? "" : "\n") + line;
   return text;
 }
 

@@ -64,8 +64,10 @@ std::string FormatPowerGaps(const PowerGaps& gaps);
 inline constexpr char kAcrossGapWords[] = "time estimated across a gap";
 // The labels ("0-60" ... "0-200") of the run times shown that are estimates across a gap.
 std::vector<std::string> PowerRunTimesAcrossGaps(const PowerRun& run);
-// The gap text of `run`: empty while it met no gap; else FormatPowerGaps, and when a run
-// time shown is an estimate across a gap a second line "~ time estimated across a gap".
+// The lines of the gap note of `run`: none while it met no gap; else FormatPowerGaps, and when a
+// run time shown is an estimate across a gap a second line "~ time estimated across a gap".
+std::vector<std::string> PowerGapLines(const PowerRun& run);
+// Those lines as the window's gap text shows them, one below the other.
 std::string PowerGapText(const PowerRun& run);
 // The window's gap text (gadget 2090) from the played run.
 void RefreshPowerGapText();

@@ -396,28 +396,23 @@ std::string ToolkitGaveUpLine(const DisplayEnvironment& env, const std::vector<s
 
 namespace {
 
-// The toolkit's start while it is watched.
+// The toolkit's start while it is watched: standard error caught from its construction on.
 struct ToolkitStartWatch {
   std::vector<std::string> args;
-  std::optional<CaughtStandardError> caught;
+  CaughtStandardError caught;
   std::vector<std::string> messages;  // as the toolkit gave them
   std::vector<std::string> lines;     // as they are written
 };
 std::optional<ToolkitStartWatch> g_toolkitStart;
 
-// Gives standard error back and hands over what was caught.
-std::string EndWatch() {
-  std::string caught = g_toolkitStart->caught->Release(std::size_t{1} << 20);
-  g_toolkitStart->caught.reset();
-  return caught;
-}
+// Gives standard error back and hands over all that was caught.
+std::string ReleaseCaught() { return g_toolkitStart->caught.Release(std::size_t{1} << 20); }
 
 }  // namespace
 
 void BeginToolkitStart(const std::vector<std::string>& args) {
   g_toolkitStart.emplace();
   g_toolkitStart->args = args;
-  g_toolkitStart->caught.emplace();
 }
 
 bool ToolkitStarting() { return g_toolkitStart.has_value(); }
@@ -430,7 +425,7 @@ void HoldToolkitMessage(const std::string& message, const std::string& line) {
 
 void EndToolkitStart() {
   if (!g_toolkitStart) return;
-  const std::string caught = EndWatch();
+  const std::string caught = ReleaseCaught();
   if (!caught.empty()) {
     std::fwrite(caught.data(), 1, caught.size(), stderr);
     std::fflush(stderr);
@@ -441,7 +436,7 @@ void EndToolkitStart() {
 
 void ToolkitGaveUp() {
   if (g_toolkitStart) {
-    const std::string caught = EndWatch();
+    const std::string caught = ReleaseCaught();
     const std::string line =
         ToolkitGaveUpLine(CurrentDisplayEnvironment(), g_toolkitStart->args, g_toolkitStart->messages, caught);
     if (!line.empty()) {

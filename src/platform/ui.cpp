@@ -132,9 +132,9 @@ bool KeyMustWait() {
 }
 
 void HoldKey(const QKeyEvent& key) {
-  S().heldKeys.emplace_back(static_cast<QKeyEvent*>(key.clone()));
   QueuedEvent e;
   e.number = HeldKeyMessage;
+  e.heldKey.reset(static_cast<QKeyEvent*>(key.clone()));
   Queue(e);
 }
 
@@ -142,10 +142,8 @@ void HoldKey(const QKeyEvent& key) {
 // if they had been typed now; what they raise comes before the events queued after them.
 void GiveHeldKeys() {
   while (!S().queue.empty() && S().queue.front().number == HeldKeyMessage) {
+    const std::shared_ptr<QKeyEvent> key = std::move(S().queue.front().heldKey);
     S().queue.pop_front();
-    if (S().heldKeys.empty()) continue;
-    const std::unique_ptr<QKeyEvent> key = std::move(S().heldKeys.front());
-    S().heldKeys.pop_front();
     QWidget* target = QApplication::focusWidget();
     if (target == nullptr || WindowOfWidget(target) == 0) continue;
     std::deque<QueuedEvent> later;
@@ -402,7 +400,6 @@ void ShutdownToolkit() {
   S().timers.clear();
   S().retiredTimers.clear();
   S().queue.clear();
-  S().heldKeys.clear();
   S().gadgets.clear();
   S().images.clear();
   S().fonts.clear();

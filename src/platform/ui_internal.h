@@ -31,8 +31,9 @@ class QTimer;
 
 namespace plat::detail {
 
-// The place in the queue of a key typed while an event that may move the focus or ready a
-// field waited before it (LayerState::heldKeys holds the key).
+// A key typed while an event that may move the focus or ready a field waited before it: it
+// keeps its place in the queue, and the layer gives it to the focused field when it comes
+// to the front (QueuedEvent::heldKey).
 constexpr int HeldKeyMessage = -1;
 
 struct QueuedEvent {
@@ -46,6 +47,7 @@ struct QueuedEvent {
   int wheel = 0;
   int key = 0;
   int timer = 0;
+  std::shared_ptr<QKeyEvent> heldKey;  // HeldKeyMessage: the key
 };
 
 struct WindowRec {
@@ -116,9 +118,7 @@ struct State {
   bool ready = false;
   QObject* filter = nullptr;
   std::deque<QueuedEvent> queue;
-  // The keys of the HeldKeyMessage entries, in their order; and whether one is being given
-  // to its field now (it is not held again).
-  std::deque<std::unique_ptr<QKeyEvent>> heldKeys;
+  // A held key is being given to its field now: it is not held again.
   bool givingHeldKey = false;
   QueuedEvent last;
   std::map<int, WindowRec> windows;
