@@ -593,7 +593,8 @@ void SetActiveGadget(int number) {
   GadgetRec* g = FindGadget(number);
   if (!g) return;
   ProgramWrite guard;
-  if (!g->widget->hasFocus()) S().programFocus = number;
+  // The program's focus: the user's next click into a field is a first one again.
+  S().usersField = 0;
   g->widget->setFocus(Qt::OtherFocusReason);
 }
 

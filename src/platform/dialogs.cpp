@@ -87,7 +87,11 @@ int RunModal(QDialog& dialog) {
     h.whileDialogOpen = nullptr;
     stepper->start();
   }
-  const int result = dialog.exec();
+  int result = 0;
+  {
+    WaitScope waiting(WaitKind::Modal, &dialog);
+    result = dialog.exec();
+  }
   auto& open = S().openDialogs;
   open.erase(std::remove_if(open.begin(), open.end(),
                             [&dialog](const QPointer<QWidget>& d) { return d.isNull() || d == &dialog; }),

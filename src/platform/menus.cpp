@@ -1,7 +1,6 @@
 // Menu bars and popup menus. A chosen item is queued as a MenuEvent and taken by the
 // program's next wait; check marks follow only the program's own writes.
 #include <QAction>
-#include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -233,14 +232,22 @@ int DisplayPopupMenu(int menu, int window) {
       const int showMs = script.showMs;
       QTimer::singleShot(0, &answer, [&answer, showMs] { answer.start(showMs); });
       g_shownPopup = popup;
-      popup->exec(QCursor::pos());
+      {
+        WaitScope waiting(WaitKind::Modal, popup);
+        popup->exec(EventPointerGlobal());
+      }
       g_shownPopup = nullptr;
     } else {
       chosen = Choosable(menu, script.item);
     }
   } else if (!DHooks().headless) {
     g_shownPopup = popup;
-    QAction* a = popup->exec(QCursor::pos());
+    QAction* a = nullptr;
+    {
+      // At the pointer where the click that asked for it was made.
+      WaitScope waiting(WaitKind::Modal, popup);
+      a = popup->exec(EventPointerGlobal());
+    }
     g_shownPopup = nullptr;
     if (a && popup) chosen = a->property("k29item").toInt();
   }

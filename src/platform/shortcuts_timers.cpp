@@ -38,7 +38,7 @@ int KeyCodeOf(const QKeyEvent* ke) {
       case Qt::Key_Minus: code = (ke->modifiers() & Qt::KeypadModifier) ? KeyPadSubtract : 0xBD; break;
       case Qt::Key_Comma: code = KeyComma; break;
       case Qt::Key_Period: code = KeyPeriod; break;
-      case Qt::Key_Space: code = 0x20; break;
+      case Qt::Key_Space: code = KeySpace; break;
       case Qt::Key_Tab: code = KeyTab; break;
       default: return 0;
     }
@@ -94,7 +94,11 @@ void FireTimer(const std::shared_ptr<TimerRec>& t) {
   // A tick that falls into a paint of a busy program is dropped, as the busy program
   // would not have seen it either.
   if (S().paintingOnly > 0) return;
-  t->callback();
+  {
+    // The program's own code runs: the user's input waits until it waits again.
+    WaitScope busy(WaitKind::Busy);
+    t->callback();
+  }
   ++LHooks().timerTicks[t->window];
   if (t->stopped) return;
   // One return of the active wait per tick, after the callback.

@@ -13,6 +13,9 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QWheelEvent>
+#include <QWindow>
+
+#include <algorithm>
 
 #include "platform/dialogs_hooks.h"
 #include "platform/host_hooks.h"
@@ -44,6 +47,81 @@ void RunWaitHooks() {
 namespace test {
 
 using namespace plat::detail;
+
+namespace {
+
+// The buttons held after a mouse event of `type` with `button`, as the pointing device has
+// them; the device's state follows.
+Qt::MouseButtons ButtonsAfter(QEvent::Type type, Qt::MouseButton button) {
+  Qt::MouseButtons held = S().fakeLeftDown ? Qt::LeftButton : Qt::NoButton;
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) held |= button;
+  if (type == QEvent::MouseButtonRelease) held &= ~Qt::MouseButtons(button);
+  S().fakeLeftDown = (held & Qt::LeftButton) != 0;
+  return held;
+}
+
+struct KeyParts {
+  int qtKey = 0;
+  QString text;
+  Qt::KeyboardModifiers mods;
+};
+
+// The toolkit's key, text and modifiers of a key code with modifiers; false for a key the
+// hooks do not type.
+bool KeyPartsOf(int key, KeyParts* k) {
+  const int code = key & 0xFFFF;
+  if (code >= 'A' && code <= 'Z') {
+    k->qtKey = Qt::Key_A + (code - 'A');
+    k->text = QString(QChar((key & ModShift) ? code : code + 32));
+  } else if (code >= '0' && code <= '9') {
+    k->qtKey = Qt::Key_0 + (code - '0');
+    k->text = QString(QChar(code));
+  } else if (code >= KeyF1 && code < KeyF1 + 12) {
+    k->qtKey = Qt::Key_F1 + (code - KeyF1);
+  } else {
+    switch (code) {
+      case KeyTab: k->qtKey = (key & ModShift) ? Qt::Key_Backtab : Qt::Key_Tab; break;
+      case KeyReturn: k->qtKey = Qt::Key_Return; break;
+      case KeyEscape: k->qtKey = Qt::Key_Escape; break;
+      case KeyBack: k->qtKey = Qt::Key_Backspace; break;
+      case KeyDelete: k->qtKey = Qt::Key_Delete; break;
+      case KeySpace: k->qtKey = Qt::Key_Space; k->text = " "; break;
+      case KeyLeft: k->qtKey = Qt::Key_Left; break;
+      case KeyUp: k->qtKey = Qt::Key_Up; break;
+      case KeyRight: k->qtKey = Qt::Key_Right; break;
+      case KeyDown: k->qtKey = Qt::Key_Down; break;
+      case KeyHome: k->qtKey = Qt::Key_Home; break;
+      case KeyEnd: k->qtKey = Qt::Key_End; break;
+      case KeyPadAdd: k->qtKey = Qt::Key_Plus; k->text = "+"; break;
+      case KeyPadSubtract: k->qtKey = Qt::Key_Minus; k->text = "-"; break;
+      case KeyMinus: k->qtKey = Qt::Key_Minus; k->text = "-"; break;
+      case KeyComma: k->qtKey = Qt::Key_Comma; k->text = ","; break;
+      case KeyPeriod: k->qtKey = Qt::Key_Period; k->text = "."; break;
+      default: return false;
+    }
+  }
+  if (code == KeyPadAdd || code == KeyPadSubtract) k->mods |= Qt::KeypadModifier;
+  if (key & ModShift) k->mods |= Qt::ShiftModifier;
+  if (key & ModCtrl) k->mods |= Qt::ControlModifier;
+  if (key & ModAlt) k->mods |= Qt::AltModifier;
+  return true;
+}
+
+bool MouseTypeOf(int message, QEvent::Type* type, Qt::MouseButton* button) {
+  *type = QEvent::MouseMove;
+  *button = Qt::NoButton;
+  switch (message) {
+    case LeftButtonDownMessage: *type = QEvent::MouseButtonPress; *button = Qt::LeftButton; return true;
+    case LeftButtonUpMessage: *type = QEvent::MouseButtonRelease; *button = Qt::LeftButton; return true;
+    case LeftDoubleClickMessage: *type = QEvent::MouseButtonDblClick; *button = Qt::LeftButton; return true;
+    case RightButtonDownMessage: *type = QEvent::MouseButtonPress; *button = Qt::RightButton; return true;
+    case RightButtonUpMessage: *type = QEvent::MouseButtonRelease; *button = Qt::RightButton; return true;
+    case MouseMoveMessage: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
 
 void EnableHeadlessDialogs(bool on) { DHooks().headless = on; }
 
@@ -78,45 +156,11 @@ void SetStringFieldCaret(int gadget, int position) {
 
 void SendKeyToGadget(int gadget, int key) {
   GadgetRec* g = FindGadget(gadget);
-  if (!g) return;
-  const int code = key & 0xFFFF;
-  int qtKey = 0;
-  QString text;
-  if (code >= 'A' && code <= 'Z') {
-    qtKey = Qt::Key_A + (code - 'A');
-    text = QString(QChar((key & ModShift) ? code : code + 32));
-  } else if (code >= '0' && code <= '9') {
-    qtKey = Qt::Key_0 + (code - '0');
-    text = QString(QChar(code));
-  } else if (code >= KeyF1 && code < KeyF1 + 12) {
-    qtKey = Qt::Key_F1 + (code - KeyF1);
-  } else {
-    switch (code) {
-      case KeyTab: qtKey = (key & ModShift) ? Qt::Key_Backtab : Qt::Key_Tab; break;
-      case KeyReturn: qtKey = Qt::Key_Return; break;
-      case KeyEscape: qtKey = Qt::Key_Escape; break;
-      case KeyLeft: qtKey = Qt::Key_Left; break;
-      case KeyUp: qtKey = Qt::Key_Up; break;
-      case KeyRight: qtKey = Qt::Key_Right; break;
-      case KeyDown: qtKey = Qt::Key_Down; break;
-      case KeyHome: qtKey = Qt::Key_Home; break;
-      case KeyEnd: qtKey = Qt::Key_End; break;
-      case KeyPadAdd: qtKey = Qt::Key_Plus; text = "+"; break;
-      case KeyPadSubtract: qtKey = Qt::Key_Minus; text = "-"; break;
-      case KeyMinus: qtKey = Qt::Key_Minus; text = "-"; break;
-      case KeyComma: qtKey = Qt::Key_Comma; text = ","; break;
-      case KeyPeriod: qtKey = Qt::Key_Period; text = "."; break;
-      default: return;
-    }
-  }
-  Qt::KeyboardModifiers mods;
-  if (code == KeyPadAdd || code == KeyPadSubtract) mods |= Qt::KeypadModifier;
-  if (key & ModShift) mods |= Qt::ShiftModifier;
-  if (key & ModCtrl) mods |= Qt::ControlModifier;
-  if (key & ModAlt) mods |= Qt::AltModifier;
-  QKeyEvent press(QEvent::KeyPress, qtKey, mods, text);
+  KeyParts k;
+  if (!g || !KeyPartsOf(key, &k)) return;
+  QKeyEvent press(QEvent::KeyPress, k.qtKey, k.mods, k.text);
   QCoreApplication::sendEvent(g->widget.data(), &press);
-  QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
+  QKeyEvent release(QEvent::KeyRelease, k.qtKey, k.mods, k.text);
   QCoreApplication::sendEvent(g->widget.data(), &release);
 }
 
@@ -127,15 +171,8 @@ void PasteIntoGadget(int gadget, const std::string& text) {
 
 void FocusGadget(int gadget) {
   GadgetRec* g = FindGadget(gadget);
-  if (!g || !g->widget->isEnabled()) return;
-  QWidget* w = g->widget.data();
-  if (S().programFocus == gadget) {
-    // The focus the program gave the field while its window was inactive arrives first.
-    QFocusEvent late(QEvent::FocusIn, Qt::OtherFocusReason);
-    QCoreApplication::sendEvent(w, &late);
-  }
-  QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
-  QCoreApplication::sendEvent(w, &in);
+  if (!g) return;
+  ClickIntoGadget(gadget, std::max(g->widget->width() - 3, 0), g->widget->height() / 2);
 }
 
 void ClickIntoGadget(int gadget, int x, int y) {
@@ -205,20 +242,10 @@ void MouseOnGadget(int gadget, int message, int x, int y, int wheel) {
     QCoreApplication::sendEvent(w, &we);
     return;
   }
-  QEvent::Type type = QEvent::MouseMove;
-  Qt::MouseButton button = Qt::NoButton;
-  switch (message) {
-    case LeftButtonDownMessage: type = QEvent::MouseButtonPress; button = Qt::LeftButton; break;
-    case LeftButtonUpMessage: type = QEvent::MouseButtonRelease; button = Qt::LeftButton; break;
-    case LeftDoubleClickMessage: type = QEvent::MouseButtonDblClick; button = Qt::LeftButton; break;
-    case RightButtonDownMessage: type = QEvent::MouseButtonPress; button = Qt::RightButton; break;
-    case RightButtonUpMessage: type = QEvent::MouseButtonRelease; button = Qt::RightButton; break;
-    case MouseMoveMessage: break;
-    default: return;
-  }
-  Qt::MouseButtons held = S().fakeLeftDown ? Qt::LeftButton : Qt::NoButton;
-  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) held |= button;
-  if (type == QEvent::MouseButtonRelease) held &= ~Qt::MouseButtons(button);
+  QEvent::Type type;
+  Qt::MouseButton button;
+  if (!MouseTypeOf(message, &type, &button)) return;
+  const Qt::MouseButtons held = ButtonsAfter(type, button);
   QMouseEvent me(type, local, global, button, held, Qt::NoModifier);
   QCoreApplication::sendEvent(w, &me);
 }
@@ -228,12 +255,66 @@ void SetMousePosition(int gadget, int x, int y) {
   if (!g) return;
   S().fakeMouse = true;
   S().fakeMousePos = g->widget->mapToGlobal(QPoint(x, y));
+  PointerState p;
+  p.widget = g->widget;
+  p.local = QPointF(x, y);
+  p.leftDown = S().fakeLeftDown;
+  S().inputPointer = p;
+  S().eventPointer = p;
 }
 
 void SetLeftButton(bool down) {
   S().fakeMouse = true;
   S().fakeLeftDown = down;
 }
+
+bool ArriveMouse(int gadget, int message, int x, int y) {
+  GadgetRec* g = FindGadget(gadget);
+  QEvent::Type type;
+  Qt::MouseButton button;
+  if (!g || !MouseTypeOf(message, &type, &button)) return false;
+  QWidget* top = g->widget->window();
+  QWindow* window = top->windowHandle();
+  if (window == nullptr) return false;
+  const QPointF local = g->widget->mapTo(top, QPoint(x, y));
+  const QPointF global = g->widget->mapToGlobal(QPoint(x, y));
+  S().fakeMouse = true;
+  S().fakeMousePos = global.toPoint();
+  const Qt::MouseButtons held = ButtonsAfter(type, button);
+  QMouseEvent me(type, local, local, global, button, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &me);
+  return true;
+}
+
+bool ArriveClick(int gadget, int x, int y) {
+  if (const GadgetRec* g = FindGadget(gadget); g != nullptr && x < 0 && y < 0) {
+    x = g->widget->width() / 2;
+    y = g->widget->height() / 2;
+  }
+  return ArriveMouse(gadget, LeftButtonDownMessage, x, y) && ArriveMouse(gadget, LeftButtonUpMessage, x, y);
+}
+
+bool ArriveKey(int key, KeyStroke stroke) {
+  KeyParts k;
+  if (!KeyPartsOf(key, &k)) return false;
+  QWindow* window = QGuiApplication::focusWindow();
+  if (window == nullptr) {
+    const WindowRec* active = FindWindow(S().activeWindow);
+    window = active != nullptr ? active->widget->windowHandle() : nullptr;
+  }
+  if (window == nullptr) return false;
+  if (stroke != KeyStroke::Release) {
+    QKeyEvent press(QEvent::KeyPress, k.qtKey, k.mods, k.text);
+    QCoreApplication::sendEvent(window, &press);
+  }
+  if (stroke != KeyStroke::Press) {
+    QKeyEvent release(QEvent::KeyRelease, k.qtKey, k.mods, k.text);
+    QCoreApplication::sendEvent(window, &release);
+  }
+  return true;
+}
+
+int HeldInputCount() { return static_cast<int>(S().heldInput.size()); }
 
 void QueueRawMessage(int message, int window, int gadget, int x, int y) {
   QueuedEvent e;
@@ -356,6 +437,9 @@ void ResetHooks() {
   LHooks().printerBlocked = true;
   S().fakeMouse = false;
   S().fakeLeftDown = false;
+  S().heldInput.clear();
+  S().inputPointer = PointerState{};
+  S().eventPointer = PointerState{};
 }
 
 }  // namespace test

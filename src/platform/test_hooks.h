@@ -31,8 +31,7 @@ void PasteIntoGadget(int gadget, const std::string& text);
 // click between two characters, the arrow keys): brought into the text and back to the start
 // of a character it falls inside; no event.
 void SetStringFieldCaret(int gadget, int position);
-// The user puts the keyboard focus into a gadget (a click into it, or Tab): the
-// toolkit's focus-in event reaches it, after any focus the program gave it has arrived.
+// The user clicks into a string field at the end of its text (as ClickIntoGadget does).
 void FocusGadget(int gadget);
 // The user clicks into a gadget that takes the keyboard (a string field) at (x, y): the toolkit
 // gives it the focus as a click does (at once when its window is active, else when the window
@@ -67,10 +66,29 @@ void ChooseMenuItem(int menu, int item);
 // moves there and the left button state follows. From the first call on, the layer's
 // pointer queries answer from these events instead of the real pointer.
 void MouseOnGadget(int gadget, int message, int x, int y, int wheel = 0);
-// Moves the pointer over a gadget without any event (it may lie outside the gadget).
+// Moves the pointer over a gadget without any event (it may lie outside the gadget); the
+// program's pointer queries answer this position as that of the event it handles now.
 void SetMousePosition(int gadget, int x, int y);
 // The left button changes state where no message reaches the program.
 void SetLeftButton(bool down);
+
+// ---- Input through the window system ------------------------------------------------------
+// The user's input as the window system delivers it to the program's windows, one event after
+// the other: it reaches the widgets in the order it came, and waits while the program has not
+// taken what the input before it raised, as real input does (so several calls in a row make a
+// burst that arrived while the program was busy).
+// A mouse event (MouseMoveMessage, Left/RightButtonDown/Up, LeftDoubleClickMessage) delivered to
+// the window of `gadget` at (x, y) in gadget coordinates; the pointer moves there and the left
+// button state follows. False for an unknown gadget or a window not shown.
+bool ArriveMouse(int gadget, int message, int x, int y);
+// A left press and release there (at the middle of the gadget without a point).
+bool ArriveClick(int gadget, int x = -1, int y = -1);
+enum class KeyStroke { PressAndRelease, Press, Release };
+// A key (as SendKeyToGadget takes it) delivered to the window that has the keyboard focus (the
+// program's active window when the toolkit names none).
+bool ArriveKey(int key, KeyStroke stroke = KeyStroke::PressAndRelease);
+// The input events that wait for their turn.
+int HeldInputCount();
 // Runs `fn` once the wait has been entered `afterWaits` more times (0 = next wait).
 void AtWait(int afterWaits, void (*fn)());
 

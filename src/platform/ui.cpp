@@ -45,7 +45,10 @@ uint32_t FromQColor(const QColor& c) {
          (static_cast<uint32_t>(c.blue()) << 16);
 }
 
-void Queue(const QueuedEvent& e) { S().queue.push_back(e); }
+void Queue(const QueuedEvent& e) {
+  S().queue.push_back(e);
+  S().queue.back().pointer = S().inputPointer;
+}
 
 WindowRec* FindWindow(int number) {
   auto it = S().windows.find(number);
@@ -80,87 +83,28 @@ using namespace detail;
 
 namespace {
 
-// Whether a field's focus is the user's: a click into it, Tab or Shift+Tab (or a shortcut
-// that names it). A click into a field of a window that is not active gives the field its
-// focus only when the window is activated, with the activation's reason: `clickedInto` says
-// that the left button was pressed on the field while it lacked the focus. The focus a
-// window's field gets when the window is shown or activated otherwise, when a popup menu
-// closes, or when the program gives it, is none of the user's.
-bool IsUsersFocus(Qt::FocusReason reason, bool clickedInto) {
-  switch (reason) {
-    case Qt::MouseFocusReason:
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::ShortcutFocusReason: return true;
-    case Qt::ActiveWindowFocusReason: return clickedInto;
-    default: return false;
+// The user gives string field `gadget` the focus: a click into it (whatever focus it had before:
+// the one a window's showing or activation gives, the program's own) or Tab. A field flagged
+// EmptiedOnFocus is emptied now; its FocusGained event follows in the queue.
+void UserTakesField(int gadget) {
+  GadgetRec* g = FindGadget(gadget);
+  if (!g || g->kind != GadgetKind::String || !g->widget->isEnabled()) return;
+  S().usersField = gadget;
+  if (g->emptiedOnFocus) {
+    ProgramWrite guard;
+    if (auto* e = qobject_cast<QLineEdit*>(g->widget.data())) e->clear();
   }
+  QueueGadget(gadget, FocusGained);
 }
 
-// A left press on a string field that lacks the focus (its window is not active) is noted for
-// the focus that the window's activation then brings it; a press anywhere else forgets it.
-// The press reaches the filter after the toolkit gave the focus of an active window.
-void NoteFieldPress(const QObject* obj, int gadget, const GadgetRec* g) {
-  // The window system's window sees the press before the widget it lands on.
-  if (!obj->isWidgetType()) return;
-  const bool field = g != nullptr && g->kind == GadgetKind::String && g->widget->isEnabled();
-  S().pressedField = field && !g->widget->hasFocus() ? gadget : 0;
-}
-
-// Whether an event waits in the queue that may move the focus or ready a field for a value
-// (a click, a shortcut key, a button, a window's close), or a key held already. A key typed
-// meanwhile waits for it: one by one the program would have handled that event first (a
-// click into a map readies the input field, Return commits and empties it), and the key
-// would have reached the field that holds the focus afterwards.
-bool KeyMustWait() {
-  if (S().givingHeldKey) return false;
-  for (const QueuedEvent& e : S().queue) {
-    switch (e.number) {
-      case HeldKeyMessage:
-      case MenuEvent:
-      case CloseEvent:
-      case LeftButtonDownMessage:
-      case LeftDoubleClickMessage:
-      case RightButtonDownMessage: return true;
-      case GadgetEvent:
-        if (e.type != FieldChange && e.type != FocusGained) return true;
-        break;
-      default: break;
-    }
-  }
-  return false;
-}
-
-void HoldKey(const QKeyEvent& key) {
-  QueuedEvent e;
-  e.number = HeldKeyMessage;
-  e.heldKey.reset(static_cast<QKeyEvent*>(key.clone()));
-  Queue(e);
-}
-
-// Gives the held keys at the front of the queue to the widget that holds the focus now, as
-// if they had been typed now; what they raise comes before the events queued after them.
-void GiveHeldKeys() {
-  while (!S().queue.empty() && S().queue.front().number == HeldKeyMessage) {
-    const std::shared_ptr<QKeyEvent> key = std::move(S().queue.front().heldKey);
-    S().queue.pop_front();
-    QWidget* target = QApplication::focusWidget();
-    if (target == nullptr || WindowOfWidget(target) == 0) continue;
-    std::deque<QueuedEvent> later;
-    later.swap(S().queue);
-    S().givingHeldKey = true;
-    QCoreApplication::sendEvent(target, key.get());
-    S().givingHeldKey = false;
-    for (const QueuedEvent& e : later) S().queue.push_back(e);
-  }
-}
-
-// Sees every key and mouse event before the widgets do: keyboard shortcuts of the
-// active window, right and double clicks and focus of gadgets; keys typed while an event
-// that may move the focus waits are held until the program has taken it.
+// Sees every key and mouse event before the widgets do: the order of the user's input,
+// keyboard shortcuts of the active window, right and double clicks and focus of gadgets.
 class EventFilter : public QObject {
  protected:
   bool eventFilter(QObject* obj, QEvent* ev) override {
+    // The window system delivers input to a window before any widget sees it: there it keeps
+    // its place in the order of input.
+    if (obj->isWindowType() && IsOrderedInput(ev) && HoldInput(static_cast<QWindow*>(obj), ev)) return true;
     switch (ev->type()) {
       case QEvent::KeyPress: {
         auto* w = qobject_cast<QWidget*>(obj);
@@ -169,20 +113,17 @@ class EventFilter : public QObject {
         if (window == 0) break;
         const int key = KeyCodeOf(static_cast<QKeyEvent*>(ev));
         if (key != 0 && DeliverShortcut(window, key)) return true;
-        if (KeyMustWait()) {
-          HoldKey(*static_cast<QKeyEvent*>(ev));
-          return true;
-        }
         break;
       }
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick: {
         auto* me = static_cast<QMouseEvent*>(ev);
-        if (me->button() == Qt::LeftButton) S().fakeLeftDown = true;
         const int gadget = GadgetOfWidget(obj);
         GadgetRec* g = gadget != 0 ? FindGadget(gadget) : nullptr;
-        if (me->button() == Qt::LeftButton && ev->type() == QEvent::MouseButtonPress) NoteFieldPress(obj, gadget, g);
         if (!g || !g->widget->isEnabled()) break;
+        NotePointer(g->widget, me);
+        if (me->button() == Qt::LeftButton && ev->type() == QEvent::MouseButtonPress && S().usersField != gadget)
+          UserTakesField(gadget);
         if (g->kind == GadgetKind::Image) QueueRawMouse(gadget, *g, me);
         if (me->button() == Qt::RightButton && ev->type() == QEvent::MouseButtonPress) {
           QueueGadget(gadget, RightClick);
@@ -198,12 +139,12 @@ class EventFilter : public QObject {
       case QEvent::MouseButtonRelease:
       case QEvent::MouseMove: {
         auto* me = static_cast<QMouseEvent*>(ev);
-        if (ev->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton)
-          S().fakeLeftDown = false;
         const int gadget = GadgetOfWidget(obj);
         if (gadget == 0) break;
         GadgetRec* g = FindGadget(gadget);
-        if (g && g->kind == GadgetKind::Image && g->widget->isEnabled()) QueueRawMouse(gadget, *g, me);
+        if (!g || !g->widget->isEnabled()) break;
+        NotePointer(g->widget, me);
+        if (g->kind == GadgetKind::Image) QueueRawMouse(gadget, *g, me);
         break;
       }
       case QEvent::Wheel: {
@@ -240,21 +181,24 @@ class EventFilter : public QObject {
       case QEvent::FocusIn: {
         const int gadget = GadgetOfWidget(obj);
         if (gadget == 0 || S().programWrite) break;
-        const bool users = IsUsersFocus(static_cast<QFocusEvent*>(ev)->reason(), S().pressedField == gadget);
-        S().pressedField = 0;
-        // The focus the program itself gave this field may arrive late, when its window is
-        // activated; it is no user event (its reason says so).
-        if (S().programFocus == gadget) S().programFocus = 0;
-        if (!users) break;
-        GadgetRec* g = FindGadget(gadget);
-        if (!g || g->kind != GadgetKind::String) break;
-        // Emptied now, before the keys typed after the click or Tab reach the field: the
-        // queued event comes too late for that when keys arrive together with it.
-        if (g->emptiedOnFocus) {
-          ProgramWrite guard;
-          if (auto* e = qobject_cast<QLineEdit*>(g->widget.data())) e->clear();
+        // Tab and Shift+Tab are the user's; a click is taken at its press, whatever focus the
+        // field had before. The focus a window's showing or activation gives, the one a popup
+        // gives back and the program's own are none of the user's.
+        switch (static_cast<QFocusEvent*>(ev)->reason()) {
+          case Qt::TabFocusReason:
+          case Qt::BacktabFocusReason:
+          case Qt::ShortcutFocusReason: UserTakesField(gadget); break;
+          default: break;
         }
-        QueueGadget(gadget, FocusGained);
+        break;
+      }
+      case QEvent::FocusOut: {
+        // A field keeps being the user's while a popup menu borrows the focus; leaving it
+        // otherwise (another field, another window) makes the next click into it a first one.
+        const int gadget = GadgetOfWidget(obj);
+        if (gadget != 0 && gadget == S().usersField &&
+            static_cast<QFocusEvent*>(ev)->reason() != Qt::PopupFocusReason)
+          S().usersField = 0;
         break;
       }
       default:
@@ -411,8 +355,10 @@ void ShutdownToolkit() {
   S().gadgetLists.clear();
   S().fakeMouse = false;
   S().fakeLeftDown = false;
-  S().programFocus = 0;
-  S().pressedField = 0;
+  S().usersField = 0;
+  S().heldInput.clear();
+  S().inputPointer = PointerState{};
+  S().eventPointer = PointerState{};
 }
 
 // ---- Events ---------------------------------------------------------------------
@@ -421,16 +367,18 @@ namespace {
 
 bool TakeQueued() {
   RunWaitHooks();
-  GiveHeldKeys();
+  ReleaseHeldInput();
   if (S().queue.empty()) return false;
   S().last = S().queue.front();
   S().queue.pop_front();
+  S().eventPointer = S().last.pointer;
   return true;
 }
 
 }  // namespace
 
 int WaitEvent() {
+  WaitScope waiting(WaitKind::Program);
   for (;;) {
     if (TakeQueued()) return S().last.number;
     QCoreApplication::sendPostedEvents();
@@ -440,6 +388,7 @@ int WaitEvent() {
 }
 
 int PollEvent() {
+  WaitScope waiting(WaitKind::Program);
   if (TakeQueued()) return S().last.number;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (TakeQueued()) return S().last.number;

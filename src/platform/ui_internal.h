@@ -6,8 +6,10 @@
 #include <QFont>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPointF>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdint>
 #include <deque>
@@ -31,10 +33,13 @@ class QTimer;
 
 namespace plat::detail {
 
-// A key typed while an event that may move the focus or ready a field waited before it: it
-// keeps its place in the queue, and the layer gives it to the focused field when it comes
-// to the front (QueuedEvent::heldKey).
-constexpr int HeldKeyMessage = -1;
+// Where the pointer was, and whether the left button was held, at one moment of the user's
+// input: the widget a mouse event reached and the position it carried there.
+struct PointerState {
+  QPointer<QWidget> widget;
+  QPointF local;
+  bool leftDown = false;
+};
 
 struct QueuedEvent {
   int number = 0;
@@ -47,7 +52,33 @@ struct QueuedEvent {
   int wheel = 0;
   int key = 0;
   int timer = 0;
-  std::shared_ptr<QKeyEvent> heldKey;  // HeldKeyMessage: the key
+  // The pointer as the user's input had left it when the event was raised.
+  PointerState pointer;
+};
+
+// A user's input event that waits for its turn, with the window the window system delivered it
+// to. A key is kept as it came; a mouse or wheel event by what it carried, since the toolkit's
+// pointer events share their point with every later one.
+struct HeldInput {
+  QPointer<QWindow> window;
+  QEvent::Type type = QEvent::None;
+  std::unique_ptr<QKeyEvent> key;
+  QPointF local, scene, global;
+  Qt::MouseButton button = Qt::NoButton;
+  Qt::MouseButtons buttons;
+  Qt::KeyboardModifiers modifiers;
+  quint64 timestamp = 0;
+  bool madeDoubleClick = false;   // a press the toolkit follows with a double click event
+  QPoint pixelDelta, angleDelta;  // the wheel
+  bool inverted = false;
+};
+
+// What runs now, innermost last: the program waiting for its next event, a message box, file
+// dialog or popup menu waiting for the user, or the program's own code (a timer callback).
+enum class WaitKind { Program, Modal, Busy };
+struct WaitFrame {
+  WaitKind kind = WaitKind::Busy;
+  QPointer<QWidget> modal;   // the box, dialog or menu of a Modal frame
 };
 
 struct WindowRec {
@@ -118,9 +149,16 @@ struct State {
   bool ready = false;
   QObject* filter = nullptr;
   std::deque<QueuedEvent> queue;
-  // A held key is being given to its field now: it is not held again.
-  bool givingHeldKey = false;
   QueuedEvent last;
+  // The user's input that waits until the program has taken what the input before it raised.
+  std::deque<HeldInput> heldInput;
+  bool releasingInput = false;      // a held event is being given to the toolkit now
+  bool releaseStepPosted = false;
+  std::vector<WaitFrame> waits;
+  // The pointer as the input given to the widgets last left it, and as the event the program
+  // took last carried it: what the program's pointer queries answer.
+  PointerState inputPointer;
+  PointerState eventPointer;
   std::map<int, WindowRec> windows;
   std::map<int, GadgetRec> gadgets;
   std::map<int, QFont> fonts;
@@ -138,10 +176,9 @@ struct State {
   std::vector<ListLevel> gadgetLists;   // opened on top of the window's client area
   int programWrite = 0;
   int paintingOnly = 0;             // inside PaintWindowNow: timer ticks run no callback
-  int programFocus = 0;
-  // The string field the left button was last pressed on while it lacked the focus: the focus
-  // its window's activation then gives it is the user's click.
-  int pressedField = 0;
+  // The string field the user gave the focus by a click or Tab and that has kept it since; a
+  // click into any other field is the user's first.
+  int usersField = 0;
   // The message boxes and file dialogs open now, innermost last, and the rule that names
   // the window they belong to.
   std::vector<QPointer<QWidget>> openDialogs;
@@ -165,6 +202,31 @@ int GadgetOfWidget(const QObject* o);
 int KeyCodeOf(const QKeyEvent* ke);
 bool DeliverShortcut(int window, int key);
 void RunWaitHooks();
+
+// ---- The order of the user's input (input_order.cpp) ----
+// Whether `ev` is a user's input event that keeps its place in the order of input.
+bool IsOrderedInput(const QEvent* ev);
+// Takes an input event the window system delivers to `window` and keeps it for later when it
+// may not reach the widgets now: earlier input still waits, or the program has not taken what
+// the input before it raised, or the program is busy. True when it was kept.
+bool HoldInput(QWindow* window, QEvent* ev);
+// Gives the kept input to the toolkit, one event at a time, in the order it came, for as long
+// as the one that waits now may take it.
+void ReleaseHeldInput();
+// Whether a left button release is still on its way to the program (kept, or queued).
+bool LeftReleasePending();
+// Marks what runs from construction to destruction.
+class WaitScope {
+ public:
+  explicit WaitScope(WaitKind kind, QWidget* modal = nullptr);
+  ~WaitScope();
+  WaitScope(const WaitScope&) = delete;
+  WaitScope& operator=(const WaitScope&) = delete;
+};
+// Notes the pointer a mouse event carried to `widget` as the one the input left last.
+void NotePointer(QWidget* widget, const QMouseEvent* me);
+// The pointer, in global coordinates, where the event the program took last found it.
+QPoint EventPointerGlobal();
 
 // Shared by the layer's gadget sources.
 struct ProgramWrite {

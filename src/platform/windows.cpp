@@ -266,16 +266,35 @@ void UseGadgetList(int window) {
 }
 
 // ---- The mouse -------------------------------------------------------------------
+//
+// The program asks where the pointer is while it handles an event: the answer is where the
+// user's input had left it when that event was raised (the position a click or move carried),
+// not where the pointer has gone since, while the program was busy.
 
 namespace {
 
-QPoint PointerGlobal() { return S().fakeMouse ? S().fakeMousePos : QCursor::pos(); }
+QPoint LivePointer() { return S().fakeMouse ? S().fakeMousePos : QCursor::pos(); }
+
+bool LiveLeftDown() {
+  if (S().fakeMouse) return S().fakeLeftDown;
+  return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
+}
+
+// The pointer at the event the program took last, in global coordinates.
+QPoint PointerGlobal() {
+  const PointerState& p = S().eventPointer;
+  if (p.widget) return p.widget->mapToGlobal(p.local).toPoint();
+  return LivePointer();
+}
 
 }  // namespace
 
 bool IsLeftButtonDown() {
-  if (S().fakeMouse) return S().fakeLeftDown;
-  return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
+  const PointerState& p = S().eventPointer;
+  const bool atEvent = p.widget ? p.leftDown : LiveLeftDown();
+  // A release still on its way ends a drag in its turn; without one, a button that is up now
+  // was released where no message reached the program.
+  return atEvent && (LiveLeftDown() || LeftReleasePending());
 }
 
 int WindowMouseX(int window) {
@@ -301,5 +320,11 @@ int GadgetMouseY(int gadget) {
   GadgetRec* g = FindGadget(gadget);
   return g ? g->widget->mapFromGlobal(PointerGlobal()).y() : 0;
 }
+
+namespace detail {
+
+QPoint EventPointerGlobal() { return PointerGlobal(); }
+
+}  // namespace detail
 
 }  // namespace plat

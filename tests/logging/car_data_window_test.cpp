@@ -225,15 +225,16 @@ TEST_F(CarDataWindowTest, ReturnSendsTheLastFieldOkWhatWasTypedIn) {
   EXPECT_EQ(CurrentWindow, TuningWindowNo);
 }
 
-// Real focus and keys: keys that reach the weight field together (before the loop takes
-// their change events) and a letter put in front of the digits are filtered out of the whole
-// text, so Return sends the weight the field shows.
+// Real focus and keys: keys that arrive together (before the loop takes their change events)
+// and a letter put in front of the digits are filtered out of the whole text, so Return sends
+// the weight the field shows.
 TEST_F(CarDataWindowTest, KeysArrivingTogetherOrInFrontSendTheWeightTheFieldShows) {
   carWeightKg = 1300;
   const int weight = CarFieldGadget(CarField::Weight);
-  auto atOnce = [weight](std::initializer_list<int> keys) {
-    for (int k : keys) plat::test::SendKeyToGadget(weight, k);
-    plat::test::SendKeyToGadget(weight, plat::KeyReturn);
+  auto atOnce = [](std::initializer_list<int> keys) {
+    for (int k : keys) ASSERT_TRUE(plat::test::ArriveKey(k));
+    ASSERT_TRUE(plat::test::ArriveKey(plat::KeyReturn));
+    EXPECT_GT(plat::test::HeldInputCount(), 0);
   };
   Do([this, weight] {
     Received();
@@ -248,12 +249,15 @@ TEST_F(CarDataWindowTest, KeysArrivingTogetherOrInFrontSendTheWeightTheFieldShow
     EXPECT_EQ(plat::GetGadgetText(weight), "1500");
     EXPECT_EQ(carWeightKg, 1500);
     EXPECT_EQ(Received(), Lines{"cwg1500"});
+    // A click into another field first: a click into the field the user is in empties nothing.
+    plat::test::FocusGadget(CarFieldGadget(CarField::Name));
     plat::test::FocusGadget(weight);
   });
   Do([=] { atOnce({plat::KeyMinus, '5', '0', '0'}); });
   script.DoWhen([] { return carWeightKg != 1500; }, [=, this] {
     EXPECT_EQ(plat::GetGadgetText(weight), "500");
     EXPECT_EQ(Received(), Lines{"cwg0500"});
+    plat::test::FocusGadget(CarFieldGadget(CarField::Name));
     plat::test::FocusGadget(weight);
   });
   // "1500", Home, "x": the letter goes where it landed, the caret stays in front of the digits.
@@ -338,6 +342,8 @@ TEST_F(CarDataWindowTest, KeysOneByOneTogetherOrPastedLeaveTheSameTextAndSendIt)
     for (Way way : {OneByOne, Together, Pasted}) {
       Do([=, &before] {
         before = CarFieldShownText(c.field);
+        // Into another field first: a click into the field the user is in empties nothing.
+        plat::test::FocusGadget(CarFieldGadget(CarField::Name));
         plat::test::FocusGadget(field);
       });
       if (way == OneByOne) {
@@ -345,15 +351,16 @@ TEST_F(CarDataWindowTest, KeysOneByOneTogetherOrPastedLeaveTheSameTextAndSendIt)
         Do([=] { plat::test::SendKeyToGadget(field, plat::KeyReturn); });
       } else if (way == Together) {
         Do([=] {
-          for (char k : keys) plat::test::SendKeyToGadget(field, KeyOf(k));
-          plat::test::SendKeyToGadget(field, plat::KeyReturn);
-          EXPECT_EQ(plat::GetGadgetText(field), keys);  // the loop has taken none of them yet
+          for (char k : keys) ASSERT_TRUE(plat::test::ArriveKey(KeyOf(k)));
+          ASSERT_TRUE(plat::test::ArriveKey(plat::KeyReturn));
+          EXPECT_GT(plat::test::HeldInputCount(), 0);  // the loop has taken none of their events yet
         });
       } else {
         Do([=] { plat::test::PasteIntoGadget(field, keys); });
         Do([=] { plat::test::SendKeyToGadget(field, plat::KeyReturn); });
       }
-      script.DoWhen([] { return plat::test::QueuedEventCount() == 0; }, [=, this, &seen, &before] {
+      script.DoWhen([] { return plat::test::QueuedEventCount() == 0 && plat::test::HeldInputCount() == 0; },
+                    [=, this, &seen, &before] {
         seen.push_back({plat::GetGadgetText(field), before, CarFieldShownText(c.field), Received()});
       });
     }
@@ -453,21 +460,20 @@ TEST_F(CarDataOverLink, ClicksTabKeysAndOkArrivingTogetherSendWhatWasTyped) {
     SCOPED_TRACE(way.name);
     test::WindowScript s;
     std::vector<std::function<void()>> steps;
-    steps.push_back([=] { plat::test::ClickIntoGadget(weight); });
-    for (const char* k = way.weightKeys; *k != 0; ++k) steps.push_back([=] { plat::test::SendKeyToGadget(weight, KeyOf(*k)); });
-    steps.push_back([=] {
-      if (way.tab) plat::test::SendKeyToGadget(weight, plat::KeyTab);
-      else plat::test::ClickIntoGadget(cda);
-    });
-    for (const char* k = way.cdaKeys; *k != 0; ++k) steps.push_back([=] { plat::test::SendKeyToGadget(cda, KeyOf(*k)); });
-    steps.push_back([] { plat::test::ClickGadget(1557); });
-    s.DoWhen([] { return plat::test::IsWindowActiveInToolkit(CarDataWindowNo) && plat::test::QueuedEventCount() == 0; },
+    steps.push_back([=] { EXPECT_TRUE(plat::test::ArriveClick(weight)); });
+    for (const char* k = way.weightKeys; *k != 0; ++k) steps.push_back([=] { EXPECT_TRUE(plat::test::ArriveKey(KeyOf(*k))); });
+    steps.push_back([=] { EXPECT_TRUE(way.tab ? plat::test::ArriveKey(plat::KeyTab) : plat::test::ArriveClick(cda)); });
+    for (const char* k = way.cdaKeys; *k != 0; ++k) steps.push_back([=] { EXPECT_TRUE(plat::test::ArriveKey(KeyOf(*k))); });
+    steps.push_back([] { EXPECT_TRUE(plat::test::ArriveClick(1557)); });
+    const auto settled = [] { return plat::test::QueuedEventCount() == 0 && plat::test::HeldInputCount() == 0; };
+    s.DoWhen([=] { return plat::test::IsWindowActiveInToolkit(CarDataWindowNo) && settled(); },
              [this] { sim_.ClearReceived(); });
     if (way.oneByOne) {
-      for (auto& step : steps) s.DoWhen([] { return plat::test::QueuedEventCount() == 0; }, step);
+      for (auto& step : steps) s.DoWhen(settled, step);
     } else {
       s.Do([steps] {
         for (const auto& step : steps) step();
+        EXPECT_GT(plat::test::HeldInputCount(), 0);
       });
     }
     s.Start();

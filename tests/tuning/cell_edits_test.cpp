@@ -347,6 +347,12 @@ TEST_F(InputFieldFilter, TakesOutWhatLandsAnywhereAndKeepsTheCaret) {
   Keys({'4', '2'});
   HandleEvents();
   EXPECT_EQ(Text(), "42");
+  // A second click into the field the user clicked into keeps what it holds; once the program
+  // has readied the field again, the user's next click is a first one and empties it.
+  plat::test::FocusGadget(kField);
+  HandleEvents();
+  EXPECT_EQ(Text(), "42");
+  plat::SetActiveGadget(kField);
   plat::test::FocusGadget(kField);
   HandleEvents();
   EXPECT_EQ(Text(), "");

@@ -188,7 +188,7 @@ TEST_F(MapPageHandlersTest, MapDragMarksTheRectangleAndDropsEverythingElse) {
   EXPECT_EQ(plat::GetGadgetText(1223), "");
 }
 
-// A click on a cell, a value and Return, then the next value and Return, typed all before the
+// A click on a cell, a value and Return, then the next value and Return, arriving all before the
 // loop takes any of their events (a busy moment, a fast tuner), leave what the same steps leave
 // one at a time: the click readies the input field before the keys typed after it reach it, and
 // each Return commits what was typed before it and empties the field before the keys after it.
@@ -218,14 +218,18 @@ TEST_F(MapPageHandlersTest, ClickKeysAndReturnArrivingTogetherSetWhatWasTyped) {
     ASSERT_EQ(plat::GetGadgetText(kField), "9");
     for (const Step& step : steps) {
       if (step.kind == Step::ClickCell) {
-        Press(kCanvasInjection, MapCellCentre(m, step.value));
-        Release(kCanvasInjection, MapCellCentre(m, step.value));
+        const Point p = MapCellCentre(m, step.value);
+        ASSERT_TRUE(plat::test::ArriveClick(kCanvasInjection, p.x, p.y));
       } else {
-        plat::test::SendKeyToGadget(kField, step.value);
+        ASSERT_TRUE(plat::test::ArriveKey(step.value));
       }
       if (!together) Dispatch();
     }
+    if (together) {
+      EXPECT_GT(plat::test::HeldInputCount(), 0);
+    }
     Dispatch();
+    EXPECT_EQ(plat::test::HeldInputCount(), 0);
     EXPECT_EQ(injectionMap.values[first], 40);
     EXPECT_EQ(injectionMap.values[second], 71);
     EXPECT_EQ(MarkedCells(m), std::vector<int>{second});

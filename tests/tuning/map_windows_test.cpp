@@ -360,9 +360,9 @@ TEST_F(MapWindowsTest, TwoDWindowFieldDropsALetterTypedInFrontOfTheDigits) {
 // Keys that reach the field together, before the window's loop takes any of their events
 // (a busy program, a fast typist), then Return: each change event filters the whole text,
 // so Return reads the number the field shows.
-void TypeAtOnce(int field, std::initializer_list<int> keys) {
-  for (int k : keys) plat::test::SendKeyToGadget(field, k);
-  plat::test::SendKeyToGadget(field, plat::KeyReturn);
+void TypeAtOnce(std::initializer_list<int> keys) {
+  for (int k : keys) EXPECT_TRUE(plat::test::ArriveKey(k));
+  EXPECT_TRUE(plat::test::ArriveKey(plat::KeyReturn));
 }
 
 TEST_F(MapWindowsTest, TwoDWindowFieldFiltersKeysThatArriveTogether) {
@@ -371,9 +371,9 @@ TEST_F(MapWindowsTest, TwoDWindowFieldFiltersKeysThatArriveTogether) {
   waterTempInjCorrCurve.values[0] = 5;
   plat::test::ClearAskedBoxes();
   plat::test::AtWait(0, [] {
-    TypeAtOnce(1537, {'A', '1', plat::KeyMinus, 'B'});
+    TypeAtOnce({'A', '1', plat::KeyMinus, 'B'});
     testing::WhenInLoop([] { return waterTempInjCorrCurve.values[0] != 5; }, [] {
-      TypeAtOnce(1537, {'X', plat::KeyMinus, '7'});
+      TypeAtOnce({'X', plat::KeyMinus, '7'});
       testing::WhenInLoop([] { return waterTempInjCorrCurve.values[0] != 1; },
                           [] { plat::test::PressKey(Map2dWindowNo, plat::KeyEscape); });
     });
@@ -398,10 +398,11 @@ BurstAfterFocus gBurst{0, 0, 0, {}};
 void TypeBurstAfterFocus() {
   plat::test::SendKeyToGadget(gBurst.field, gBurst.before);
   testing::WhenInLoop([] { return plat::test::QueuedEventCount() == 0; }, [] {
-    plat::test::FocusGadget(gBurst.field);
-    for (int k : gBurst.keys) plat::test::SendKeyToGadget(gBurst.field, k);
-    plat::test::SendKeyToGadget(gBurst.field, plat::KeyReturn);
-    testing::WhenInLoop([] { return plat::test::QueuedEventCount() == 0; },
+    EXPECT_TRUE(plat::test::ArriveClick(gBurst.field));
+    for (int k : gBurst.keys) EXPECT_TRUE(plat::test::ArriveKey(k));
+    EXPECT_TRUE(plat::test::ArriveKey(plat::KeyReturn));
+    EXPECT_GT(plat::test::HeldInputCount(), 0);
+    testing::WhenInLoop([] { return plat::test::QueuedEventCount() == 0 && plat::test::HeldInputCount() == 0; },
                         [] { plat::test::PressKey(gBurst.window, plat::KeyEscape); });
   });
 }

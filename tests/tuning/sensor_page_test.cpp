@@ -102,6 +102,7 @@ TEST_F(SensorPageTest, InputFieldsSetTheValueTypedAfterTheFocusOneByOneOrTogethe
     for (bool together : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (together ? " together" : " one by one"));
       CurrentTab = c.tab;
+      plat::SetGadgetState(kTuningPanel, c.tab);
       FocusedMapId = c.grid;
       FollowingCursor = 0;
       std::fill(c.map->markLayer.begin(), c.map->markLayer.end(), kColourWhite);
@@ -110,14 +111,18 @@ TEST_F(SensorPageTest, InputFieldsSetTheValueTypedAfterTheFocusOneByOneOrTogethe
       plat::test::SendKeyToGadget(c.field, '9');
       Pump();
       ASSERT_EQ(plat::GetGadgetText(c.field), "9");
-      plat::test::FocusGadget(c.field);
+      ASSERT_TRUE(plat::test::ArriveClick(c.field));
       if (!together) Pump();
       for (const char* k = c.keys; *k != 0; ++k) {
-        plat::test::SendKeyToGadget(c.field, *k);
+        ASSERT_TRUE(plat::test::ArriveKey(*k));
         if (!together) Pump();
       }
-      plat::test::SendKeyToGadget(c.field, plat::KeyReturn);
+      ASSERT_TRUE(plat::test::ArriveKey(plat::KeyReturn));
+      if (together) {
+        EXPECT_GT(plat::test::HeldInputCount(), 0);
+      }
       Pump();
+      EXPECT_EQ(plat::test::HeldInputCount(), 0);
       EXPECT_EQ(c.map->values[static_cast<std::size_t>(c.cell)], c.value);
       EXPECT_EQ(plat::GetGadgetText(c.field), "");
     }

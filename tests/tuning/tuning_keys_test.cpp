@@ -448,7 +448,8 @@ TEST_F(TuningKeysOverLink, KeysArrivingTogetherStillSendTheNumberTheFieldShows) 
     linkedSim->ClearReceived();
     ReadyInjectionCell37(100);
     for (int key : std::initializer_list<int>{'Q', '1', '2', '3', plat::KeyReturn})
-      plat::test::SendKeyToGadget(1223, key);
+      EXPECT_TRUE(plat::test::ArriveKey(key));
+    EXPECT_GT(plat::test::HeldInputCount(), 0);
     testing::WhenInLoop([] { return injectionMap.values[37] != 100 || !plat::test::AskedBoxes().empty(); },
                         [] { plat::test::PressKey(TuningWindowNo, plat::KeyEscape); });
   });
