@@ -28,21 +28,23 @@ bool HeadFits(int64_t head, std::size_t tailDigits, int64_t tailValue, int32_t b
 }
 
 // Keeps the whole part of `out` below the rule's bound, as the digits would be kept if the user
-// typed them one at a time. What stands after the caret came first (the field held it, or it
-// was typed before the caret went back): its own whole part is taken from the left, each digit
-// kept only while that number stays below the bound, and its fraction whole. The characters
-// before the caret are then taken from the left as keys typed in front of it: a digit stays only
-// when the whole part with it (its digits so far, then those after the caret) stays below the
-// bound; after a point of their own the digits are the fraction and stay. A digit that would
-// reach the bound goes and a later, smaller one may still come in, so keys that arrive together
-// leave the text the same keys leave one by one. One pass.
+// typed them one at a time. The whole part ends at the point, wherever the caret stands; the
+// fraction stays whole. What stands after the caret came first (the field held it, or it was
+// typed before the caret went back): the digits of the whole part among it are taken from the
+// left, each kept only while that number stays below the bound. The characters before the caret
+// are then taken from the left as keys typed in front of it: a digit of the whole part stays
+// only when the whole part with it (its digits so far, then those after the caret) stays below
+// the bound. A digit that would reach the bound goes and a later, smaller one may still come in,
+// as when the same keys come one by one. One pass.
 void KeepBelowBound(FilteredNumericText& out, int32_t bound) {
   std::vector<bool> drop(out.text.size(), false);
   bool dropped = false;
+  // The text holds one point at most; with the caret behind it nothing after the caret is weighed.
+  const std::size_t wholeEnd = std::min(out.text.find('.'), out.text.size());
   // After the caret, on its own.
   int64_t tail = 0;
   std::size_t tailDigits = 0;
-  for (std::size_t i = out.caret; i < out.text.size() && out.text[i] != '.'; ++i) {
+  for (std::size_t i = out.caret; i < wholeEnd; ++i) {
     if (!IsDigit(out.text[i])) continue;
     const int64_t next = Appended(tail, out.text[i], bound);
     if (next < 0) {
@@ -54,7 +56,7 @@ void KeepBelowBound(FilteredNumericText& out, int32_t bound) {
   }
   // Before it, typed in front of that.
   int64_t head = 0;
-  for (std::size_t i = 0; i < out.caret && out.text[i] != '.'; ++i) {
+  for (std::size_t i = 0; i < out.caret && i < wholeEnd; ++i) {
     if (!IsDigit(out.text[i])) continue;
     const int64_t next = Appended(head, out.text[i], bound);
     if (next >= 0 && HeadFits(next, tailDigits, tail, bound)) head = next;

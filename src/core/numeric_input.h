@@ -43,11 +43,15 @@ struct FilteredNumericText {
 // beyond ASCII are never digits and go whole. What stands after the caret is taken as what the
 // field held, what stands before it as keys typed one by one. A point the field held stays and
 // one typed while it stands there is refused (a second point); without one after the caret the
-// first point typed stays. The digits of the whole part after the caret are the number the field
-// held; those before it are taken from the left, each staying only while the number stays below
-// the bound (a digit put in front of a full number is refused and the number stays as it was).
-// Keys that arrive together thus leave the text that the same keys typed one at a time leave.
-// Takes time in proportion to the text.
+// first point typed stays. Only the whole part, the digits in front of the point that stays, is
+// weighed against the bound, wherever the caret stands: the digits of the fraction always stay,
+// those behind the caret too. The digits of the whole part after the caret are the number the
+// field held; those before it are taken from the left, each staying only while the number stays
+// below the bound (a digit put in front of a full number is refused and the number stays as it
+// was). Keys that arrive together thus leave the text that the same keys typed one at a time
+// leave, but for a point pasted with digits in front of a number without one: it makes that
+// number the fraction ("1." pasted in front of 1 leaves 1.1, where a "1" typed first would have
+// made 11 and gone). Takes time in proportion to the text.
 FilteredNumericText FilterNumericText(const NumericFieldRule& rule, std::string_view text, std::size_t caret);
 
 // Filters the text of string field `gadget` where it stands: when characters had to go, the

@@ -106,16 +106,180 @@ TEST(NumericInputFilter, FractionsBelowABound) {
       {"1,0.624", 2, "0.624", 0},   // "1" in front would make 10, "," a second point
       {"1,.5", 2, "1.5", 1},
       {"0.5.", 4, "0.5", 3},        // the point before the caret is the field's own
+      // Pasted behind the point: the fraction stays whole, the digits after the caret too.
+      {"0.246", 4, "0.246", 4},
+      {"1.9999", 3, "1.9999", 3},
+      // Pasted with a point in front of a number without one: that number is the fraction.
+      {"1.1", 2, "1.1", 2},
   });
   Check(FractionField(1), {
       {".015", 4, ".015", 4},
       {"0.0.12", 6, "0.012", 5},
       {"1", 1, "", 0},
       {"0,015", 5, "0.015", 5},
+      {"0.0915", 3, "0.0915", 3},
   });
   // The whole-number fields take no separator at all, "," no more than ".".
   Check(UnsignedIntegerField(10000), {{"1,5", 3, "15", 2}});
   Check(kSignedIntegerField, {{"-1,5", 4, "-15", 3}});
+}
+
+// A number a field holds, with the caret anywhere in it (the user clicked there or went there
+// with the arrow keys) and nothing typed: the pass that Return or "OK" makes before reading the
+// field leaves it whole, the fraction behind the caret included.
+TEST(NumericInputFilter, AHeldNumberSurvivesAPassWithTheCaretAnywhere) {
+  struct Held {
+    const char* name;
+    NumericFieldRule rule;
+    std::vector<std::string> numbers;
+  };
+  const Held held[] = {
+      {"cda", FractionField(2), {"0.624", "1.999", ".5", "1.", "0", "1.05", "0.0001", "01.5"}},
+      {"rolling", FractionField(1), {"0.015", ".999", "0.", "0", "0.05"}},
+      {"weight", UnsignedIntegerField(10000), {"9999", "1234", "0", "1000"}},
+      {"circumference", UnsignedIntegerField(5000), {"4999", "100"}},
+      {"signed", kSignedIntegerField, {"-12", "305", "-", "0"}},
+  };
+  for (const Held& h : held) {
+    for (const std::string& number : h.numbers) {
+      for (std::size_t caret = 0; caret <= number.size(); ++caret) {
+        SCOPED_TRACE(std::string(h.name) + " \"" + number + "\" caret " + std::to_string(caret));
+        const FilteredNumericText f = FilterNumericText(h.rule, number, caret);
+        EXPECT_EQ(f.text, number);
+        EXPECT_EQ(f.caret, caret);
+        EXPECT_FALSE(f.changed);
+      }
+    }
+  }
+}
+
+// A field as the user works it: the keys at its caret one at a time, each change filtered by
+// the window's loop before the next key comes, then the pass of Return or "OK" that reads it.
+// In `keys` the capitals are editing keys (L Left, R Right, H Home, E End, B BackSpace,
+// D Delete); every other character is typed. A key that changes nothing raises no change.
+FilteredNumericText Worked(const NumericFieldRule& rule, const std::string& held, std::size_t caret,
+                           const std::string& keys) {
+  std::string text = held;
+  for (char k : keys) {
+    bool changed = false;
+    switch (k) {
+      case 'L': caret -= caret > 0 ? 1 : 0; break;
+      case 'R': caret += caret < text.size() ? 1 : 0; break;
+      case 'H': caret = 0; break;
+      case 'E': caret = text.size(); break;
+      case 'B':
+        changed = caret > 0;
+        if (changed) text.erase(--caret, 1);
+        break;
+      case 'D':
+        changed = caret < text.size();
+        if (changed) text.erase(caret, 1);
+        break;
+      default:
+        text.insert(caret++, 1, k);
+        changed = true;
+    }
+    if (!changed) continue;
+    FilteredNumericText f = FilterNumericText(rule, text, caret);
+    text = std::move(f.text);
+    caret = f.caret;
+  }
+  return FilterNumericText(rule, text, caret);
+}
+
+// What a tuner expects of keys typed at any place of a number, worked out by hand: a digit
+// stays unless the whole part (the digits before the point) would reach the field's bound;
+// the digits of the fraction always stay, wherever the caret is; one point only, "," taken
+// as it; a "-" only in front of a signed number.
+TEST(NumericInputFilter, KeysAtAnyCaretLeaveTheNumberATunerExpects) {
+  const NumericFieldRule cda = FractionField(2), rolling = FractionField(1);
+  const NumericFieldRule weight = UnsignedIntegerField(10000), circumference = UnsignedIntegerField(5000);
+  const NumericFieldRule& sign = kSignedIntegerField;
+  struct Row {
+    const char* what;
+    const NumericFieldRule& rule;
+    const char* held;
+    std::size_t caret;
+    const char* keys;
+    const char* kept;
+    std::size_t keptCaret;
+  };
+  const Row rows[] = {
+      // The caret in the fraction.
+      {"cda left left", cda, "0.624", 5, "LL", "0.624", 3},
+      {"cda 2 put back", cda, "0.64", 4, "L2", "0.624", 4},
+      {"cda BackSpace in the fraction", cda, "0.624", 5, "LB", "0.64", 3},
+      {"cda Delete after the point", cda, "0.624", 2, "D", "0.24", 2},
+      {"cda 9 between nines", cda, "1.99", 3, "9", "1.999", 4},
+      {"cda 0 after the point", cda, "0.5", 2, "0", "0.05", 3},
+      {"rolling 1 put back", rolling, "0.05", 4, "L1", "0.015", 4},
+      {"rolling 9 after the point", rolling, ".015", 1, "9", ".9015", 2},
+      // The caret in the whole part.
+      {"cda 0 into 1.5", cda, "1.5", 1, "0", "1.5", 1},                  // 10.5
+      {"cda 1 after 0 of 0.5", cda, "0.5", 1, "1", "01.5", 2},
+      {"cda BackSpace in the whole part", cda, "1.05", 1, "B", ".05", 0},
+      {"weight 3 into 1500", weight, "1500", 2, "3", "1500", 2},         // 15300
+      {"weight 9 into 150", weight, "150", 2, "9", "1590", 3},
+      {"weight BackSpace inside", weight, "1500", 2, "B", "100", 1},
+      {"weight Delete at Home", weight, "1500", 4, "HD", "500", 0},
+      {"circumference 9 into 499", circumference, "499", 1, "9", "4999", 2},
+      {"circumference 0 into 4999", circumference, "4999", 1, "0", "4999", 1},  // 40999
+      // At Home.
+      {"cda 1 at Home", cda, "0.624", 5, "H1", "0.624", 0},              // 10.624
+      {"cda 2 at Home", cda, "0.5", 3, "H2", "0.5", 0},                  // 20.5
+      {"cda 1 at Home of a fraction", cda, ".624", 4, "H1", "1.624", 1},
+      {"rolling 0 at Home", rolling, ".05", 3, "H0", "0.05", 1},
+      {"rolling 1 at Home", rolling, ".05", 3, "H1", ".05", 0},          // 1.05
+      {"weight 1 at Home", weight, "234", 3, "H1", "1234", 1},
+      {"weight 5 at Home", weight, "1234", 4, "H5", "1234", 0},          // 51234
+      {"circumference 5 then 4 at Home", circumference, "499", 3, "H54", "4499", 1},
+      // At the end.
+      {"cda 4 at the end", cda, "0.62", 4, "4", "0.624", 5},
+      {"cda 9 at the end", cda, "1.99", 4, "9", "1.999", 5},
+      {"cda 9 after 1", cda, "1", 1, "9", "1", 1},                       // 19
+      {"weight 5 at the end", weight, "1234", 4, "5", "1234", 4},        // 12345
+      {"circumference 0 at the end", circumference, "500", 3, "0", "500", 3},
+      // Typed into an empty field up to the bound.
+      {"weight 12345", weight, "", 0, "12345", "1234", 4},
+      {"circumference 5000", circumference, "", 0, "5000", "500", 3},
+      {"circumference 4999", circumference, "", 0, "4999", "4999", 4},
+      {"cda 2", cda, "", 0, "2", "", 0},
+      {"cda 20.5", cda, "", 0, "20.5", "0.5", 3},
+      {"cda 1.99", cda, "", 0, "1.99", "1.99", 4},
+      {"rolling 1", rolling, "", 0, "1", "", 0},
+      {"rolling 0.999", rolling, "", 0, "0.999", "0.999", 5},
+      // A second point, wherever it is typed.
+      {"cda . at Home", cda, "0.6", 0, ".", "0.6", 0},
+      {"cda . before the point", cda, "0.6", 1, ".", "0.6", 1},
+      {"cda . after the point", cda, "0.6", 2, ".", "0.6", 2},
+      {"cda . at the end", cda, "0.6", 3, ".", "0.6", 3},
+      {"cda , after the point", cda, "0.6", 2, ",", "0.6", 2},
+      {"cda . then 2 in the fraction", cda, "0.64", 3, ".2", "0.624", 4},
+      {"rolling . in the fraction", rolling, "0.05", 3, ".", "0.05", 3},
+      // A comma is the point.
+      {"cda 0,624", cda, "", 0, "0,624", "0.624", 5},
+      {"cda 0,64 left 2", cda, "", 0, "0,64L2", "0.624", 4},
+      {"cda ,5 after 1", cda, "1", 1, ",5", "1.5", 3},
+      {"rolling ,015 after 0", rolling, "0", 1, ",015", "0.015", 5},
+      {"weight , inside", weight, "1500", 2, ",", "1500", 2},
+      // The signed fields: a "-" only in front, digits anywhere.
+      {"signed - at Home", sign, "12", 0, "-", "-12", 1},
+      {"signed - inside", sign, "12", 1, "-", "12", 1},
+      {"signed - at the end", sign, "12", 2, "-", "12", 2},
+      {"signed - in front of -12", sign, "-12", 0, "-", "-12", 1},
+      {"signed - after the sign", sign, "-12", 1, "-", "-12", 1},
+      {"signed 5 inside", sign, "-12", 2, "5", "-152", 3},
+      {"signed 0 inside", sign, "12", 1, "0", "102", 2},
+      {"signed BackSpace on the sign", sign, "-12", 1, "B", "12", 0},
+      {"signed Delete inside", sign, "102", 1, "D", "12", 1},
+      {"signed . inside", sign, "12", 1, ".", "12", 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const FilteredNumericText f = Worked(r.rule, r.held, r.caret, r.keys);
+    EXPECT_EQ(f.text, r.kept);
+    EXPECT_EQ(f.caret, r.keptCaret);
+  }
 }
 
 // Keys typed at the caret of a field: each filtered before the next arrives, or all arriving

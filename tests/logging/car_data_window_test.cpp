@@ -382,6 +382,89 @@ TEST_F(CarDataWindowTest, KeysOneByOneTogetherOrPastedLeaveTheSameTextAndSendIt)
   }
 }
 
+// A key into a field of the window, one at a time: the capitals are editing keys (L Left,
+// R Right, H Home, E End, B BackSpace, D Delete), every other character is typed. BackSpace and
+// Delete, which the test layer's keyboard lacks, give the field the text and caret the key
+// leaves, with the change event it raises.
+void KeyAtCaret(int field, char key) {
+  switch (key) {
+    case 'L': plat::test::SendKeyToGadget(field, plat::KeyLeft); return;
+    case 'R': plat::test::SendKeyToGadget(field, plat::KeyRight); return;
+    case 'H': plat::test::SendKeyToGadget(field, plat::KeyHome); return;
+    case 'E': plat::test::SendKeyToGadget(field, plat::KeyEnd); return;
+    case 'B':
+    case 'D': {
+      std::string text = plat::GetGadgetText(field);
+      int caret = plat::GetStringFieldCaret(field);
+      if (key == 'B' ? caret == 0 : caret >= static_cast<int>(text.size())) return;
+      if (key == 'B') --caret;
+      text.erase(static_cast<std::size_t>(caret), 1);
+      plat::test::TypeIntoGadget(field, text);
+      plat::test::SetStringFieldCaret(field, caret);
+      return;
+    }
+    default: plat::test::SendKeyToGadget(field, KeyOf(key));
+  }
+}
+
+// The numeric fields as a tuner corrects a value: the caret moved into the number with the
+// arrow keys or Home, a digit put in, one taken out, then "OK" or Return. Each key reaches the
+// field after the loop took the change of the one before. What reaches the ECU or the
+// calibration is the number the field shows, the digits of the fraction behind the caret
+// included; a digit that would bring the whole part to the field's bound is refused.
+TEST_F(CarDataWindowTest, KeysAtTheCaretInsideANumberStoreAndSendTheNumberShown) {
+  struct Case {
+    CarField field;
+    const char* keys;
+    bool ok;              // "OK" commits and closes; else Return, then Esc
+    const char* shown;    // the field before the commit
+    const char* stored;   // the member as the window shows it afterwards
+    Lines sent;
+  };
+  const Case cases[] = {
+      {CarField::CdA, "0.624LL", true, "0.624", " 0.624", {"cda0624"}},
+      {CarField::CdA, "0.64L2", true, "0.624", " 0.624", {"cda0624"}},
+      {CarField::CdA, "0.624LB", true, "0.64", " 0.640", {"cda0640"}},
+      {CarField::RollingResistance, "0.05L1", true, "0.015", " 0.015", {}},
+      {CarField::CdA, "0,64L2", false, "0.624", " 0.624", {"cda0624"}},
+      {CarField::CdA, "0.6L.5", false, "0.56", " 0.560", {"cda0560"}},     // a second point refused
+      {CarField::CdA, "0.624HRRD", false, "0.24", " 0.240", {"cda0240"}},
+      {CarField::CdA, "1.5H1", false, "1.5", " 1.500", {"cda1500"}},       // 11.5 is not below 2.0
+      {CarField::Weight, "150L9", false, "1590", " 1590", {"cwg1590"}},
+      {CarField::Weight, "1234H5E5", true, "1234", " 1234", {"cwg1234"}},  // 51234, 12345
+      {CarField::RollingCircumference, "499H54", true, "4499", " 4499", {}},
+      {CarField::RollingResistance, ".05H10", true, "0.05", " 0.050", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    carCdA = 0.3f;
+    carWeightKg = 1300;
+    rollingResistance = 0.02f;
+    rollingCircumference = 1900;
+    const int field = CarFieldGadget(c.field);
+    const auto taken = [] { return plat::test::QueuedEventCount() == 0; };
+    std::string shown = "?";
+    test::WindowScript s;
+    s.Do([this, field] {
+      Received();
+      plat::test::FocusGadget(field);
+    });
+    for (const char* k = c.keys; *k != 0; ++k) s.DoWhen(taken, [field, k] { KeyAtCaret(field, *k); });
+    s.DoWhen(taken, [&shown, &c, field] {
+      shown = plat::GetGadgetText(field);
+      if (c.ok) plat::test::ClickGadget(1557);
+      else plat::test::PressKey(CarDataWindowNo, plat::KeyReturn);
+    });
+    if (!c.ok) s.DoWhen(taken, [] { plat::test::PressKey(CarDataWindowNo, plat::KeyEscape); });
+    s.Start();
+    RunCarDataWindow(TuningWindowNo);
+    ASSERT_TRUE(s.Finished());
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(CarFieldShownText(c.field), c.stored);
+    EXPECT_EQ(Received(), c.sent);
+  }
+}
+
 // Return sends the field it commits; "OK" then sends only what was typed in since.
 TEST_F(CarDataWindowTest, OkDoesNotSendAgainWhatReturnSentUnlessTypedInSince) {
   carWeightKg = 1300;

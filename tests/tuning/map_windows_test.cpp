@@ -178,8 +178,8 @@ TEST_F(MapWindowsTest, ThreeDWindowMovesWithinTheImageTurnsAndLeavesReadOnlyMaps
 // One user action on a map window's input field, and what the field holds once the window's
 // loop has handled it.
 struct FieldStep {
-  enum Kind { Focus, Key, Return, ReturnOutOfRange } kind;
-  int key;            // Key: the key typed into the field
+  enum Kind { Focus, Key, Caret, Return, ReturnOutOfRange } kind;
+  int key;            // Key: the key typed into the field; Caret: where a click puts the caret
   const char* text;   // the field's text afterwards
   int caret = -1;     // the field's caret afterwards (a byte position; -1: not looked at)
 };
@@ -229,6 +229,7 @@ void FieldScriptStep() {
   switch (step.kind) {
     case FieldStep::Focus: plat::test::FocusGadget(s.field); break;
     case FieldStep::Key: plat::test::SendKeyToGadget(s.field, step.key); break;
+    case FieldStep::Caret: plat::test::SetStringFieldCaret(s.field, step.key); break;
     case FieldStep::ReturnOutOfRange: plat::test::ScriptMessageBox(plat::AnswerOk); [[fallthrough]];
     case FieldStep::Return: plat::test::PressKey(s.window, plat::KeyReturn); break;
   }
@@ -355,6 +356,32 @@ TEST_F(MapWindowsTest, TwoDWindowFieldDropsALetterTypedInFrontOfTheDigits) {
   EXPECT_TRUE(plat::test::AskedBoxes().empty());
   EXPECT_EQ(waterTempInjCorrCurve.values[0], 12);
   EXPECT_EQ(MapWindowsTest::sim->Cell("wci", 0), 12);
+}
+
+// A digit put inside the typed number (the arrow keys move the curve's cursor, so the user
+// clicks between two digits) on the idle rpm curve, which is kept in tens: "95", a click after
+// the 9, a "-" there refused and a "0" taken, so Return writes 905 rpm, sent as 90 tens.
+TEST_F(MapWindowsTest, TwoDWindowFieldTakesADigitPutInsideTheNumber) {
+  CurrentTab = 6;
+  std::fill(idleRpmCurve.markLayer.begin(), idleRpmCurve.markLayer.end(), kWhite);
+  idleRpmCurve.values[0] = 850;
+  plat::test::ClearAskedBoxes();
+  static const FieldStep kSteps[] = {
+      {FieldStep::Focus, 0, ""},
+      {FieldStep::Key, '9', "9", 1},
+      {FieldStep::Key, '5', "95", 2},
+      {FieldStep::Caret, 1, "95", 1},
+      {FieldStep::Key, plat::KeyMinus, "95", 1},
+      {FieldStep::Key, '0', "905", 2},
+      {FieldStep::Return, 0, ""},
+  };
+  const auto texts =
+      TypeIntoMapWindow(Map2dWindowNo, 1537, kSteps, [] { RunMap2dWindow(TuningWindowNo, idleRpmCurve); });
+  EXPECT_EQ(texts, Expected(kSteps));
+  EXPECT_TRUE(plat::test::AskedBoxes().empty());
+  EXPECT_EQ(idleRpmCurve.values[0], 900);
+  EXPECT_EQ(LinesOf("idr", 1), (std::vector<std::string>{"idr000+090"}));
+  EXPECT_EQ(MapWindowsTest::sim->Cell("idr", 0), 90);
 }
 
 // Keys that reach the field together, before the window's loop takes any of their events

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,70 @@ TEST_F(SensorPageTest, InputFieldsSetTheValueTypedAfterTheFocusOneByOneOrTogethe
       EXPECT_EQ(c.map->values[static_cast<std::size_t>(c.cell)], c.value);
       EXPECT_EQ(plat::GetGadgetText(c.field), "");
     }
+  }
+  EXPECT_TRUE(plat::test::AskedBoxes().empty());
+}
+
+// The value fields of a map tab, of the page's two groups and of the idle rpm curve (kept in
+// tens): the user clicks into the number typed and puts a digit there, a "-" there is refused
+// (a sign only stands in front); Return sets the number the field shows.
+TEST_F(SensorPageTest, InputFieldsTakeADigitPutInsideTheNumber) {
+  RegisterTuningKeys();
+  plat::test::ClearAskedBoxes();
+  const auto onlyMarked = [](auto& table, std::size_t cell) {
+    std::fill(table.markLayer.begin(), table.markLayer.end(), kColourWhite);
+    table.markLayer[cell] = kColourMarked;
+    table.values[cell] = 7;
+    return &table.values[cell];
+  };
+  struct Case {
+    const char* name;
+    int tab;
+    int grid;       // FocusedMapId
+    int field;
+    std::function<int32_t*()> ready;   // marks the one cell, gives its value
+    const char* typed;
+    int caret;      // the click into the typed number
+    const char* inside;
+    const char* shown;
+    int32_t value;
+    Lines sent;
+  };
+  const Case cases[] = {
+      {"injection tab", kTabInjection, 1, 1223, [&] { return onlyMarked(injectionMap, 37); }, "15", 1, "-0", "105",
+       105, {"inj037+105"}},
+      {"sensor page, upper group", kTabSet3, 30, 798, [&] { return onlyMarked(waterSensorCal, 3); }, "100", 1, "-2",
+       "1200", 1200, {}},
+      {"sensor page, lower group", kTabSet3, 34, 832, [&] { return onlyMarked(exhaustSensorCal, 1); }, "45", 1, "0",
+       "405", 405, {}},
+      {"idle rpm in tens", kTabWarmup, 20, 1178, [&] { return onlyMarked(idleRpmCurve, 2); }, "95", 1, "0-", "905", 900,
+       {"idr002+090"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurrentTab = c.tab;
+    FocusedMapId = c.grid;
+    FollowingCursor = 0;
+    const int32_t* value = c.ready();
+    SentLines();
+    plat::test::FocusGadget(c.field);
+    Pump();
+    const auto type = [&c](const char* keys) {
+      for (const char* k = keys; *k != 0; ++k) {
+        plat::test::SendKeyToGadget(c.field, *k == '-' ? plat::KeyMinus : *k);
+        Pump();
+      }
+    };
+    type(c.typed);
+    plat::test::SetStringFieldCaret(c.field, c.caret);
+    type(c.inside);
+    EXPECT_EQ(plat::GetGadgetText(c.field), c.shown);
+    EXPECT_EQ(plat::GetStringFieldCaret(c.field), c.caret + 1);
+    plat::test::SendKeyToGadget(c.field, plat::KeyReturn);
+    Pump();
+    EXPECT_EQ(*value, c.value);
+    EXPECT_EQ(plat::GetGadgetText(c.field), "");
+    EXPECT_EQ(SentLines(), c.sent);
   }
   EXPECT_TRUE(plat::test::AskedBoxes().empty());
 }
