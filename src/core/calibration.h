@@ -263,7 +263,7 @@ void StoreMemberLineValue(const CalibrationMember& member, int32_t lineValue);
 
 // ---- Operations -----------------------------------------------------------------------
 // Every member back to the state of process start: numbers 0, texts empty, the
-// MafCalibrationCurve 0 (for tests and a clean start).
+// MafCalibrationCurve 0, no MAP file tail kept (for tests and a clean start).
 void ClearCalibration();
 // The Calibration presets that RunMainProgram sets before the SettingsFile is read:
 // gear indexes, speedSensorPulses, maxLoadMv, minLoadMv, the fixed vehicle

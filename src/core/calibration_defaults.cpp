@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/calibration.h"
+#include "core/calibration_snapshot.h"
 
 namespace k29 {
 
@@ -59,6 +60,7 @@ void ClearCalibration() {
     }
   }
   MafCalibrationCurve.fill(0);
+  ForgetKeptExtendedSetupTail();
 }
 
 void InitCalibrationPresets(std::string_view baseFolder) {

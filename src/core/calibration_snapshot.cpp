@@ -1,5 +1,6 @@
 #include "core/calibration_snapshot.h"
 
+#include <array>
 #include <cstdlib>
 
 #include "core/calibration.h"
@@ -235,6 +236,14 @@ constexpr int kSensorFieldCells[4] = {kSensorHighValueCell, kSensorLowValueCell,
 int32_t* const kTailMembers[kExtendedSetupTailSize] = {
     &rpmSensorGain, &refMarkSensorGain, &knockWindowStartDeg, &knockWindowLengthDeg};
 
+// A loaded file's tail value beside its member, with the value the member held at the load.
+struct KeptTailValue {
+  bool kept = false;
+  int32_t fileValue = 0;
+  int32_t memberValue = 0;
+};
+std::array<KeptTailValue, kExtendedSetupTailSize> KeptTail{};
+
 // ---- The flat table, built once from the groups ---------------------------------------------
 
 using Layout = std::array<SnapshotSlot, kCalibrationSnapshotSize>;
@@ -314,6 +323,8 @@ void TakeCalibrationSnapshot(CalibrationSnapshotValues& out, int32_t fileValue) 
 }
 
 int32_t ApplyCalibrationSnapshot(const CalibrationSnapshotValues& in) {
+  // Another calibration: a tail kept with the one before goes with it.
+  ForgetKeptExtendedSetupTail();
   const Layout& layout = TheLayout();
   int32_t fileValue = 0;
   for (std::size_t i = 0; i < layout.size(); ++i) {
@@ -327,11 +338,33 @@ int32_t ApplyCalibrationSnapshot(const CalibrationSnapshotValues& in) {
 std::span<int32_t* const> ExtendedSetupTailMembers() { return kTailMembers; }
 
 void TakeExtendedSetupTail(ExtendedSetupTailValues& out) {
-  for (std::size_t i = 0; i < kExtendedSetupTailSize; ++i) out[i] = *kTailMembers[i];
+  for (std::size_t i = 0; i < kExtendedSetupTailSize; ++i) {
+    KeptTailValue& k = KeptTail[i];
+    const int32_t member = *kTailMembers[i];
+    // A member seen changed since the load holds the calibration's value from then on, also
+    // when it is set back later: a file saved meanwhile holds the change.
+    if (k.kept && member != k.memberValue) k.kept = false;
+    out[i] = k.kept ? k.fileValue : member;
+  }
 }
 
 void ApplyExtendedSetupTail(const ExtendedSetupTailValues& in) {
+  ForgetKeptExtendedSetupTail();
   for (std::size_t i = 0; i < kExtendedSetupTailSize; ++i) *kTailMembers[i] = in[i];
+}
+
+void KeepExtendedSetupTail(const ExtendedSetupTailValues& fileTail) {
+  for (std::size_t i = 0; i < kExtendedSetupTailSize; ++i) {
+    KeptTail[i] = {true, fileTail[i], *kTailMembers[i]};
+  }
+}
+
+void ForgetKeptExtendedSetupTail() { KeptTail.fill({}); }
+
+void ForgetKeptExtendedSetupTailValue(const int32_t* member) {
+  for (std::size_t i = 0; i < kExtendedSetupTailSize; ++i) {
+    if (kTailMembers[i] == member) KeptTail[i].kept = false;
+  }
 }
 
 }  // namespace k29

@@ -73,9 +73,27 @@ int32_t ApplyCalibrationSnapshot(const CalibrationSnapshotValues& in);
 
 // The ExtendedSetupTail: rpmSensorGain, refMarkSensorGain, knockWindowStartDeg,
 // knockWindowLengthDeg, in file order.
+//
+// A MAP file loaded at a firmware level that does not take the tail into the members
+// leaves them as they were; its four values are kept beside them (KeepExtendedSetupTail),
+// so that saving that calibration gives the file its tail back. A kept value stands for
+// its member only while the member still holds the value it held at that load, and only
+// as long as the calibration it came with: a change of the member (seen by a writer, or
+// a setup field the tuner set) ends it for good, and a calibration replaced as a whole (a
+// snapshot applied, a full read from the ECU, the calibration cleared) ends all four.
 std::span<int32_t* const> ExtendedSetupTailMembers();
+// The tail as the writers store it: each member's value, or the kept file value that
+// still stands for it.
 void TakeExtendedSetupTail(ExtendedSetupTailValues& out);
+// Stores the four values into the members; nothing kept stands for them any more.
 void ApplyExtendedSetupTail(const ExtendedSetupTailValues& in);
+// Keeps a loaded file's tail beside the members, which keep their values.
+void KeepExtendedSetupTail(const ExtendedSetupTailValues& fileTail);
+// The calibration is replaced as a whole: no kept value stands for a member any more.
+void ForgetKeptExtendedSetupTail();
+// `member` was set on purpose (a setup field): its own value is the calibration's from now
+// on, even one equal to the value it held at the load. Any other member changes nothing.
+void ForgetKeptExtendedSetupTailValue(const int32_t* member);
 
 // ---- Little-endian 32-bit values, whatever the host's byte order ---------------------
 inline void AppendLe32(std::string& out, int32_t value) {

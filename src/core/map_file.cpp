@@ -273,8 +273,11 @@ void ReadMapFile() {
   SetMapDate(parsed.dateText);
   SetCarName(parsed.carNameText);
   ApplyCalibrationSnapshot(parsed.values);  // position 1793 means nothing in a MAP file
-  if (firmwareVersion > kMapFileTailMinFirmwareExclusive && parsed.hasTail) {
-    ApplyExtendedSetupTail(parsed.tail);
+  if (parsed.hasTail) {
+    // Up to level 29 the members keep their values; the file's are kept beside them, so
+    // that saving this calibration does not lose them.
+    if (firmwareVersion > kMapFileTailMinFirmwareExclusive) ApplyExtendedSetupTail(parsed.tail);
+    else KeepExtendedSetupTail(parsed.tail);
   }
   UnpackSwitchWords();
   // While the tuning window is open its load axis follows the loaded load limits.

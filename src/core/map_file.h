@@ -3,7 +3,9 @@
 // Layout: four text lines, each ended by CR LF ("K29 MAP File", the time and the date of
 // saving, the car name), then 1835 signed 32-bit little-endian values: the
 // CalibrationSnapshot (core/calibration_snapshot.h, with 0 at position 1793) and the
-// ExtendedSetupTail, which is read only while firmwareVersion is above 29.
+// ExtendedSetupTail, which is read into its members only while firmwareVersion is above
+// 29; below, the file's four values are kept beside the members and a save of the same
+// calibration writes them back unless their member has changed.
 //
 // Safety rules of this implementation:
 // - Reading goes through a staging buffer: nothing of a file reaches the calibration

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/calibration.h"
+#include "core/calibration_snapshot.h"
 #include "core/map_catalogue.h"
 #include "ecu_link/calibration_lines.h"
 #include "platform/ui.h"
@@ -92,7 +93,12 @@ void BeginFullRead() {
   else Take();
 }
 
-void CompleteFullRead() { Kept.held = false; }
+void CompleteFullRead() {
+  // The values the read stored stay: the calibration is the ECU's now, and a MAP file's
+  // tail kept beside the one before goes with it.
+  if (Kept.held) ForgetKeptExtendedSetupTail();
+  Kept.held = false;
+}
 
 bool AbandonFullRead() {
   if (!Kept.held) return false;

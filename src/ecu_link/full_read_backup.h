@@ -11,7 +11,8 @@ namespace k29 {
 // "send start": keeps the calibration as it is now. When a read is already running it
 // is given up first, so the values kept are those from before that read.
 void BeginFullRead();
-// "send all": the read is complete; the values kept aside are dropped.
+// "send all": the read is complete; the values kept aside are dropped, and so is a MAP
+// file's tail kept beside the calibration the read replaced.
 void CompleteFullRead();
 // The read ends without "send all": puts back the values from before it. True when a
 // read was running.

@@ -257,6 +257,8 @@ std::string BuildLogFileHeaderBytes() {
   for (const int32_t v : values) AppendLe32(out, v);
   if (firmwareVersion >= kLogFirmwareLineMinVersion) AppendLine(out, firmwareText);
   if (firmwareVersion >= kLogTailMinVersion) {
+    // The tail a MAP save would write: at level 29 a MAP file's tail is kept beside the
+    // members (its reader takes it only above 29), and the log keeps it as the file held it.
     ExtendedSetupTailValues tail{};
     TakeExtendedSetupTail(tail);
     for (const int32_t v : tail) AppendLe32(out, v);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/calibration.h"
+#include "core/calibration_snapshot.h"
 #include "core/map_catalogue.h"
 #include "core/window_loop.h"
 #include "ecu_link/senders.h"
@@ -106,6 +107,8 @@ void ApplySetupFieldChange(const SetupField& field, int32_t state) {
   if (field.kind == SetupFieldKind::Option) value = field.add;
   if (field.kind == SetupFieldKind::Spin || field.kind == SetupFieldKind::TrackBar) value = SetupValueAt(field, state);
   SetMemberValue(member, value);
+  // The tuner's value is the one a save writes, also where a loaded MAP file's tail was kept.
+  ForgetKeptExtendedSetupTailValue(member.intValue);
 
   std::string text;
   if (field.kind == SetupFieldKind::Spin || field.kind == SetupFieldKind::TrackBar) {

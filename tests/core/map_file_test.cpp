@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -16,11 +17,13 @@
 #include "core/map_catalogue.h"
 #include "core/program_state.h"
 #include "core/settings_file.h"
+#include "ecu_link/full_read_backup.h"
 #include "ecu_link/serial_port.h"
 #include "ecu_link/switch_words.h"
 #include "ecu_link/usb_map.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/map_file_tail.h"
 #include "support/test_files.h"
 #include "support/pty_fixture.h"
 #include "tuning/tuning_state.h"
@@ -111,6 +114,38 @@ class MapFileTest : public ::testing::Test {
   }
 
   fs::path File(const std::string& name = "test.map") const { return dir / name; }
+
+  // A calibration as the program writes it (flags 0 or 1, as the words hold them) with the
+  // tail 2, 1, 10, 40, saved as test.map; then memory as at a start without an ECU: nothing
+  // of it held, firmware 0. Returns the file.
+  std::string SaveWithTailThenStartAfresh() {
+    ClearCalibration();
+    FillDistinct();
+    int n = 0;
+    for (const SwitchWordRow& row : SwitchWordTable()) {
+      for (const SwitchFlagBit& b : row.bits) {
+        if (b.flag != nullptr) *b.flag = (n++ % 3 == 0) ? 1 : 0;
+      }
+    }
+    rpmSensorGain = 2;
+    refMarkSensorGain = 1;
+    knockWindowStartDeg = 10;
+    knockWindowLengthDeg = 40;
+    carName = kCar;
+    currentTimeText = kTime;
+    currentDateText = kDate;
+    mapFileFolder = BaseFolder;
+    SetMapFileName("test.map");
+    EXPECT_TRUE(WriteMapFile());
+    ClearCalibration();
+    ResetCatalogue();
+    mapFileFolder = BaseFolder;
+    SetMapFileName("test.map");
+    currentTimeText = kTime;
+    currentDateText = kDate;
+    firmwareVersion = 0;
+    return ReadBytes(File());
+  }
 
   // A file with value i = base + i for all 1835 values (or `count` of them).
   std::string NumberedFile(int32_t base, std::size_t count = kMapFileValueCount) const {
@@ -465,6 +500,102 @@ TEST_F(MapFileTest, TailIsReadOnlyAboveFirmware29) {
     EXPECT_EQ(refMarkSensorGain, expected[1]) << c.firmware;
     EXPECT_EQ(knockWindowStartDeg, expected[2]) << c.firmware;
     EXPECT_EQ(knockWindowLengthDeg, expected[3]) << c.firmware;
+  }
+}
+
+// ---- A tail the reader leaves in the file --------------------------------------------------------
+
+using testing::MapFileTail;
+
+// Where two files first differ (npos: nowhere, sizes included).
+std::size_t FirstDifference(const std::string& a, const std::string& b) {
+  const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  return ia == a.end() && ib == b.end() ? std::string::npos : static_cast<std::size_t>(ia - a.begin());
+}
+
+// Started without an ECU (firmware 0), the file is loaded and saved with nothing edited:
+// the members keep their values, as the reader leaves them, and the file comes back byte
+// for byte but for its time and date lines, its tail 2, 1, 10, 40 with it, save after save.
+TEST_F(MapFileTest, ALoadBelowFirmware30AndASaveGiveTheFileBackWithItsTail) {
+  const std::string original = SaveWithTailThenStartAfresh();
+  ASSERT_EQ(MapFileTail(original), (ExtendedSetupTailValues{2, 1, 10, 40}));
+  ReadMapFile();
+  EXPECT_EQ(rpmSensorGain, 0);
+  EXPECT_EQ(refMarkSensorGain, 0);
+  EXPECT_EQ(knockWindowStartDeg, 0);
+  EXPECT_EQ(knockWindowLengthDeg, 0);
+
+  currentTimeText = "07:08:09";
+  currentDateText = "10.11.2025";
+  const std::string expected = Header("07:08:09", "10.11.2025") + original.substr(Header().size());
+  for (int save = 1; save <= 2; ++save) {
+    SCOPED_TRACE(save);
+    ASSERT_TRUE(WriteMapFile());
+    const std::string saved = ReadBytes(File());
+    EXPECT_EQ(FirstDifference(saved, expected), std::string::npos);
+    EXPECT_EQ(MapFileTail(saved), (ExtendedSetupTailValues{2, 1, 10, 40}));
+  }
+}
+
+// After such a load, each way a tail member or the whole calibration can change, and the
+// tail the next save writes: a member that changed as it holds it, the others as the file
+// held them; a calibration replaced as a whole takes the file's values with it, even where
+// the new values equal the members' old ones.
+TEST_F(MapFileTest, AKeptTailValueLastsUntilItsMemberOrTheCalibrationChanges) {
+  // test.map again with another tail, loaded as the user loads another file.
+  static const auto loadOtherFile = [](std::size_t keptValues, int32_t firmware) {
+    std::string bytes = ReadBytes(fs::path(BaseFolder) / "test.map");
+    bytes.resize(bytes.size() - 16);
+    const int32_t otherTail[4] = {3, 2, -5, 30};
+    for (std::size_t i = 0; i < keptValues; ++i) AppendLe32(bytes, otherTail[i]);
+    WriteBytes(fs::path(BaseFolder) / "other.map", bytes);
+    firmwareVersion = firmware;
+    SetMapFileName("other.map");
+    ReadMapFile();
+  };
+  struct Case {
+    const char* what;
+    void (*change)();
+    ExtendedSetupTailValues saved;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, {2, 1, 10, 40}},
+      {"the rpm sensor gain set to 3 (a line from the ECU)", [] { rpmSensorGain = 3; }, {3, 1, 10, 40}},
+      {"the window length set to 50, saved, set back to 0 as at the load",
+       [] {
+         knockWindowLengthDeg = 50;
+         ASSERT_TRUE(WriteMapFile());
+         knockWindowLengthDeg = 0;
+       },
+       {2, 1, 10, 0}},
+      {"the same calibration saved under another name first",
+       [] { ASSERT_TRUE(WriteMapFileNamed(BaseFolder, "copy.map")); }, {2, 1, 10, 40}},
+      {"another MAP file loaded at firmware 0", [] { loadOtherFile(4, 0); }, {3, 2, -5, 30}},
+      {"another MAP file without a tail loaded", [] { loadOtherFile(0, 0); }, {0, 0, 0, 0}},
+      {"another MAP file loaded at firmware 31", [] { loadOtherFile(4, 31); }, {3, 2, -5, 30}},
+      {"a full read from the ECU whose tail is what the members held",
+       [] {
+         BeginFullRead();
+         rpmSensorGain = refMarkSensorGain = knockWindowStartDeg = knockWindowLengthDeg = 0;
+         CompleteFullRead();
+       },
+       {0, 0, 0, 0}},
+      {"a full read from the ECU given up half-way",
+       [] {
+         BeginFullRead();
+         rpmSensorGain = 3;
+         knockWindowLengthDeg = 60;
+         AbandonFullRead();
+       },
+       {2, 1, 10, 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SaveWithTailThenStartAfresh();
+    ReadMapFile();
+    c.change();
+    ASSERT_TRUE(WriteMapFile());
+    EXPECT_EQ(MapFileTail(ReadBytes(MapFilePath())), c.saved);
   }
 }
 

@@ -11,7 +11,9 @@
 
 #include "core/about_window.h"
 #include "core/calibration.h"
+#include "core/calibration_snapshot.h"
 #include "core/launcher_window.h"
+#include "core/map_catalogue.h"
 #include "core/map_file.h"
 #include "core/program_state.h"
 #include "core/settings_file.h"
@@ -24,6 +26,7 @@
 #include "platform/host.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/map_file_tail.h"
 #include "support/program_fixture.h"
 #include "support/started_program.h"
 #include "tuning/tuning_state.h"
@@ -485,6 +488,47 @@ TEST_F(StartupTest, SaveAsNameRule) {
   plat::test::ScriptFileDialog("");
   SaveMapFileAs();
   EXPECT_EQ(mapFileName, "Car.txt.map");
+}
+
+// A tuner at home: no ECU answers, the MAP file K29.ini names is loaded (firmware 0, so its
+// tail stays in the file) and F2 saves it with nothing edited. The file is as it was but for
+// its time and date lines, its tail 2, 1, 10, 40 with it.
+TEST_F(StartupTest, F2AfterAStartWithoutAnEcuGivesTheNamedFileBackWithItsTail) {
+  BaseFolder = Base();
+  mapFileFolder = Base();
+  mapFileName = "car.map";
+  carName = "Home car";
+  currentTimeText = "09:00:00";
+  currentDateText = "01.03.2025";
+  ignitionMap.values[5] = 31;
+  revLimitRpm = 6800;
+  rpmSensorGain = 2;
+  refMarkSensorGain = 1;
+  knockWindowStartDeg = 10;
+  knockWindowLengthDeg = 40;
+  ASSERT_TRUE(WriteMapFile());
+  const std::string original = ReadFile(Base() + "car.map");
+  ClearCalibration();
+  ignitionMap.values[5] = 0;
+  WriteFile(Base() + "K29.ini", "MAP_File = car.map\r\n");
+
+  plat::test::AtWait(0, AdvancePastNoAnswer);
+  ASSERT_TRUE(StartUp());
+  ASSERT_EQ(carName, "Home car");
+  ASSERT_EQ(firmwareVersion, 0);
+  EXPECT_EQ(rpmSensorGain, 0);  // the members do not take the tail below firmware 30
+  RunLauncherAction(plat::MenuEvent, 2524);  // F2 "Save to Disk"
+
+  // Line 1 and everything from line 4 on, the lines' ends included.
+  const auto withoutTimeAndDate = [](const std::string& bytes) {
+    const std::size_t line2 = bytes.find("\r\n") + 2;
+    const std::size_t line4 = bytes.find("\r\n", bytes.find("\r\n", line2) + 2) + 2;
+    return bytes.substr(0, line2) + bytes.substr(line4);
+  };
+  const std::string saved = ReadFile(Base() + "car.map");
+  ASSERT_EQ(saved.size(), original.size());
+  EXPECT_TRUE(withoutTimeAndDate(saved) == withoutTimeAndDate(original));
+  EXPECT_EQ(testing::MapFileTail(saved), (ExtendedSetupTailValues{2, 1, 10, 40}));
 }
 
 TEST_F(StartupTest, LoadFromDiskReadsTheFileTheUserChose) {

@@ -22,6 +22,7 @@
 #include "logging/log_file_io.h"
 #include "logging/logging_state.h"
 #include "platform/ui.h"
+#include "support/map_file_tail.h"
 #include "support/test_files.h"
 #include "support/program_fixture.h"
 #include "tuning/tuning_state.h"
@@ -408,6 +409,58 @@ TEST_F(LogFileTest, RoundTripRestoresEveryMemberAndSetsTheRequests) {
   EXPECT_EQ(Live.acceleration, 4.0f);
   // Members the record does not hold keep their values.
   EXPECT_EQ(Live.ecuTimeMs, 900000);
+}
+
+// ---- The tail of a MAP file loaded below firmware 30 ------------------------------------------
+
+// The four tail values just before the last long of a header without records.
+ExtendedSetupTailValues HeaderTail(const std::string& bytes) {
+  ExtendedSetupTailValues tail{};
+  for (std::size_t i = 0; i < 4; ++i) tail[i] = Le32(bytes, bytes.size() - 20 + 4 * i);
+  return tail;
+}
+
+// At level 29 the MAP reader leaves the tail in the file and the log header writes one: it
+// is the file's, as a MAP save would write it, and the log played back gives it back.
+TEST_F(LogFileTest, ALogAtLevel29CarriesTheTailOfTheMapFileLoadedAtThatLevel) {
+  ClearCalibration();
+  ASSERT_NO_FATAL_FAILURE(testing::SaveAndLoadMapFileWithTail(Base(), 29));
+  ASSERT_EQ(rpmSensorGain, 0);
+  firmwareText = "K29  ABY V2.9";
+  const std::string bytes = Record(29, 0);
+  EXPECT_EQ(HeaderTail(bytes), (ExtendedSetupTailValues{2, 1, 10, 40}));
+  ASSERT_TRUE(OpenAndReadHeader());
+  LogFile1.Close();
+  EXPECT_EQ(rpmSensorGain, 2);
+  EXPECT_EQ(refMarkSensorGain, 1);
+  EXPECT_EQ(knockWindowStartDeg, 10);
+  EXPECT_EQ(knockWindowLengthDeg, 40);
+}
+
+// A log played back replaces the calibration: the tail kept from a MAP file loaded before
+// goes with it, whether the log carries a tail of its own or not, and a MAP save writes the
+// members.
+TEST_F(LogFileTest, ALogPlayedBackEndsTheTailKeptFromAMapFile) {
+  struct Case {
+    int32_t level;
+    ExtendedSetupTailValues saved;
+  };
+  for (const Case& c : {Case{0, {0, 0, 0, 0}}, Case{31, {7, 3, -4, 25}}}) {
+    SCOPED_TRACE(c.level);
+    ClearCalibration();
+    rpmSensorGain = 7;
+    refMarkSensorGain = 3;
+    knockWindowStartDeg = -4;
+    knockWindowLengthDeg = 25;
+    firmwareText = "K29  ABY V3.1";
+    Record(c.level, 0);
+    ClearCalibration();
+    ASSERT_NO_FATAL_FAILURE(testing::SaveAndLoadMapFileWithTail(Base(), 0));
+    ASSERT_TRUE(OpenAndReadHeader());
+    LogFile1.Close();
+    ASSERT_TRUE(WriteMapFile());
+    EXPECT_EQ(testing::MapFileTail(ReadBytes(Base() + "car.map")), c.saved);
+  }
 }
 
 TEST_F(LogFileTest, AccelerationIsStoredRoundedHalfToEven) {

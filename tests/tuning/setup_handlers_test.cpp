@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/calibration.h"
+#include "core/calibration_snapshot.h"
 #include "core/map_catalogue.h"
+#include "core/map_file.h"
 #include "core/program_state.h"
 #include "core/startup.h"
 #include "core/window_loop.h"
@@ -21,6 +23,7 @@
 #include "ecu_link/switch_words.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/map_file_tail.h"
 #include "tuning/setup_page_fixture.h"
 #include "tuning/axis_scales.h"
 #include "tuning/setup_fields.h"
@@ -363,6 +366,23 @@ TEST_F(SetupPageTest, ChangesOnButtonPagesStayUntilTheirButton) {
   const Lines lines = SentLines();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[3], "mrv0800");
+}
+
+// A MAP file loaded at firmware 0 leaves its tail 2, 1, 10, 40 in the file (the members
+// stay 0). The tuner sets the rpm sensor gain to 3 and back to 0, the value it showed: the
+// save writes the tuner's 0, and the three values nobody touched as the file held them.
+TEST_F(SetupPageTest, ATailFieldTheTunerSetIsSavedAsSetTheOthersAsTheFileHeldThem) {
+  ASSERT_EQ(firmwareVersion, 0);
+  ASSERT_NO_FATAL_FAILURE(testing::SaveAndLoadMapFileWithTail(Base(), 0));
+  ASSERT_EQ(rpmSensorGain, 0);
+  // The field as a window opened at firmware 30 or above offers it.
+  plat::DisableGadget(1393, false);
+  SpinTo(1393, 3);
+  ASSERT_EQ(rpmSensorGain, 3);
+  SpinTo(1393, 0);
+  ASSERT_EQ(rpmSensorGain, 0);
+  ASSERT_TRUE(WriteMapFile());
+  EXPECT_EQ(testing::MapFileTail(ReadFile(Base() + "car.map")), (ExtendedSetupTailValues{0, 1, 10, 40}));
 }
 
 int gMafWindowSeen = 0;
