@@ -102,13 +102,14 @@ void DrawSegments(int32_t xp, int32_t x, int width, bool figures = true) {
 
 void TakeLastValues() { powerChannelLast = PowerChannelValues(); }
 
-// The sheet's gap note: below the caption, on a white band as wide as its lines; the band of
-// an earlier run's note is painted over when the run shown now met no gap.
+// The sheet's notes on the run (the window's, two lines at most): below the caption, on a
+// white band as wide as its lines; the band of an earlier run's notes is painted over when the
+// run shown now has none.
 constexpr int32_t kNoteTop = 145, kNoteLine = 19;
 int32_t sheetNoteWidth = 0;  // the band painted last; 0 while none is on the sheet
 
-void DrawSheetGapNote(const PowerRun& run) {
-  const std::vector<std::string> lines = PowerGapLines(run);
+void DrawSheetNote(const PowerRun& run) {
+  const std::vector<std::string> lines = PowerNoteLines(run);
   int32_t width = 0;
   for (const std::string& line : lines) width = std::max(width, plat::TextWidth(line) + 8);
   if (sheetNoteWidth > 0) plat::DrawBox(1, kNoteTop, sheetNoteWidth, 2 * kNoteLine, kWhite);
@@ -262,7 +263,7 @@ void DrawPowerCurveSheet() {
           std::to_string(run.peakNmBoost) + "kPa",
   };
   for (int k = 0; k < 7; ++k) plat::DrawText(5, 10 + 19 * k, lines[k], kBlack, k == 0 ? int32_t{kWhite} : -1);
-  DrawSheetGapNote(run);
+  DrawSheetNote(run);
 
   const int32_t samples = std::clamp(run.sampleCount, 0, kPowerSampleCapacity + 1);
   bool buffers = true;

@@ -106,7 +106,10 @@ void UpdateMarks(PowerRun& run, int32_t t, int32_t v, bool inGap) {
     if (mark.passed == 0 && inGap) mark.acrossGap = true;
     mark.passed = 1;
   };
-  if (v <= kRunStartMaxSpeed && run.start.passed == 0) moment(run.start);
+  if (v <= kRunStartMaxSpeed && run.start.passed == 0) {
+    moment(run.start);
+    run.standstillSeen = true;
+  }
   for (std::size_t k = 0; k < run.marks.size(); ++k) {
     if (v <= kAccelerationMarkSpeeds[k] && run.marks[k].passed == 0) moment(run.marks[k]);
   }
@@ -162,6 +165,7 @@ void PowerRunReset(PowerRun& run) {
   run.avgSpeedStep = 0;
   run.avgRpmStep = 0;
   run.start = {};
+  run.standstillSeen = false;
   run.marks = {};
   run.peakHp = run.peakNm = 0.0f;
   run.peakHpRpm = run.peakHpBoost = run.peakNmRpm = run.peakNmBoost = 0;
@@ -441,6 +445,8 @@ bool PowerFiguresThrough(const PowerRun& run, int32_t first, int32_t last) {
 bool RunTimeAcrossGap(const PowerRun& run, std::size_t k) {
   return k < run.marks.size() && (run.marks[k].acrossGap || run.start.acrossGap);
 }
+
+bool RunTimesFromStandstill(const PowerRun& run) { return run.start.passed == 0 || run.standstillSeen; }
 
 void PowerPeriodFinder::Add(int32_t recordTimeMs) {
   if (started_ && recordTimeMs == lastMs_) return;

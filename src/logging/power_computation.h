@@ -1,9 +1,9 @@
 // The power computation of a played power run: one sample per new record, from the
 // LiveValues of that record. Speed and rpm are cleaned of glitches and smoothed, the
 // vehicle's acceleration is taken from two sliding windows, road-load power and engine
-// torque follow from the car data, the run times from standstill to 60 ... 200 km/h and
-// the peaks are held, and every sample is stored in the sample buffers that the cursor,
-// the power-curve sheet and the CSV export read.
+// torque follow from the car data, the run times from standstill to 60 ... 200 km/h (none
+// for a run that did not start from standstill) and the peaks are held, and every sample is
+// stored in the sample buffers that the cursor, the power-curve sheet and the CSV export read.
 //
 // Arithmetic: sums, means, speeds, times, forces and powers are 32-bit floats; a float
 // becomes an integer by rounding to the nearest, halves to even, saturating.
@@ -117,6 +117,10 @@ struct PowerRun {
   int32_t avgSpeedStep = 0;  // 0.1 km/h per sample over the last derivative window
   int32_t avgRpmStep = 0;    // rpm per sample
   AccelerationMark start;    // its flag: the run has started
+  // A sample at or below 3.0 km/h gave the start its moment: the run times count from
+  // standstill. Not so for a run whose first sample is faster (a rolling start, or an ECU
+  // silent at the launch): its start mark never gets a moment.
+  bool standstillSeen = false;
   std::array<AccelerationMark, kAccelerationMarkSpeeds.size()> marks{};
   float peakHp = 0.0f;
   float peakNm = 0.0f;
@@ -161,6 +165,10 @@ bool PowerFiguresThrough(const PowerRun& run, int32_t first, int32_t last);
 // Whether the run time of mark k (an index into run.marks) is an estimate across a gap: the
 // mark's moment or passing, or the start's, lay in one.
 bool RunTimeAcrossGap(const PowerRun& run, std::size_t k);
+// Whether the run's times count from standstill: false once the run has started (a speed above
+// 0) with no sample at or below 3.0 km/h before it, that is when its first sample was faster.
+// Such a run has no time from standstill to any mark: whoever shows run times shows none.
+bool RunTimesFromStandstill(const PowerRun& run);
 
 // The run's period, from the times of its records in order: the middle step between
 // consecutive sample times (the lower of the two middle ones of an even count; records that

@@ -57,7 +57,7 @@ constexpr int kPeakNmText = 1833, kPeakNmRpmText = 1835, kPeakNmBoostText = 1839
 std::string Whole(float v) { return std::to_string(SaturatingRound(v)); }
 
 void ShowSampleResult(const PowerRun& run, const PowerSampleResult& r) {
-  if (r.gapMet) RefreshPowerGapText();
+  if (r.gapMet) RefreshPowerNoteText();
   if (r.hpTextDue) {
     // A sample without a figure shows none: not the 0 or the half-filled window behind it.
     plat::SetGadgetText(kHpText, r.hasFigure ? Whole(Live.horsepower) : "");
@@ -186,20 +186,22 @@ void RefreshPowerValueTexts() {
 
 void RefreshPowerRunTimeTexts() {
   const PowerRun& run = ProgramPowerRun();
+  // A run that did not start from standstill has no time from standstill to show.
+  const bool fromStandstill = RunTimesFromStandstill(run);
   for (std::size_t k = 0; k < run.marks.size(); ++k) {
     const AccelerationMark& mark = run.marks[k];
-    if (mark.timeMs == 0) {
+    if (mark.timeMs == 0 || !fromStandstill) {
       plat::SetGadgetText(kRunTimeTexts[k], "");
     } else if (mark.passed == 1) {
       plat::SetGadgetText(kRunTimeTexts[k], FormatPowerRunTime(run, k));
     }
   }
-  // The gap text's word for the marked times follows the times shown.
-  if (run.gaps.count > 0) RefreshPowerGapText();
+  // The notes' words for the marked times, or for the times left out, follow the times shown.
+  if (run.gaps.count > 0 || !fromStandstill) RefreshPowerNoteText();
 }
 
 std::string FormatPowerRunTime(const PowerRun& run, std::size_t k) {
-  if (k >= run.marks.size()) return "";
+  if (k >= run.marks.size() || !RunTimesFromStandstill(run)) return "";
   const std::string time = FormatPowerValue(SaturateInt32(int64_t{run.marks[k].timeMs} - run.start.timeMs), 3);
   return RunTimeAcrossGap(run, k) ? kAcrossGapSign + time : time;
 }

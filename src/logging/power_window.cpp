@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/calibration.h"
@@ -121,9 +122,9 @@ constexpr ResultPair kPeaks[] = {
 
 constexpr int kPeakValueTexts[] = {1829, 1831, 1833, 1835, 1837, 1839};
 
-// The gaps the played run met, right of the error counts: two lines, the second saying
-// what the sign before a run time means when one is shown.
-constexpr int kGapText = 2090;
+// The notes on the played run, right of the error counts: two lines, the gaps it met and
+// what the sign before a run time means when one is shown, or why no run times are shown.
+constexpr int kNoteText = 2090;
 
 constexpr const char* kSpanItems[] = {"15 sec", "30 sec", "45 sec", "60 sec", "90 sec", "120 sec"};
 constexpr PowerSpan kSpans[] = {{1, 15}, {2, 30}, {3, 45}, {4, 60}, {6, 90}, {8, 120}};
@@ -186,7 +187,7 @@ GadgetRows PowerWindowRows() {
     rows.push_back(Row(Kind::Text, r.label, r.x, r.y, r.labelWidth, 20, r.text, plat::AlignCenter, 12, false,
                        kLabelBack));
   }
-  rows.push_back(Row(Kind::Text, kGapText, 410, 460, 235, 42, "", plat::AlignLeft, 10));
+  rows.push_back(Row(Kind::Text, kNoteText, 410, 460, 235, 42, "", plat::AlignLeft, 10));
   return rows;
 }
 
@@ -351,8 +352,9 @@ void OnStartLog() {
   plat::CopyImage(kPowerLiveGridImage, kLiveChart);
   ShowImage(kChartView, kLiveChart);
   logGraphX = 0;
-  // The gaps of the last playback are not the new recording's.
-  plat::SetGadgetText(kGapText, "");
+  // The notes on the last playback are not the new recording's; but its run times stay on
+  // show, as its peaks do, and a "~" before one keeps the line that says what it means.
+  plat::SetGadgetText(kNoteText, PowerAcrossGapLine(ProgramPowerRun()));
   // The header takes the PC's date and time as of now.
   RefreshPowerLoggingStatusDateTime();
   if (LoggingActive == 0) {
@@ -575,7 +577,7 @@ void ShowPowerRecordingStopped() { Enable({kLoadData, kPlay, kStop, kStartLog, k
 void ClearPowerResultTexts() {
   for (const ResultPair& r : kRunTimes) plat::SetGadgetText(r.value, "");
   for (const int text : kPeakValueTexts) plat::SetGadgetText(text, "");
-  plat::SetGadgetText(kGapText, "");
+  plat::SetGadgetText(kNoteText, "");
 }
 
 std::string FormatPowerGaps(const PowerGaps& gaps) {
@@ -589,6 +591,7 @@ std::string FormatPowerGaps(const PowerGaps& gaps) {
 
 std::vector<std::string> PowerRunTimesAcrossGaps(const PowerRun& run) {
   std::vector<std::string> names;
+  if (!RunTimesFromStandstill(run)) return names;  // no run time is shown
   for (std::size_t k = 0; k < run.marks.size(); ++k) {
     if (run.marks[k].passed == 1 && run.marks[k].timeMs != 0 && RunTimeAcrossGap(run, k)) {
       names.push_back(kRunTimes[k].text);
@@ -597,20 +600,25 @@ std::vector<std::string> PowerRunTimesAcrossGaps(const PowerRun& run) {
   return names;
 }
 
-std::vector<std::string> PowerGapLines(const PowerRun& run) {
-  if (run.gaps.count <= 0) return {};
-  std::vector<std::string> lines = {FormatPowerGaps(run.gaps)};
-  if (!PowerRunTimesAcrossGaps(run).empty()) lines.push_back(std::string(kAcrossGapSign) + " " + kAcrossGapWords);
+std::string PowerAcrossGapLine(const PowerRun& run) {
+  return PowerRunTimesAcrossGaps(run).empty() ? "" : std::string(kAcrossGapSign) + " " + kAcrossGapWords;
+}
+
+std::vector<std::string> PowerNoteLines(const PowerRun& run) {
+  std::vector<std::string> lines;
+  if (run.gaps.count > 0) lines.push_back(FormatPowerGaps(run.gaps));
+  if (std::string acrossGap = PowerAcrossGapLine(run); !acrossGap.empty()) lines.push_back(std::move(acrossGap));
+  if (!RunTimesFromStandstill(run)) lines.push_back(kNoStandstillWords);
   return lines;
 }
 
-std::string PowerGapText(const PowerRun& run) {
+std::string PowerNoteText(const PowerRun& run) {
   std::string text;
-  for (const std::string& line : PowerGapLines(run)) text += (text.empty() ? "" : "\n") + line;
+  for (const std::string& line : PowerNoteLines(run)) text += (text.empty() ? "" : "\n") + line;
   return text;
 }
 
-void RefreshPowerGapText() { plat::SetGadgetText(kGapText, PowerGapText(ProgramPowerRun())); }
+void RefreshPowerNoteText() { plat::SetGadgetText(kNoteText, PowerNoteText(ProgramPowerRun())); }
 
 void ReportPowerPlaybackGaps() {
   const PowerRun& run = ProgramPowerRun();

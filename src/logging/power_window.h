@@ -54,7 +54,7 @@ void RefreshPowerLoggingStatusLogFile();
 // "Log Time: " + seconds with three decimals + " sec".
 void RefreshPowerLoggingStatusLogTime();
 
-// Empties the eight run-time texts, the six peak texts and the gap text.
+// Empties the eight run-time texts, the six peak texts and the notes text.
 void ClearPowerResultTexts();
 
 // "samples missing: 3 gaps, longest 3.00 s at 16.80 s": how many gaps, the longest one's
@@ -62,15 +62,21 @@ void ClearPowerResultTexts();
 std::string FormatPowerGaps(const PowerGaps& gaps);
 // What a run time marked with kAcrossGapSign is.
 inline constexpr char kAcrossGapWords[] = "time estimated across a gap";
+// Why a run that did not start from standstill shows no run times.
+inline constexpr char kNoStandstillWords[] = "no run times: no standstill at the start";
 // The labels ("0-60" ... "0-200") of the run times shown that are estimates across a gap.
 std::vector<std::string> PowerRunTimesAcrossGaps(const PowerRun& run);
-// The lines of the gap note of `run`: none while it met no gap; else FormatPowerGaps, and when a
-// run time shown is an estimate across a gap a second line "~ time estimated across a gap".
-std::vector<std::string> PowerGapLines(const PowerRun& run);
-// Those lines as the window's gap text shows them, one below the other.
-std::string PowerGapText(const PowerRun& run);
-// The window's gap text (gadget 2090) from the played run.
-void RefreshPowerGapText();
+// The line "~ time estimated across a gap" while a run time shown is such an estimate; else "".
+std::string PowerAcrossGapLine(const PowerRun& run);
+// The lines of the notes on `run`, two at most: FormatPowerGaps when it met a gap; then
+// PowerAcrossGapLine when a "~" time is shown, or kNoStandstillWords when the run did not
+// start from standstill (it shows no run time, so never both). None for a whole run from
+// standstill.
+std::vector<std::string> PowerNoteLines(const PowerRun& run);
+// Those lines as the window's notes text shows them, one below the other.
+std::string PowerNoteText(const PowerRun& run);
+// The window's notes text (gadget 2090) from the played run.
+void RefreshPowerNoteText();
 // When a playback that met a gap ends (its file's end, "Stop", the window closed: each
 // playback ends once): one line on standard error naming the file, the gaps, the longest
 // and the run times estimated across a gap.

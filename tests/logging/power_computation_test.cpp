@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ecu_link/live_values.h"
+#include "logging/power_logging_timer.h"
 
 namespace k29 {
 namespace {
@@ -258,6 +259,39 @@ TEST_F(PowerComputationTest, ZeroTo80MarkNeedsThreeAndAHalfSeconds) {
   EXPECT_EQ(run.marks[0].passed, 1);
   EXPECT_EQ(run.marks[2].timeMs, 3800) << "100 km/h: still following the speed";
   EXPECT_EQ(run.marks[2].passed, 0);
+}
+
+// The run times count from the start mark, which only a sample at or below 3.0 km/h gives a
+// moment. Runs rising by 1.0 km/h every 100 ms in first gear from a first speed of 0, 3.0,
+// 3.1 and 40.0 km/h. From 0 the start is the first sample above 0 (100 ms), and 60, 80 and
+// 100 km/h are last not exceeded at samples 60, 80 and 100: 5.900, 7.900, 9.900. From
+// 3.0 km/h the first sample is the start, and the marks fall at samples 57, 77 and 97. From
+// 3.1 km/h (or 40.0) no standstill was seen: counted from the first sample the times would
+// read 5.600 (2.000), no time from standstill; none is shown.
+TEST_F(PowerComputationTest, RunTimesCountOnlyFromAStandstillAtTheStart) {
+  struct Case {
+    int32_t firstSpeed;
+    bool fromStandstill;
+    const char* to60;
+    const char* to80;
+    const char* to100;
+  };
+  const Case cases[] = {
+      {0, true, "5.900", "7.900", "9.900"},
+      {30, true, "5.700", "7.700", "9.700"},
+      {31, false, "", "", ""},
+      {400, false, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstSpeed);
+    PowerRunReset(run);
+    for (int32_t k = 0; k <= 110; ++k) Add({100 * k, c.firstSpeed + 10 * k, 3000, 1, 100, 100});
+    ASSERT_EQ(run.marks[2].passed, 1) << "past 100 km/h";
+    EXPECT_EQ(RunTimesFromStandstill(run), c.fromStandstill);
+    EXPECT_EQ(FormatPowerRunTime(run, 0), c.to60);
+    EXPECT_EQ(FormatPowerRunTime(run, 1), c.to80);
+    EXPECT_EQ(FormatPowerRunTime(run, 2), c.to100);
+  }
 }
 
 }  // namespace

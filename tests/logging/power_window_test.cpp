@@ -930,6 +930,62 @@ TEST_F(PowerWindowTest, APlayedRunWithGapsShowsTheWholeRunsFiguresAndSaysSo) {
   EXPECT_TRUE(lines[3 + 401].starts_with("10.5250,0.0250,")) << lines[3 + 401];
 }
 
+// Whether a text shown in the window needs more room than its gadget leaves it.
+bool ShownWhole(int gadget) {
+  for (const plat::test::ShownText& t : plat::test::ShownTexts(PowerLoggingWindowNo)) {
+    if (t.gadget == gadget) return t.width <= t.room && t.height <= t.roomHeight;
+  }
+  return true;  // an empty text is not measured
+}
+
+// The simulated run recorded with its first second missing (the ECU silent at the launch: the
+// first record shows 4.0 km/h) and a 3-s hole at 180 km/h, played to its end: no run time is
+// shown (neither counted from its first record nor marked "~", and none named on standard
+// error), its notes say why and fit their place, the peaks are shown as ever. The whole run
+// played after it shows its eight times from standstill and no note.
+TEST_F(PowerWindowTest, ARunThatDidNotStartFromStandstillShowsNoRunTimesAndSaysWhy) {
+  UseTheSimulatedCar();
+  const std::vector<test::RecordedPowerSample> whole = test::SimulatedPowerRun();
+  ASSERT_EQ(whole[40].timeMs, 1000);
+  ASSERT_GT(whole[40].live.vehicleSpeed, 30) << "the first record left is above 3.0 km/h";
+  ASSERT_TRUE(test::WriteSimulatedPowerLog(Base() + "abc_1.plg", test::WithHoles(whole, {{0, 40}, {600, 120}})));
+  ASSERT_TRUE(test::WriteSimulatedPowerLog(Base() + "abc_2.plg", whole));
+  filesToPlay.clear();
+  fileToPlay = 0;
+  std::vector<Step> list = PlayToTheEnd("abc_1.plg");
+  list.push_back([] {
+    for (const std::string& time : played.runTimes) EXPECT_EQ(time, "");
+    EXPECT_NE(played.hp, "");
+    EXPECT_NE(played.nm, "");
+    // Times count from the first record (1.000 s into the whole run): the last sample before
+    // the hole (14.975 s) lies at 13.975 s, and 3.000 s are missing after it.
+    EXPECT_EQ(played.gaps, "samples missing: 1 gap, longest 3.00 s at 13.98 s\nno run times: no standstill at the start");
+    EXPECT_TRUE(ShownWhole(2090));
+    EXPECT_EQ(capturedErr, "k29: played power run: " + BaseFolder +
+                               "abc_1.plg: samples missing: 1 gap, longest 3.00 s at 13.98 s (bridged up to 1.000 s, "
+                               "computed afresh after longer ones)\n");
+    EXPECT_TRUE(plat::SaveWindowPng(PowerLoggingWindowNo, ShotPath("power_no_standstill.png")));
+    plat::test::ClickGadget(kShowHp);
+    return true;
+  });
+  list.push_back([] {
+    if (plat::GetGadgetState(kChartView) != 2793) return false;
+    EXPECT_TRUE(plat::SaveImagePng(2793, ShotPath("power_no_standstill_sheet.png")));
+    return true;
+  });
+  for (const Step& step : PlayToTheEnd("abc_2.plg")) list.push_back(step);
+  list.push_back([] {
+    // The simulated run's times from standstill, as its description gives them.
+    EXPECT_EQ(played.runTimes, (std::vector<std::string>{"3.350", "4.950", "6.200", "8.300", "10.150", "12.975",
+                                                          "15.875", "19.400"}));
+    EXPECT_EQ(played.gaps, "");
+    EXPECT_EQ(capturedErr, "");
+    plat::test::ClickGadget(kExit);
+    return true;
+  });
+  RunSteps(list);
+}
+
 // The fields of a CSV line.
 std::vector<std::string> CsvFields(std::string line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -964,21 +1020,14 @@ bool WithoutFigure(int32_t i) {
   return false;
 }
 
-// Whether a text shown in the window needs more room than its gadget leaves it.
-bool ShownWhole(int gadget) {
-  for (const plat::test::ShownText& t : plat::test::ShownTexts(PowerLoggingWindowNo)) {
-    if (t.gadget == gadget) return t.width <= t.room && t.height <= t.roomHeight;
-  }
-  return true;  // an empty text is not measured
-}
-
 // The simulated run with a 1.5-s hole mid-pull and a 3-s hole at the power peak, played in
 // the window and stopped past both: the samples after each gap whose figure the
 // computation does not have show none anywhere (CSV fields empty, no power or torque line
 // on the chart, no point on the sheet, no running text), the run times across a gap are
 // marked and fit, the gap text says what is missing and what the mark means, the sheet
-// carries the note, and "Start Log" clears the gap text.
-TEST_F(PowerWindowTest, SamplesWithoutAFigureShowNoneAndStartLogClearsTheGapText) {
+// carries the note. "Start Log" keeps the run times on show, as the peaks, and with them the
+// line that says what their "~" means; the gaps of the last playback go.
+TEST_F(PowerWindowTest, SamplesWithoutAFigureShowNoneAndStartLogKeepsTheWordForTheMarkedTimes) {
   UseTheSimulatedCar();
   const std::vector<test::RecordedPowerSample> whole = test::SimulatedPowerRun();
   ASSERT_TRUE(test::WriteSimulatedPowerLog(Base() + "abc_1.plg", test::WithHoles(whole, {{400, 60}, {840, 120}})));
@@ -1083,17 +1132,26 @@ TEST_F(PowerWindowTest, SamplesWithoutAFigureShowNoneAndStartLogClearsTheGapText
                 }
               }
               EXPECT_TRUE(plat::SaveImagePng(2793, ShotPath("power_gap_sheet.png")));
+              played = ReadPlayedFigures();
               plat::test::ClickGadget(kStartLog);
               return true;
             },
             [] {
               if (LoggingActive != 1) return false;
-              EXPECT_EQ(plat::GetGadgetText(2090), "") << "a new recording has no gaps of the last playback";
+              const std::vector<std::string> runTimes = ReadPlayedFigures().runTimes;
+              EXPECT_EQ(runTimes, played.runTimes) << "the last playback's times stay on show";
+              EXPECT_TRUE(std::ranges::any_of(runTimes, [](const std::string& t) { return t.starts_with("~"); }));
+              EXPECT_EQ(plat::GetGadgetText(2090), "~ time estimated across a gap")
+                  << "the word for the \"~\" shown stays; the last playback's gaps are not the new recording's";
+              EXPECT_TRUE(ShownWhole(2090));
               plat::test::ClickGadget(kStopLog);
               return true;
             },
             [] {
               if (LoggingActive != 0) return false;
+              EXPECT_EQ(ReadPlayedFigures().runTimes, played.runTimes);
+              EXPECT_EQ(plat::GetGadgetText(2090), "~ time estimated across a gap");
+              EXPECT_TRUE(plat::SaveWindowPng(PowerLoggingWindowNo, ShotPath("power_start_log_after_gaps.png")));
               plat::test::ClickGadget(kExit);
               return true;
             }});
