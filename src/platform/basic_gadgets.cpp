@@ -594,7 +594,7 @@ void SetActiveGadget(int number) {
   if (!g) return;
   ProgramWrite guard;
   // The program's focus: the user's next click into a field is a first one again.
-  S().usersField = 0;
+  S().usersField = nullptr;
   g->widget->setFocus(Qt::OtherFocusReason);
 }
 

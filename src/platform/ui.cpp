@@ -89,7 +89,7 @@ namespace {
 void UserTakesField(int gadget) {
   GadgetRec* g = FindGadget(gadget);
   if (!g || g->kind != GadgetKind::String || !g->widget->isEnabled()) return;
-  S().usersField = gadget;
+  S().usersField = g->widget;
   if (g->emptiedOnFocus) {
     ProgramWrite guard;
     if (auto* e = qobject_cast<QLineEdit*>(g->widget.data())) e->clear();
@@ -122,7 +122,7 @@ class EventFilter : public QObject {
         GadgetRec* g = gadget != 0 ? FindGadget(gadget) : nullptr;
         if (!g || !g->widget->isEnabled()) break;
         NotePointer(g->widget, me);
-        if (me->button() == Qt::LeftButton && ev->type() == QEvent::MouseButtonPress && S().usersField != gadget)
+        if (me->button() == Qt::LeftButton && ev->type() == QEvent::MouseButtonPress && S().usersField != g->widget)
           UserTakesField(gadget);
         if (g->kind == GadgetKind::Image) QueueRawMouse(gadget, *g, me);
         if (me->button() == Qt::RightButton && ev->type() == QEvent::MouseButtonPress) {
@@ -195,10 +195,8 @@ class EventFilter : public QObject {
       case QEvent::FocusOut: {
         // A field keeps being the user's while a popup menu borrows the focus; leaving it
         // otherwise (another field, another window) makes the next click into it a first one.
-        const int gadget = GadgetOfWidget(obj);
-        if (gadget != 0 && gadget == S().usersField &&
-            static_cast<QFocusEvent*>(ev)->reason() != Qt::PopupFocusReason)
-          S().usersField = 0;
+        if (obj == S().usersField && static_cast<QFocusEvent*>(ev)->reason() != Qt::PopupFocusReason)
+          S().usersField = nullptr;
         break;
       }
       default:
@@ -355,7 +353,7 @@ void ShutdownToolkit() {
   S().gadgetLists.clear();
   S().fakeMouse = false;
   S().fakeLeftDown = false;
-  S().usersField = 0;
+  S().usersField = nullptr;
   S().heldInput.clear();
   S().inputPointer = PointerState{};
   S().eventPointer = PointerState{};

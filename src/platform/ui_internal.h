@@ -178,7 +178,7 @@ struct State {
   int paintingOnly = 0;             // inside PaintWindowNow: timer ticks run no callback
   // The string field the user gave the focus by a click or Tab and that has kept it since; a
   // click into any other field is the user's first.
-  int usersField = 0;
+  QPointer<QWidget> usersField;
   // The message boxes and file dialogs open now, innermost last, and the rule that names
   // the window they belong to.
   std::vector<QPointer<QWidget>> openDialogs;

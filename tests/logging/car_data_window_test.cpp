@@ -382,34 +382,22 @@ TEST_F(CarDataWindowTest, KeysOneByOneTogetherOrPastedLeaveTheSameTextAndSendIt)
   }
 }
 
-// A key into a field of the window, one at a time: the capitals are editing keys (L Left,
-// R Right, H Home, E End, B BackSpace, D Delete), every other character is typed. BackSpace and
-// Delete, which the test layer's keyboard lacks, give the field the text and caret the key
-// leaves, with the change event it raises.
-void KeyAtCaret(int field, char key) {
+// The key of a step: L, R, H, E, B and D are Left, Right, Home, End, BackSpace and Delete.
+int CaretKeyOf(char key) {
   switch (key) {
-    case 'L': plat::test::SendKeyToGadget(field, plat::KeyLeft); return;
-    case 'R': plat::test::SendKeyToGadget(field, plat::KeyRight); return;
-    case 'H': plat::test::SendKeyToGadget(field, plat::KeyHome); return;
-    case 'E': plat::test::SendKeyToGadget(field, plat::KeyEnd); return;
-    case 'B':
-    case 'D': {
-      std::string text = plat::GetGadgetText(field);
-      int caret = plat::GetStringFieldCaret(field);
-      if (key == 'B' ? caret == 0 : caret >= static_cast<int>(text.size())) return;
-      if (key == 'B') --caret;
-      text.erase(static_cast<std::size_t>(caret), 1);
-      plat::test::TypeIntoGadget(field, text);
-      plat::test::SetStringFieldCaret(field, caret);
-      return;
-    }
-    default: plat::test::SendKeyToGadget(field, KeyOf(key));
+    case 'L': return plat::KeyLeft;
+    case 'R': return plat::KeyRight;
+    case 'H': return plat::KeyHome;
+    case 'E': return plat::KeyEnd;
+    case 'B': return plat::KeyBack;
+    case 'D': return plat::KeyDelete;
+    default: return KeyOf(key);
   }
 }
 
-// The numeric fields as a tuner corrects a value: the caret moved into the number with the
-// arrow keys or Home, a digit put in, one taken out, then "OK" or Return. Each key reaches the
-// field after the loop took the change of the one before. What reaches the ECU or the
+// The numeric fields as a tuner corrects a value: a click into the field, the value, the caret
+// moved into the number with the arrow keys or Home, a digit put in, one taken out, then "OK" or
+// Return, one at a time or all arriving before the loop takes any of their events. What reaches the ECU or the
 // calibration is the number the field shows, the digits of the fraction behind the caret
 // included; a digit that would bring the whole part to the field's bound is refused.
 TEST_F(CarDataWindowTest, KeysAtTheCaretInsideANumberStoreAndSendTheNumberShown) {
@@ -436,32 +424,41 @@ TEST_F(CarDataWindowTest, KeysAtTheCaretInsideANumberStoreAndSendTheNumberShown)
       {CarField::RollingResistance, ".05H10", true, "0.05", " 0.050", {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.keys);
-    carCdA = 0.3f;
-    carWeightKg = 1300;
-    rollingResistance = 0.02f;
-    rollingCircumference = 1900;
-    const int field = CarFieldGadget(c.field);
-    const auto taken = [] { return plat::test::QueuedEventCount() == 0; };
-    std::string shown = "?";
-    test::WindowScript s;
-    s.Do([this, field] {
-      Received();
-      plat::test::FocusGadget(field);
-    });
-    for (const char* k = c.keys; *k != 0; ++k) s.DoWhen(taken, [field, k] { KeyAtCaret(field, *k); });
-    s.DoWhen(taken, [&shown, &c, field] {
-      shown = plat::GetGadgetText(field);
-      if (c.ok) plat::test::ClickGadget(1557);
-      else plat::test::PressKey(CarDataWindowNo, plat::KeyReturn);
-    });
-    if (!c.ok) s.DoWhen(taken, [] { plat::test::PressKey(CarDataWindowNo, plat::KeyEscape); });
-    s.Start();
-    RunCarDataWindow(TuningWindowNo);
-    ASSERT_TRUE(s.Finished());
-    EXPECT_EQ(shown, c.shown);
-    EXPECT_EQ(CarFieldShownText(c.field), c.stored);
-    EXPECT_EQ(Received(), c.sent);
+    for (const bool burst : {false, true}) {
+      SCOPED_TRACE(std::string(c.keys) + (burst ? " in one burst" : " one by one"));
+      carCdA = 0.3f;
+      carWeightKg = 1300;
+      rollingResistance = 0.02f;
+      rollingCircumference = 1900;
+      const int field = CarFieldGadget(c.field);
+      const auto taken = [] { return plat::test::QueuedEventCount() == 0 && plat::test::HeldInputCount() == 0; };
+      std::vector<std::function<void()>> steps;
+      steps.push_back([field] { EXPECT_TRUE(plat::test::ArriveClick(field)); });
+      for (const char* k = c.keys; *k != 0; ++k) steps.push_back([k] { EXPECT_TRUE(plat::test::ArriveKey(CaretKeyOf(*k))); });
+      std::string shown = "?";
+      steps.push_back([&shown, &c, field, burst] {
+        if (!burst) shown = plat::GetGadgetText(field);
+        EXPECT_TRUE(c.ok ? plat::test::ArriveClick(1557) : plat::test::ArriveKey(plat::KeyReturn));
+      });
+      if (!c.ok) steps.push_back([] { EXPECT_TRUE(plat::test::ArriveKey(plat::KeyEscape)); });
+      test::WindowScript s;
+      s.DoWhen([] { return plat::test::IsWindowActiveInToolkit(CarDataWindowNo); }, [this] { Received(); });
+      if (burst) {
+        s.Do([steps] {
+          for (const auto& step : steps) step();
+        });
+      } else {
+        for (auto& step : steps) s.DoWhen(taken, step);
+      }
+      s.Start();
+      RunCarDataWindow(TuningWindowNo);
+      ASSERT_TRUE(s.Finished());
+      if (!burst) {
+        EXPECT_EQ(shown, c.shown);
+      }
+      EXPECT_EQ(CarFieldShownText(c.field), c.stored);
+      EXPECT_EQ(Received(), c.sent);
+    }
   }
 }
 
