@@ -109,11 +109,17 @@ std::size_t IndexOf(const CarFieldRow& row) { return static_cast<std::size_t>(&r
 // fields the user typed in since the window opened that Return has not committed since.
 CarField lastField = CarField::None;
 std::array<bool, kRowCount> typedIn{};
+// The name field still holds the blank it was shown with in front of the name: the user typed
+// into it without emptying it by a click or Tab.
+bool nameShownWithBlank = false;
 
 // A field's text, a numeric one filtered where it stands first: what the field shows is what
-// a commit stores.
+// a commit stores. The blank the name was shown with is no part of the name.
 std::string FieldText(const CarFieldRow& row) {
-  return row.rule == nullptr ? plat::GetGadgetText(row.gadget) : FilterNumericField(row.gadget, *row.rule);
+  if (row.rule != nullptr) return FilterNumericField(row.gadget, *row.rule);
+  std::string text = plat::GetGadgetText(row.gadget);
+  if (nameShownWithBlank && !text.empty() && text.front() == ' ') text.erase(0, 1);
+  return text;
 }
 
 // Return: the field that got the last event is stored and sent; the window stays open.
@@ -134,10 +140,11 @@ void CommitTypedFields() {
   }
 }
 
-// The layer emptied a field the moment the user gave it the focus, before the keys typed after
-// it; its focus event, queued among their change events, leaves what they typed.
+// The layer empties a field the moment the user gives it the focus (a click into it, Tab); its
+// focus event comes before the keys typed after it.
 void OnFieldEvent(const CarFieldRow& row, int type) {
   lastField = row.field;
+  if (type == plat::FocusGained && row.field == CarField::Name) nameShownWithBlank = false;
   if (type == plat::FieldChange) typedIn[IndexOf(row)] = true;
   // A number field shows only what its rule allows, whatever the user typed or pasted.
   if (row.rule != nullptr) FilterNumericField(row.gadget, *row.rule);
@@ -222,6 +229,7 @@ int RunCarDataWindow(int caller) {
     RegisterShortcuts(CarDataWindowNo, kKeys, static_cast<int>(std::size(kKeys)));
     lastField = CarField::None;
     typedIn.fill(false);
+    nameShownWithBlank = true;
     for (const CarFieldRow& r : kRows) plat::SetGadgetText(r.gadget, CarFieldShownText(r.field));
   };
   def.onEvent = OnCarDataEvent;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -675,6 +676,49 @@ TEST_F(CarDataWindowTest, FocusOfTheWindowsActivationEmptiesNoField) {
   EXPECT_EQ(carWeightKg, 1600);
   EXPECT_FLOAT_EQ(carCdA, 0.7f);
   EXPECT_EQ(Received(), (Lines{"cwg1600", "cda0700"}));
+}
+
+// The name is shown with a blank in front of it. Typed into without a click (the field has the
+// focus from the window's opening), the name is stored as the field shows it without that blank;
+// a click into the field empties it, and the name typed then is stored as typed, a blank the user
+// puts in front of it included.
+TEST_F(CarDataWindowTest, TheNameIsStoredWithoutTheBlankItIsShownWith) {
+  const int name = CarFieldGadget(CarField::Name);
+  struct Case {
+    const char* how;
+    bool click;
+    const char* keys;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"typed on", false, "X", "Audi S2 CoupeX"},
+      {"clicked, typed", true, "CAR X", "CAR X"},
+      {"clicked, a blank typed first", true, " X", " X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    carName = "Audi S2 Coupe";
+    test::WindowScript s;
+    s.DoWhen([] { return plat::test::IsWindowActiveInToolkit(CarDataWindowNo); }, [=, this] {
+      Received();
+      EXPECT_EQ(plat::GetGadgetText(name), " Audi S2 Coupe");
+      EXPECT_EQ(plat::ActiveGadget(CarDataWindowNo), name);
+      if (c.click) {
+        EXPECT_TRUE(plat::test::ArriveClick(name));
+      }
+      for (const char* k = c.keys; *k != 0; ++k)
+        EXPECT_TRUE(plat::test::ArriveKey(*k == ' ' ? plat::KeySpace : KeyOf(*k) | (*k >= 'A' && *k <= 'Z' ? plat::ModShift : 0)));
+      EXPECT_TRUE(plat::test::ArriveKey(plat::KeyReturn));
+      EXPECT_TRUE(plat::test::ArriveKey(plat::KeyEscape));
+    });
+    s.Start();
+    RunCarDataWindow(TuningWindowNo);
+    ASSERT_TRUE(s.Finished());
+    EXPECT_EQ(carName, c.stored);
+    const Lines sent = Received();
+    ASSERT_EQ(sent.size(), std::strlen(c.stored) + 2);  // "delay Data", a line a character, the closing line
+    EXPECT_EQ(sent[1].substr(0, 6), "cad000");
+  }
 }
 
 TEST_F(CarDataWindowTest, CancelAndEscapeLeaveWithoutStoring) {
