@@ -237,6 +237,85 @@ TEST_F(MapPageHandlersTest, ClickKeysAndReturnArrivingTogetherSetWhatWasTyped) {
   }
 }
 
+// Clicks, moves, drags and keys as the window system delivers them, one at a time (each taken
+// by the loop before the next) or all arriving while the program is busy: every click and drag
+// acts at the position its own event carried, wherever the pointer went after it, and the keys
+// after a click reach the field the click readied. Both ways mark and write the same cells.
+TEST_F(MapPageHandlersTest, ClicksAndDragsActWhereTheyWereMadeOneByOneOrInABurst) {
+  RegisterTuningKeys();
+  constexpr int kField = 1223;
+  const MapTable& m = injectionMap;
+  struct Act {
+    enum Kind { Press, Move, Release, Click, ClickField, Key } kind;
+    int value;  // the cell, or the key
+  };
+  struct Case {
+    const char* name;
+    std::vector<Act> acts;
+    std::vector<std::pair<int, int32_t>> values;   // cell, value afterwards
+    std::vector<int> marked;
+  };
+  const int c116 = 116, c135 = 135;   // load 6 rpm 8, load 7 rpm 9
+  const Case cases[] = {
+      {"click, pointer on to another cell, value",
+       {{Act::Click, c116}, {Act::Move, c135}, {Act::Key, '7'}, {Act::Key, '7'}, {Act::Key, plat::KeyReturn}},
+       {{c116, 77}, {c135, 50}},
+       {c116}},
+      {"two clicks with a value each",
+       {{Act::Click, c116}, {Act::Key, '7'}, {Act::Key, '8'}, {Act::Key, plat::KeyReturn},
+        {Act::Click, c135}, {Act::Key, '7'}, {Act::Key, '9'}, {Act::Key, plat::KeyReturn}},
+       {{c116, 78}, {c135, 79}},
+       {c135}},
+      {"a click on a cell, then into the input field below the map",
+       {{Act::Click, c116}, {Act::ClickField, 0}, {Act::Key, '7'}, {Act::Key, '6'}, {Act::Key, plat::KeyReturn}},
+       {{c116, 76}, {c135, 50}, {198, 50}},
+       {c116}},
+      {"a drag from one cell to another",
+       {{Act::Press, 3 * 18 + 5}, {Act::Move, 4 * 18 + 6}, {Act::Move, 5 * 18 + 7}, {Act::Release, 5 * 18 + 7},
+        {Act::Key, '6'}, {Act::Key, '5'}, {Act::Key, plat::KeyReturn}},
+       {{3 * 18 + 5, 65}, {4 * 18 + 6, 65}, {5 * 18 + 7, 65}, {3 * 18 + 7, 65}, {c116, 50}},
+       {3 * 18 + 5, 3 * 18 + 6, 3 * 18 + 7, 4 * 18 + 5, 4 * 18 + 6, 4 * 18 + 7, 5 * 18 + 5, 5 * 18 + 6, 5 * 18 + 7}},
+  };
+  for (const Case& c : cases) {
+    for (const bool burst : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (burst ? " in one burst" : " one by one"));
+      injectionMap.values.fill(50);
+      injectionMap.markLayer.fill(kColourWhite);
+      plat::SetGadgetText(kField, "");
+      const auto act = [&m](const Act& a) {
+        const Point p = MapCellCentre(m, a.value);
+        switch (a.kind) {
+          case Act::Press: EXPECT_TRUE(plat::test::ArriveMouse(kCanvasInjection, plat::LeftButtonDownMessage, p.x, p.y)); break;
+          case Act::Move: EXPECT_TRUE(plat::test::ArriveMouse(kCanvasInjection, plat::MouseMoveMessage, p.x, p.y)); break;
+          case Act::Release: EXPECT_TRUE(plat::test::ArriveMouse(kCanvasInjection, plat::LeftButtonUpMessage, p.x, p.y)); break;
+          case Act::Click: EXPECT_TRUE(plat::test::ArriveClick(kCanvasInjection, p.x, p.y)); break;
+          case Act::ClickField: EXPECT_TRUE(plat::test::ArriveClick(kField)); break;
+          case Act::Key: EXPECT_TRUE(plat::test::ArriveKey(a.value)); break;
+        }
+      };
+      if (burst) {
+        for (const Act& a : c.acts) act(a);
+        EXPECT_GT(plat::test::HeldInputCount(), 0);
+      } else {
+        // Each at a wait of whichever loop waits (a drag's own among them), once the loop has
+        // taken everything the one before raised.
+        std::vector<Step> steps;
+        for (const Act& a : c.acts) {
+          steps.push_back({[] { return plat::test::QueuedEventCount() == 0 && plat::test::HeldInputCount() == 0; },
+                           [a, act] { act(a); }});
+        }
+        StartScript(std::move(steps));
+        while (!ScriptDone()) Dispatch();
+      }
+      Dispatch();
+      EXPECT_EQ(plat::test::HeldInputCount(), 0);
+      for (const auto& [cell, value] : c.values) EXPECT_EQ(injectionMap.values[cell], value) << "cell " << cell;
+      EXPECT_EQ(MarkedCells(m), c.marked);
+      EXPECT_EQ(plat::GetGadgetText(kField), "");
+    }
+  }
+}
+
 TEST_F(MapPageHandlersTest, DragEndsWhenTheButtonIsFoundUpWithoutARelease) {
   plat::AddWindowTimer(TuningWindowNo, 9, 10, [] {});
   const MapTable& m = ignitionMap;

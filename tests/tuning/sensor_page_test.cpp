@@ -195,6 +195,42 @@ TEST_F(SensorPageTest, InputFieldsTakeADigitPutInsideTheNumber) {
   EXPECT_TRUE(plat::test::AskedBoxes().empty());
 }
 
+// Two sensors' entries set in a row: a click on the water sensor's high-point millivolts, the
+// value and Return, then a click on the air sensor's low-point value, its value and Return, one
+// at a time or all arriving while the program is busy. Each click marks the entry under its own
+// position, so both ways set the same two entries.
+TEST_F(SensorPageTest, ClicksInABurstSetTheEntriesTheyWereMadeOn) {
+  RegisterTuningKeys();
+  plat::test::ClearAskedBoxes();
+  for (const bool burst : {false, true}) {
+    SCOPED_TRACE(burst ? "in one burst" : "one by one");
+    CurrentTab = kTabSet3;
+    FollowingCursor = 0;
+    for (MapTable* t : {&waterSensorCal, &airSensorCal}) {
+      for (std::size_t c = 0; c < 4; ++c) t->values[c] = static_cast<int32_t>(100 * (c + 1));
+    }
+    const auto arrive = [burst](const std::function<bool()>& act) {
+      EXPECT_TRUE(act());
+      if (!burst) Pump();
+    };
+    const auto setEntry = [&arrive](int table, int x, int y, const char* keys) {
+      arrive([=] { return plat::test::ArriveClick(table, x, y); });
+      for (const char* k = keys; *k != 0; ++k) arrive([k] { return plat::test::ArriveKey(*k); });
+      arrive([] { return plat::test::ArriveKey(plat::KeyReturn); });
+    };
+    setEntry(756, 60, 30, "800");   // right column, lower row: the high point's millivolts
+    setEntry(766, 5, 5, "20");      // left column, upper row: the low point's value
+    Pump();
+    EXPECT_EQ(plat::test::HeldInputCount(), 0);
+    const auto entries = [](const MapTable& t) { return std::vector<int32_t>(t.values.begin(), t.values.begin() + 4); };
+    EXPECT_EQ(entries(waterSensorCal), (std::vector<int32_t>{100, 200, 800, 400}));
+    EXPECT_EQ(entries(airSensorCal), (std::vector<int32_t>{100, 20, 300, 400}));
+    EXPECT_EQ(airSensorCal.markLayer[1], kColourMarked);
+    EXPECT_EQ(MarkedCells(waterSensorCal, kColourWhite), 4);
+  }
+  EXPECT_TRUE(plat::test::AskedBoxes().empty());
+}
+
 TEST_F(SensorPageTest, EachQuarterOfATableIsItsEntry) {
   struct Case {
     int x, y;
