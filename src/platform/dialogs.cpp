@@ -269,6 +269,16 @@ bool PressBoxButton(int answer) {
   return false;
 }
 
+bool CloseInnermostDialog() {
+  const auto& open = S().openDialogs;
+  for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    if (it->isNull() || !(*it)->isVisible()) continue;
+    (*it)->close();
+    return true;
+  }
+  return false;
+}
+
 }  // namespace test
 
 }  // namespace plat

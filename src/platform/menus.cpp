@@ -221,7 +221,7 @@ int DisplayPopupMenu(int menu, int window) {
     hooks.popupAnswers.pop_front();
     shown.scripted = true;
     if (script.showMs > 0) {
-      // Shown for real and answered later; timers tick meanwhile.
+      // Shown for real and answered later, unless the user answers first; timers tick meanwhile.
       QTimer answer;
       answer.setSingleShot(true);
       QObject::connect(&answer, &QTimer::timeout, [&chosen, menu, script, popup] {
@@ -232,11 +232,13 @@ int DisplayPopupMenu(int menu, int window) {
       const int showMs = script.showMs;
       QTimer::singleShot(0, &answer, [&answer, showMs] { answer.start(showMs); });
       g_shownPopup = popup;
+      QAction* a = nullptr;
       {
         WaitScope waiting(WaitKind::Modal, popup);
-        popup->exec(EventPointerGlobal());
+        a = popup->exec(EventPointerGlobal());
       }
       g_shownPopup = nullptr;
+      if (a && popup) chosen = a->property("k29item").toInt();
     } else {
       chosen = Choosable(menu, script.item);
     }

@@ -112,6 +112,9 @@ void WhileNextDialogOpen(bool (*step)());
 // shown (from inside it, e.g. a WhileNextDialogOpen step). False when no box is shown or it
 // has no such button.
 bool PressBoxButton(int answer);
+// The user closes the innermost message box or file dialog that is really shown (its close box).
+// False when none is shown.
+bool CloseInnermostDialog();
 
 // ---- The X server's view of the program (empty or false on any other display) ---------
 struct StackedWindow {
@@ -148,7 +151,7 @@ struct ShownPopup {
 // The next popup menu is answered with `item` (0: dismissed); an item that is not in
 // the menu or is disabled cannot be chosen and counts as a dismissal. With `showMs` > 0
 // the popup is really shown and answered after that many milliseconds (timers keep
-// running meanwhile). Unscripted popups are dismissed at once in headless mode.
+// running meanwhile), unless the user's keys or clicks answer it first. Unscripted popups are dismissed at once in headless mode.
 void ScriptPopupMenu(int item, int showMs = 0);
 const std::vector<ShownPopup>& ShownPopups();
 
