@@ -28,6 +28,7 @@
 #include "tuning/cursor_steps.h"
 #include "tuning/sensor_conversions.h"
 #include "tuning/tuning_loop.h"
+#include "tuning/tuning_popups.h"
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
 #include "tuning/tuning_window_timer.h"
@@ -314,6 +315,52 @@ TEST_F(MapPageHandlersTest, ClicksAndDragsActWhereTheyWereMadeOneByOneOrInABurst
       EXPECT_EQ(plat::GetGadgetText(kField), "");
     }
   }
+}
+
+// A box or a popup menu that an event opens takes the keys typed after that event, even when
+// they all arrived before the loop took any of them: "999" and Return bring "Input out of range",
+// the next Return closes it and "73" Return then sets the cell; a right click's menu is closed by
+// the Escape after it, which leaves the tuning window open. Real box and menu, answered by the
+// script only if no key reaches them (then differently from the keys).
+TEST_F(MapPageHandlersTest, ABoxOrAPopupAnEventOpensTakesTheKeysTypedAfterIt) {
+  RegisterTuningKeys();
+  BuildTuningPopupMenus();
+  plat::test::EnableHeadlessDialogs(false);
+  plat::test::ClearAskedBoxes();
+  const MapTable& m = injectionMap;
+  const Point cell66 = MapCellCentre(m, 66);
+  int quits = 0;
+  const auto run = [&quits] {
+    for (int e = plat::PollEvent(); e != 0 || plat::test::HeldInputCount() != 0; e = plat::PollEvent()) {
+      if (e == 0) continue;
+      RecordLastEvent(e);
+      if (DispatchTuningEvent(e)) ++quits;
+    }
+  };
+  constexpr int kLater = 10000;
+
+  injectionMap.values[66] = 50;
+  plat::test::ScriptMessageBox(plat::AnswerCancel, kLater);
+  EXPECT_TRUE(plat::test::ArriveClick(kCanvasInjection, cell66.x, cell66.y));
+  for (int k : std::initializer_list<int>{'9', '9', '9', plat::KeyReturn, plat::KeyReturn, '7', '3', plat::KeyReturn}) {
+    EXPECT_TRUE(plat::test::ArriveKey(k));
+  }
+  run();
+  ASSERT_EQ(plat::test::AskedBoxes().size(), 1u);
+  EXPECT_EQ(plat::test::AskedBoxes()[0].text.rfind("Input out of range", 0), 0u);
+  EXPECT_EQ(plat::test::AskedBoxes()[0].answer, plat::AnswerOk);   // closed by the key
+  EXPECT_EQ(injectionMap.values[66], 73);
+
+  plat::test::ScriptPopupMenu(kItemLoadKpa, kLater);
+  const std::size_t popupsBefore = plat::test::ShownPopups().size();
+  EXPECT_TRUE(plat::test::ArriveMouse(kCanvasInjection, plat::RightButtonDownMessage, cell66.x, cell66.y));
+  EXPECT_TRUE(plat::test::ArriveMouse(kCanvasInjection, plat::RightButtonUpMessage, cell66.x, cell66.y));
+  EXPECT_TRUE(plat::test::ArriveKey(plat::KeyEscape));
+  run();
+  ASSERT_EQ(plat::test::ShownPopups().size(), popupsBefore + 1);
+  EXPECT_EQ(plat::test::ShownPopups().back().chosen, 0);   // closed by Escape
+  EXPECT_EQ(quits, 0);
+  plat::test::EnableHeadlessDialogs(true);
 }
 
 TEST_F(MapPageHandlersTest, DragEndsWhenTheButtonIsFoundUpWithoutARelease) {
