@@ -21,8 +21,9 @@ void QueueCloseEvent(int window);
 void PressKey(int window, int key);
 // A real key event (key code with modifiers) delivered by the toolkit to a gadget,
 // as if it had the focus: shortcuts of its window see it first. Letters, the digits
-// '0'..'9', the minus keys, comma and point, Tab (with Shift: back), Return, Escape, the arrows,
-// Home, End and F1..F12. Tab moves the focus on as the keyboard's does.
+// '0'..'9', the minus keys, comma and point, Space, Tab (with Shift: back), Return, Escape,
+// BackSpace, Delete, the arrows, Home, End and F1..F12. Tab moves the focus on as the
+// keyboard's does. It reaches the gadget at once, never waiting for its turn (ArriveKey does).
 void SendKeyToGadget(int gadget, int key);
 // The user pastes `text` into a gadget that has the focus: the text goes onto the clipboard and
 // Ctrl+V reaches the gadget as SendKeyToGadget delivers it (a string field puts it at its caret).
@@ -61,10 +62,10 @@ void ChooseMenuItem(int menu, int item);
 
 // ---- The mouse ------------------------------------------------------------------------
 // A real mouse event delivered by the toolkit to a gadget at (x, y) in gadget
-// coordinates: one of the raw messages MouseMoveMessage, Left/RightButtonDown/Up,
-// LeftDoubleClickMessage or MouseWheelMessage (with `wheel` steps). The pointer
-// moves there and the left button state follows. From the first call on, the layer's
-// pointer queries answer from these events instead of the real pointer.
+// coordinates, at once (ArriveMouse waits for its turn): one of the raw messages
+// MouseMoveMessage, Left/RightButtonDown/Up, LeftDoubleClickMessage or MouseWheelMessage (with
+// `wheel` steps). The pointer moves there and the left button state follows; the events it
+// raises carry that position.
 void MouseOnGadget(int gadget, int message, int x, int y, int wheel = 0);
 // Moves the pointer over a gadget without any event (it may lie outside the gadget); the
 // program's pointer queries answer this position as that of the event it handles now.

@@ -47,14 +47,24 @@ constexpr int LeftClick = 0;
 constexpr int RightClick = 1;
 constexpr int LeftDoubleClick = 2;
 constexpr int FieldChange = 768;
-// The user gave a string field the keyboard focus: a click into it (also one that activates its
-// window), Tab or Shift+Tab. The focus the program gives (SetActiveGadget) and the one the
-// toolkit gives a window's field when the window is shown or activated again raise nothing. An
-// EmptiedOnFocus field is emptied at that moment, before any key typed after it reaches it, so
-// that keys and clicks that arrive together leave the texts they leave one at a time; the
-// event follows in the queue with the keys' change events.
+// The user gave a string field the keyboard focus: the first click into it, whatever focus it
+// had before (the program's own with SetActiveGadget, the one a window's showing or activation
+// gives), or Tab or Shift+Tab into it. A click into the field the user is in raises nothing;
+// once the focus has left it (another field, another window) or the program has given the focus,
+// the next click is a first one again. An EmptiedOnFocus field is emptied at that moment; the
+// keys typed after it reach it after the program has taken this event.
 constexpr int FocusGained = 14000;
 
+// The user's input (keys and their releases, mouse presses, releases, moves, double clicks, the
+// wheel) reaches the gadgets in the order it came, one event at a time: an input event waits
+// while the program has not taken every event the input before it raised, and while the
+// program runs its own code (a timer callback, the handling of an event) instead of waiting.
+// Input that arrives in a burst thus leaves what the same input given slowly leaves. A message
+// box, file dialog or popup menu that the program opens takes the input waiting then, and
+// whatever comes while it is open; each mouse event goes to the window it was made over, at
+// its own position, and each key to the box, dialog or menu open then, else to the active
+// window.
+//
 // Blocks until the next event and returns its number. Every timer tick makes the
 // wait return once (with TimerMessage), after the timer's callback has run.
 int WaitEvent();
@@ -69,8 +79,8 @@ int EventMenu();
 // Image gadgets pass the raw mouse messages (moves, left and right button down
 // and up, left double click, wheel) with EventWindow and EventGadget set and the
 // position relative to the gadget, besides their gadget events (LeftClick and
-// RightClick on a press, LeftDoubleClick). Consecutive moves over one gadget are
-// merged into the latest.
+// RightClick on a press, LeftDoubleClick). Consecutive moves over one gadget (with the same
+// buttons held) are merged into the latest.
 int EventMouseX();   // relative to the gadget for gadget mouse messages
 int EventMouseY();
 int EventWheel();    // wheel steps, positive away from the user
@@ -123,8 +133,12 @@ void UseGadgetList(int window);
 void PaintWindowNow(int number);
 
 // ---- The mouse ---------------------------------------------------------------------
-// Whether the left button is held now; a drag loop asks it so that it ends even
-// when the button was released where no message reached the program.
+// The pointer queries answer for the moment of the event the program took last: where the
+// user's input had left the pointer when that event was raised (the position a click or a
+// move carried), not where it has gone since.
+// Whether the left button was held at that moment. A drag loop asks it so that it ends even
+// when the button was released where no message reached the program: a button that is up
+// now counts as up unless its release is still on its way to the program.
 bool IsLeftButtonDown();
 // The pointer in a window's client coordinates, -1 (each) outside the client area
 // or for a closed window.
