@@ -10,6 +10,7 @@ packages=(
   libcanberra-dev sound-theme-freedesktop
   fonts-liberation fontconfig locales
   xvfb xauth libxcb1-dev
+  libxcb-xtest0-dev openbox   # real input and a window manager on the tests' own X server
   poppler-utils
   valgrind   # callgrind and its header: the display benchmark's per-row profiles
 )

@@ -1,9 +1,11 @@
 // Test hooks that ask the X server itself how it shows the program: the stacking order of
-// the top-level windows, who has the keyboard, and keys sent through the server.
+// the top-level windows, who has the keyboard, whether a window manager runs, and keys sent
+// through the server; and input given through the server's own devices.
 #include <QGuiApplication>
 #include <QWidget>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <memory>
@@ -78,11 +80,27 @@ xcb_keycode_t KeyCodeOfSymbol(xcb_connection_t* c, uint32_t symbol) {
 }
 
 uint32_t SymbolOfKey(int key) {
+  if ((key >= '0' && key <= '9')) return static_cast<uint32_t>(key);
+  if (key >= 'A' && key <= 'Z') return static_cast<uint32_t>(key - 'A' + 'a');
   switch (key) {
     case KeyReturn: return 0xff0d;
     case KeyEscape: return 0xff1b;
+    case KeyTab: return 0xff09;
+    case KeyBack: return 0xff08;
+    case KeySpace: return 0x20;
+    case KeyPeriod: return 0x2e;
     default: return (key >= KeyF1 && key < KeyF1 + 12) ? 0xffbe + static_cast<uint32_t>(key - KeyF1) : 0;
   }
+}
+
+// One event of the server's own pointer or keyboard, taken by the server before this returns.
+bool FakeInput(uint8_t type, uint8_t detail, int16_t rootX = 0, int16_t rootY = 0) {
+  xcb_connection_t* c = XConnection();
+  if (!c) return false;
+  const xcb_void_cookie_t cookie =
+      xcb_test_fake_input_checked(c, type, detail, XCB_CURRENT_TIME, RootWindow(c), rootX, rootY, 0);
+  auto error = Owned(xcb_request_check(c, cookie));
+  return error == nullptr;
 }
 
 }  // namespace
@@ -135,6 +153,35 @@ bool SendKeyToDisplayFocus(int key) {
   }
   xcb_flush(c);
   return true;
+}
+
+bool ServerPointerTo(int gadget, int x, int y) {
+  GadgetRec* g = FindGadget(gadget);
+  if (!g) return false;
+  const QPoint at = g->widget->mapToGlobal(QPoint(x, y));
+  return FakeInput(XCB_MOTION_NOTIFY, 0, static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y()));
+}
+
+bool ServerButton(int button, bool press) {
+  return FakeInput(press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
+}
+
+bool ServerKey(int key) {
+  xcb_connection_t* c = XConnection();
+  if (!c) return false;
+  const xcb_keycode_t code = KeyCodeOfSymbol(c, SymbolOfKey(key));
+  return code != 0 && FakeInput(XCB_KEY_PRESS, code) && FakeInput(XCB_KEY_RELEASE, code);
+}
+
+bool WindowManagerRunning() {
+  xcb_connection_t* c = XConnection();
+  if (!c) return false;
+  const char name[] = "_NET_SUPPORTING_WM_CHECK";
+  auto atom = Owned(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr));
+  if (!atom || atom->atom == XCB_ATOM_NONE) return false;
+  auto reply = Owned(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, RootWindow(c), atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+  return reply && xcb_get_property_value_length(reply.get()) >= static_cast<int>(sizeof(xcb_window_t));
 }
 
 void WhileNextDialogOpen(bool (*step)()) { DHooks().whileDialogOpen = step; }

@@ -53,16 +53,18 @@ void PostReleaseStep() {
 
 QWindow* WindowOf(QWidget* widget) { return widget != nullptr ? widget->windowHandle() : nullptr; }
 
-// Where a kept key goes: the popup menu or the box or dialog open now, else the window the
-// program or the user made active, else where the window system delivered it.
+// Where a kept key goes: the popup menu or the box or dialog open now, else the window the input
+// before it clicked into or the program activated, else where the window system delivered it.
 QWindow* KeyTarget(QWindow* deliveredTo) {
   if (QWindow* popup = WindowOf(QApplication::activePopupWidget())) return popup;
   if (QWindow* modal = WindowOf(QApplication::activeModalWidget())) return modal;
-  if (const WindowRec* active = FindWindow(S().activeWindow); active && active->widget->isVisible()) {
-    if (QWindow* w = WindowOf(active->widget)) return w;
-  }
+  if (QWindow* w = S().keyWindow; w != nullptr && w->isVisible()) return w;
   if (QWindow* focus = QGuiApplication::focusWindow()) return focus;
   return deliveredTo;
+}
+
+bool IsPress(const QEvent* ev) {
+  return ev->type() == QEvent::MouseButtonPress || ev->type() == QEvent::MouseButtonDblClick;
 }
 
 // A mouse press the window system's double click follows: the toolkit's window notes the widget
@@ -163,6 +165,24 @@ bool HoldInput(QWindow* window, QEvent* ev) {
 
 void ReleaseHeldInput() {
   while (!S().heldInput.empty() && InputMayPass()) ReleaseOne();
+}
+
+void NoteInputDelivered(QWindow* window, const QEvent* ev) {
+  if (!IsPress(ev)) return;
+  if (S().usersField && WindowOf(S().usersField->window()) != window) S().usersField = nullptr;
+  if (window->type() == Qt::Popup || window->type() == Qt::ToolTip) return;
+  S().keyWindow = window;
+  // The window system asks for a clicked window's activation when it reads the click; one that
+  // waited for its turn asks again now, after the clicks before it, so that the window clicked
+  // last ends up active. A window a box blocks stays as it is.
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (S().releasingInput && window != QGuiApplication::focusWindow() && (modal == nullptr || WindowOf(modal->window()) == window) &&
+      !(window->flags() & Qt::WindowDoesNotAcceptFocus))
+    window->requestActivate();
+}
+
+void NoteWindowActivated(QWidget* top, bool byProgram) {
+  if (byProgram || S().heldInput.empty()) S().keyWindow = WindowOf(top);
 }
 
 bool LeftReleasePending() {

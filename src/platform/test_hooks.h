@@ -130,6 +130,17 @@ std::vector<StackedWindow> WindowStacking();
 // A key press and release of Return, Escape or F1..F12 that the server delivers to
 // whichever window has its keyboard focus, as a keyboard would.
 bool SendKeyToDisplayFocus(int key);
+// Input through the server's own pointer and keyboard (its XTEST extension), as a user's mouse
+// and keyboard give it: the server and a window manager act on it as on real input, and the
+// program reads it when it next waits. Each returns once the server has taken it; false on any
+// other display. The pointer moves over (x, y) of a gadget; a button (1 left, 3 right) goes
+// down or up where the pointer is; a key (digits, letters, Return, Escape, Tab, BackSpace,
+// Space, the point, F1..F12) is pressed and released.
+bool ServerPointerTo(int gadget, int x, int y);
+bool ServerButton(int button, bool press);
+bool ServerKey(int key);
+// Whether a window manager runs on the display (it has announced itself on the root window).
+bool WindowManagerRunning();
 
 // ---- File dialogs -------------------------------------------------------------------
 struct AskedDialog {

@@ -104,7 +104,10 @@ class EventFilter : public QObject {
   bool eventFilter(QObject* obj, QEvent* ev) override {
     // The window system delivers input to a window before any widget sees it: there it keeps
     // its place in the order of input.
-    if (obj->isWindowType() && IsOrderedInput(ev) && HoldInput(static_cast<QWindow*>(obj), ev)) return true;
+    if (obj->isWindowType() && IsOrderedInput(ev)) {
+      if (HoldInput(static_cast<QWindow*>(obj), ev)) return true;
+      NoteInputDelivered(static_cast<QWindow*>(obj), ev);
+    }
     switch (ev->type()) {
       case QEvent::KeyPress: {
         auto* w = qobject_cast<QWidget*>(obj);
@@ -357,6 +360,7 @@ void ShutdownToolkit() {
   S().heldInput.clear();
   S().inputPointer = PointerState{};
   S().eventPointer = PointerState{};
+  S().keyWindow = nullptr;
 }
 
 // ---- Events ---------------------------------------------------------------------

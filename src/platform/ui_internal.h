@@ -159,6 +159,10 @@ struct State {
   // took last carried it: what the program's pointer queries answer.
   PointerState inputPointer;
   PointerState eventPointer;
+  // The window the user's keys go to when they get their turn: the one the input before them
+  // clicked into, or the one the program showed or activated; the window system's own
+  // activations count only while no input waits (in a burst they answer clicks taken already).
+  QPointer<QWindow> keyWindow;
   std::map<int, WindowRec> windows;
   std::map<int, GadgetRec> gadgets;
   std::map<int, QFont> fonts;
@@ -213,6 +217,12 @@ bool HoldInput(QWindow* window, QEvent* ev);
 // Gives the kept input to the toolkit, one event at a time, in the order it came, for as long
 // as the one that waits now may take it.
 void ReleaseHeldInput();
+// Notes an input event that reaches `window` now (at once or in its turn): a click there makes
+// it the window of the keys after it, asks the window system to activate it as a click does,
+// and ends the user's hold on a field of another window.
+void NoteInputDelivered(QWindow* window, const QEvent* ev);
+// The window the program shows or activates: the keys typed after that go to it.
+void NoteWindowActivated(QWidget* top, bool byProgram);
 // Whether a left button release is still on its way to the program (kept, or queued).
 bool LeftReleasePending();
 // Marks what runs from construction to destruction.

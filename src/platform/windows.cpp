@@ -35,7 +35,10 @@ class WindowWidget : public QWidget {
     Queue(e);
   }
   void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) S().activeWindow = number_;
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+      S().activeWindow = number_;
+      NoteWindowActivated(this, false);
+    }
     QWidget::changeEvent(event);
   }
   void paintEvent(QPaintEvent* event) override {
@@ -147,6 +150,7 @@ void ShowWindow(int number) {
   win->widget->raise();
   win->widget->activateWindow();
   S().activeWindow = number;
+  NoteWindowActivated(win->widget, true);
   KeepDialogsOnTop();
 }
 
@@ -160,6 +164,7 @@ void ActivateWindow(int number) {
   win->widget->raise();
   win->widget->activateWindow();
   S().activeWindow = number;
+  NoteWindowActivated(win->widget, true);
   KeepDialogsOnTop();
 }
 

@@ -22,7 +22,7 @@ TEST(DialogsOnAnXServer, BoxesStandAboveTheirWindowsWithoutAWindowManager) {
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
   const std::string sanitizerOptions = std::string(sanitizer ? sanitizer : "") + ":strict_string_checks=0";
   const test::ChildRun run = test::RunChild(
-      K29_X_DISPLAY_TESTS, {},
+      K29_X_DISPLAY_TESTS, {"--gtest_filter=DialogsOnX.*:UploadBoxOnX.*"},
       {{"DISPLAY", server.display()}, {"QT_QPA_PLATFORM", "xcb"}, {"ASAN_OPTIONS", sanitizerOptions}}, 110000);
 
   ASSERT_TRUE(run.started);
@@ -31,6 +31,37 @@ TEST(DialogsOnAnXServer, BoxesStandAboveTheirWindowsWithoutAWindowManager) {
       run.output.find("[  PASSED  ] 2 tests.") != std::string::npos && run.output.find("SKIPPED") == std::string::npos;
   EXPECT_TRUE(!run.timedOut && run.exitCode == 0 && bothPassed)
       << (run.timedOut ? "timed out; " : "") << "exit code " << run.exitCode << "\n" << run.output;
+}
+
+// Real input through the server's own pointer and keyboard, in bursts, on a bare server and with
+// openbox on it: the tests of tests/x_display/input_on_x_test.cpp, once each way.
+TEST(InputOnAnXServer, BurstsOfRealInputWithAndWithoutAWindowManager) {
+  if (!test::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+  if (!test::OpenboxInstalled()) GTEST_SKIP() << "openbox is not installed (scripts/setup.sh installs it)";
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string sanitizerOptions = std::string(sanitizer ? sanitizer : "") + ":strict_string_checks=0";
+  for (const bool manager : {false, true}) {
+    SCOPED_TRACE(manager ? "with openbox" : "without a window manager");
+    test::OwnXServer server;
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    test::OwnWindowManager openbox;
+    if (manager) {
+      ASSERT_TRUE(openbox.Start(server.display()));
+    }
+    const test::ChildRun run = test::RunChild(
+        K29_X_DISPLAY_TESTS, {"--gtest_filter=FieldsOnX.*:TuningWindowOnX.*"},
+        {{"DISPLAY", server.display()},
+         {"QT_QPA_PLATFORM", "xcb"},
+         {"ASAN_OPTIONS", sanitizerOptions},
+         {"K29_WINDOW_MANAGER", manager ? "1" : "0"}},
+        150000);
+    ASSERT_TRUE(run.started);
+    const bool bothPassed =
+        run.output.find("[  PASSED  ] 2 tests.") != std::string::npos && run.output.find("SKIPPED") == std::string::npos;
+    EXPECT_TRUE(!run.timedOut && run.exitCode == 0 && bothPassed)
+        << (run.timedOut ? "timed out; " : "") << "exit code " << run.exitCode << "\n" << run.output;
+  }
 }
 
 }  // namespace

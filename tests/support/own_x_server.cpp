@@ -46,14 +46,42 @@ void EndChild(pid_t pid) {
 
 }  // namespace
 
-bool XvfbInstalled() {
+bool OnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
   std::istringstream folders(path ? path : "/usr/bin:/bin");
   std::string folder;
   while (std::getline(folders, folder, ':')) {
-    if (!folder.empty() && access((folder + "/Xvfb").c_str(), X_OK) == 0) return true;
+    if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
   }
   return false;
+}
+
+bool XvfbInstalled() { return OnPath("Xvfb"); }
+
+bool OpenboxInstalled() { return OnPath("openbox"); }
+
+OwnWindowManager::~OwnWindowManager() { End(); }
+
+void OwnWindowManager::End() {
+  EndChild(pid_);
+  pid_ = 0;
+}
+
+bool OwnWindowManager::Start(const std::string& display) {
+  pid_ = fork();
+  if (pid_ < 0) return false;
+  if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0) {
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return true;
 }
 
 OwnXServer::~OwnXServer() { End(); }

@@ -34,6 +34,26 @@ class OwnXServer {
   std::string display_;
 };
 
+// True when openbox, the window manager of the tests that want one, is on the PATH
+// (scripts/setup.sh installs it).
+bool OpenboxInstalled();
+
+// openbox running on a display for as long as this lives: windows get frames, a click
+// activates and raises its window, as on a desktop.
+class OwnWindowManager {
+ public:
+  OwnWindowManager() = default;
+  ~OwnWindowManager();
+  OwnWindowManager(const OwnWindowManager&) = delete;
+  OwnWindowManager& operator=(const OwnWindowManager&) = delete;
+  // Starts it; whether it took the display is for the program on it to see.
+  bool Start(const std::string& display);
+  void End();
+
+ private:
+  pid_t pid_ = 0;
+};
+
 struct ChildRun {
   bool started = false;
   bool timedOut = false;

@@ -32,6 +32,7 @@
 #include "tuning/tuning_state.h"
 #include "tuning/tuning_window.h"
 #include "tuning/tuning_window_timer.h"
+#include "tuning/canvas_points.h"
 #include "tuning_window_fixture.h"
 
 namespace k29 {
@@ -41,24 +42,10 @@ using testing::ProgramTest;
 
 constexpr uint32_t kRed = 255;
 
-// ---- Where a cell lies on its canvas -------------------------------------------------------------
-struct Point {
-  int x, y;
-};
-// Load points run left to right, rpm points bottom to top.
-Point MapCellCentre(const MapTable& m, int cell) {
-  const int w = m.canvasWidth / m.loadCount;
-  const int h = m.canvasHeight / m.rpmCount;
-  return {cell / m.rpmCount * w + w / 2, (m.rpmCount - 1 - cell % m.rpmCount) * h + h / 2};
-}
-Point VerticalPointCentre(const CurveTable& c, int point) {
-  const int h = c.canvasHeight / c.pointCount;
-  return {c.canvasWidth / 2, (c.pointCount - 1 - point) * h + h / 2};
-}
-Point HorizontalPointCentre(const CurveTable& c, int point) {
-  const int w = c.canvasWidth / c.pointCount;
-  return {point * w + w / 2, c.canvasHeight / 2};
-}
+using Point = testing::CanvasPoint;
+using testing::HorizontalPointCentre;
+using testing::MapCellCentre;
+using testing::VerticalPointCentre;
 
 std::vector<int> MarkedCells(const MapTable& m) {
   std::vector<int> out;
