@@ -168,15 +168,16 @@ void ReleaseHeldInput() {
 }
 
 void NoteInputDelivered(QWindow* window, const QEvent* ev) {
-  if (!IsPress(ev)) return;
+  // A popup menu borrows the pointer for a moment; the window beneath keeps what it had.
+  if (!IsPress(ev) || window->type() == Qt::Popup || window->type() == Qt::ToolTip) return;
   if (S().usersField && WindowOf(S().usersField->window()) != window) S().usersField = nullptr;
-  if (window->type() == Qt::Popup || window->type() == Qt::ToolTip) return;
   S().keyWindow = window;
   // The window system asks for a clicked window's activation when it reads the click; one that
   // waited for its turn asks again now, after the clicks before it, so that the window clicked
   // last ends up active. A window a box blocks stays as it is.
   const QWidget* modal = QApplication::activeModalWidget();
-  if (S().releasingInput && window != QGuiApplication::focusWindow() && (modal == nullptr || WindowOf(modal->window()) == window) &&
+  const bool blocked = modal != nullptr && WindowOf(modal->window()) != window;
+  if (S().releasingInput && window != QGuiApplication::focusWindow() && !blocked &&
       !(window->flags() & Qt::WindowDoesNotAcceptFocus))
     window->requestActivate();
 }

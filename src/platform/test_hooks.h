@@ -163,7 +163,8 @@ struct ShownPopup {
 // The next popup menu is answered with `item` (0: dismissed); an item that is not in
 // the menu or is disabled cannot be chosen and counts as a dismissal. With `showMs` > 0
 // the popup is really shown and answered after that many milliseconds (timers keep
-// running meanwhile), unless the user's keys or clicks answer it first. Unscripted popups are dismissed at once in headless mode.
+// running meanwhile), unless the user's keys or clicks answer it first. Unscripted popups are
+// dismissed at once in headless mode.
 void ScriptPopupMenu(int item, int showMs = 0);
 const std::vector<ShownPopup>& ShownPopups();
 

@@ -263,7 +263,9 @@ TEST_F(CarDataWindowTest, KeysArrivingTogetherOrInFrontSendTheWeightTheFieldShow
   });
   // "1500", Home, "x": the letter goes where it landed, the caret stays in front of the digits.
   Do([=] {
-    for (int k : std::initializer_list<int>{'1', '5', '0', '0', plat::KeyHome, 'X'}) plat::test::SendKeyToGadget(weight, k);
+    for (int k : std::initializer_list<int>{'1', '5', '0', '0', plat::KeyHome, 'X'}) {
+      plat::test::SendKeyToGadget(weight, k);
+    }
   });
   script.DoWhen([=] { return plat::GetGadgetText(weight) == "1500"; }, [=] {
     EXPECT_EQ(plat::GetStringFieldCaret(weight), 0);
@@ -435,7 +437,9 @@ TEST_F(CarDataWindowTest, KeysAtTheCaretInsideANumberStoreAndSendTheNumberShown)
       const auto taken = [] { return plat::test::QueuedEventCount() == 0 && plat::test::HeldInputCount() == 0; };
       std::vector<std::function<void()>> steps;
       steps.push_back([field] { EXPECT_TRUE(plat::test::ArriveClick(field)); });
-      for (const char* k = c.keys; *k != 0; ++k) steps.push_back([k] { EXPECT_TRUE(plat::test::ArriveKey(CaretKeyOf(*k))); });
+      for (const char* k = c.keys; *k != 0; ++k) {
+        steps.push_back([k] { EXPECT_TRUE(plat::test::ArriveKey(CaretKeyOf(*k))); });
+      }
       std::string shown = "?";
       steps.push_back([&shown, &c, field, burst] {
         if (!burst) shown = plat::GetGadgetText(field);
@@ -542,9 +546,13 @@ TEST_F(CarDataOverLink, ClicksTabKeysAndOkArrivingTogetherSendWhatWasTyped) {
     test::WindowScript s;
     std::vector<std::function<void()>> steps;
     steps.push_back([=] { EXPECT_TRUE(plat::test::ArriveClick(weight)); });
-    for (const char* k = way.weightKeys; *k != 0; ++k) steps.push_back([=] { EXPECT_TRUE(plat::test::ArriveKey(KeyOf(*k))); });
+    for (const char* k = way.weightKeys; *k != 0; ++k) {
+      steps.push_back([=] { EXPECT_TRUE(plat::test::ArriveKey(KeyOf(*k))); });
+    }
     steps.push_back([=] { EXPECT_TRUE(way.tab ? plat::test::ArriveKey(plat::KeyTab) : plat::test::ArriveClick(cda)); });
-    for (const char* k = way.cdaKeys; *k != 0; ++k) steps.push_back([=] { EXPECT_TRUE(plat::test::ArriveKey(KeyOf(*k))); });
+    for (const char* k = way.cdaKeys; *k != 0; ++k) {
+      steps.push_back([=] { EXPECT_TRUE(plat::test::ArriveKey(KeyOf(*k))); });
+    }
     steps.push_back([] { EXPECT_TRUE(plat::test::ArriveClick(1557)); });
     const auto settled = [] { return plat::test::QueuedEventCount() == 0 && plat::test::HeldInputCount() == 0; };
     s.DoWhen([=] { return plat::test::IsWindowActiveInToolkit(CarDataWindowNo) && settled(); },
@@ -706,8 +714,10 @@ TEST_F(CarDataWindowTest, TheNameIsStoredWithoutTheBlankItIsShownWith) {
       if (c.click) {
         EXPECT_TRUE(plat::test::ArriveClick(name));
       }
-      for (const char* k = c.keys; *k != 0; ++k)
-        EXPECT_TRUE(plat::test::ArriveKey(*k == ' ' ? plat::KeySpace : KeyOf(*k) | (*k >= 'A' && *k <= 'Z' ? plat::ModShift : 0)));
+      for (const char* k = c.keys; *k != 0; ++k) {
+        const int shift = *k >= 'A' && *k <= 'Z' ? plat::ModShift : 0;
+        EXPECT_TRUE(plat::test::ArriveKey(*k == ' ' ? plat::KeySpace : KeyOf(*k) | shift));
+      }
       EXPECT_TRUE(plat::test::ArriveKey(plat::KeyReturn));
       EXPECT_TRUE(plat::test::ArriveKey(plat::KeyEscape));
     });

@@ -216,7 +216,9 @@ TEST_F(InputOrderTest, AFileDialogTakesTheNameTypedAfterTheClickThatOpenedIt) {
     }
   };
   ASSERT_TRUE(plat::test::ArriveClick(kLoadButton));
-  for (const char c : std::string("abc.map")) ASSERT_TRUE(plat::test::ArriveKey(c == '.' ? plat::KeyPeriod : c - 'a' + 'A'));
+  for (const char c : std::string("abc.map")) {
+    ASSERT_TRUE(plat::test::ArriveKey(c == '.' ? plat::KeyPeriod : c - 'a' + 'A'));
+  }
   ASSERT_TRUE(plat::test::ArriveKey(plat::KeyReturn));
   EXPECT_GT(plat::test::HeldInputCount(), 0);
   ASSERT_TRUE(TakeAll(handle));

@@ -272,10 +272,11 @@ TEST_F(MapPageHandlersTest, ClicksAndDragsActWhereTheyWereMadeOneByOneOrInABurst
       plat::SetGadgetText(kField, "");
       const auto act = [&m](const Act& a) {
         const Point p = MapCellCentre(m, a.value);
+        const auto mouse = [&p](int message) { return plat::test::ArriveMouse(kCanvasInjection, message, p.x, p.y); };
         switch (a.kind) {
-          case Act::Press: EXPECT_TRUE(plat::test::ArriveMouse(kCanvasInjection, plat::LeftButtonDownMessage, p.x, p.y)); break;
-          case Act::Move: EXPECT_TRUE(plat::test::ArriveMouse(kCanvasInjection, plat::MouseMoveMessage, p.x, p.y)); break;
-          case Act::Release: EXPECT_TRUE(plat::test::ArriveMouse(kCanvasInjection, plat::LeftButtonUpMessage, p.x, p.y)); break;
+          case Act::Press: EXPECT_TRUE(mouse(plat::LeftButtonDownMessage)); break;
+          case Act::Move: EXPECT_TRUE(mouse(plat::MouseMoveMessage)); break;
+          case Act::Release: EXPECT_TRUE(mouse(plat::LeftButtonUpMessage)); break;
           case Act::Click: EXPECT_TRUE(plat::test::ArriveClick(kCanvasInjection, p.x, p.y)); break;
           case Act::ClickField: EXPECT_TRUE(plat::test::ArriveClick(kField)); break;
           case Act::Key: EXPECT_TRUE(plat::test::ArriveKey(a.value)); break;

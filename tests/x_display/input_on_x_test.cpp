@@ -38,7 +38,8 @@ bool WindowManagerWanted() {
   const int64_t end = plat::MonotonicMs() + 10000;
   while (plat::test::WindowManagerRunning() != WindowManagerWanted()) {
     if (plat::MonotonicMs() > end)
-      return ::testing::AssertionFailure() << (WindowManagerWanted() ? "no window manager came up" : "a window manager runs");
+      return ::testing::AssertionFailure()
+             << (WindowManagerWanted() ? "no window manager came up" : "a window manager runs");
     plat::PollEvent();
     plat::SleepMs(20);
   }
