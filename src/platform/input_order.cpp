@@ -14,8 +14,9 @@
 // Kept input is given to the toolkit when the waiting loop may take it: at the program's next
 // wait once its queue is empty, or inside the box, dialog or menu that opened meanwhile. Each
 // event goes to the window it was delivered to, with the position it carried there (the toolkit
-// then finds the widget under it and gives the focus a click gives); a key goes to the box,
-// dialog or menu open now, else to the window the program or the user made active.
+// then finds the widget under it and gives the focus a click gives; a click asks for its window's
+// activation in its turn); a key goes to the box, dialog or menu open now, else to the window
+// the clicks before it went into or the program activated last.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
