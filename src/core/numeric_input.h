@@ -3,8 +3,8 @@
 //
 // After every change a field holds exactly what its rule allows. The text is read from its
 // start, character by character, and every character that the rule refuses at its place is
-// dropped, wherever the user put it and however many characters arrived at once (keys
-// typed while the program was busy, a paste). The number the program then reads from the
+// dropped, wherever the user put it and however many characters arrived at once (a paste;
+// keys reach a field one at a time, each change taken before the next key). The number the program then reads from the
 // field is the number the field shows.
 #pragma once
 

@@ -181,9 +181,8 @@ bool TypedInputNumber(int gadget, int32_t& value) {
   return !text.empty() && text != "-";
 }
 
-// The field was emptied by the layer when the user gave it the focus; by the time its focus
-// event is taken, keys typed after the focus may stand in it, and they are kept and filtered as
-// after a change.
+// The field was emptied by the layer when the user gave it the focus; what stands in it when an
+// event of it is taken (a paste may bring several characters) is filtered where it stands.
 int32_t FilterNumericInputField(int gadget, int eventType) {
   if (eventType != kFocusEvent && eventType != kChangeEvent) return 0;
   return ReadInt32(InputFieldText(gadget));

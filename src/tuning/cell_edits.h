@@ -75,8 +75,8 @@ std::string InputFieldText(int gadget);
 bool TypedInputNumber(int gadget, int32_t& value);
 // Keeps a numeric input field clean on its focus (14000) and change (768) events and
 // returns the number it holds; reads the event type of the last gadget event. The field
-// itself is emptied by the layer at the user's focus (an EmptiedOnFocus field), before the
-// keys typed after it; what stands in it when the focus event is taken is kept and filtered.
+// itself is emptied by the layer at the user's focus (an EmptiedOnFocus field); the keys typed
+// after it reach it once the program has taken the focus event.
 int32_t FilterNumericInputField(int gadget);
 int32_t FilterNumericInputField(int gadget, int eventType);
 // Prepares input field `field` for a new value: gives it the keyboard focus and empties it.
