@@ -46,9 +46,9 @@ bool WindowManagerWanted() {
   return ::testing::AssertionSuccess();
 }
 
-// Waits for the toolkit to make `window` active, taking events meanwhile (up to 10 s).
-bool ActiveInToolkit(int window) {
-  const int64_t end = plat::MonotonicMs() + 10000;
+// Waits for the toolkit to make `window` active, taking events meanwhile (up to `ms`).
+bool ActiveInToolkit(int window, int ms = 10000) {
+  const int64_t end = plat::MonotonicMs() + ms;
   while (!plat::test::IsWindowActiveInToolkit(window)) {
     if (plat::MonotonicMs() > end) return false;
     plat::PollEvent();
@@ -94,7 +94,9 @@ class FieldsOnX : public ::testing::Test {
     ASSERT_TRUE(plat::StringGadget(kField, 10, 10, 150, 24, "", plat::EmptiedOnFocus));
     ASSERT_NE(plat::OpenWindow(2, 500, 50, 200, 120, "other", 0), 0);
     ASSERT_TRUE(plat::ButtonGadget(kOtherButton, 10, 10, 100, 30, "other"));
-    ASSERT_TRUE(ActiveInToolkit(2));
+    // The user clicks into the other window: a window manager may keep the focus it had on the
+    // first window rather than give it to a window that just opened.
+    ASSERT_TRUE(ActiveInToolkit(2, 2000) || (ServerClick(kOtherButton, 20, 15) && ActiveInToolkit(2)));
   }
   void TearDown() override { plat::ShutdownToolkit(); }
   // The program's loop until every event is taken and the server has nothing more for it.
