@@ -1,10 +1,12 @@
 #include "ecu_link/upload.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
 #include "core/calibration.h"
+#include "core/calibration_snapshot.h"
 #include "core/problem_report.h"
 #include "core/map_catalogue.h"
 #include "core/window_loop.h"
@@ -93,6 +95,20 @@ int32_t ScalarForm(const CalibrationMember& member, const UploadScalarRow& row, 
     if (row.usbMap == U::Unsigned) return 0;
   }
   return member.form == SendForm::Signed ? 1 : 0;
+}
+
+// The value a scalar row carries. The four tail members carry the tail a MAP save would
+// write (`tail`, from TakeExtendedSetupTail): after a MAP file was loaded below firmware 30
+// its values are kept beside the members, and they stand for every member not changed
+// since, so the ECU and usb.map receive the file's calibration, not the members' values.
+int32_t ScalarLineValue(const CalibrationMember& member, const ExtendedSetupTailValues& tail) {
+  const std::span<int32_t* const> tailMembers = ExtendedSetupTailMembers();
+  const auto found = std::ranges::find(tailMembers, member.intValue);
+  if (member.intValue == nullptr || found == tailMembers.end()) return MemberLineValue(member);
+  int32_t written = tail[static_cast<std::size_t>(found - tailMembers.begin())];
+  CalibrationMember asWritten = member;
+  asWritten.intValue = &written;
+  return MemberLineValue(asWritten);
 }
 
 // Every row names a member and every group a record; a table that does not is a
@@ -186,12 +202,14 @@ std::span<const UploadCellGroup> UploadCellGroups() { return kCellGroups; }
 std::span<const std::string_view> UploadSensorPairTags() { return kSensorPairs; }
 
 std::vector<UploadValueItem> UploadScalarItems(UploadScalarList list, UploadTarget target) {
+  ExtendedSetupTailValues tail{};
+  TakeExtendedSetupTail(tail);
   std::vector<UploadValueItem> items;
   for (const UploadScalarRow& row : kScalars) {
     if (row.list != list) continue;
     if (target == UploadTarget::UsbMap && row.usbMap == U::LeftOut) continue;
     const CalibrationMember& member = MemberOf(row.tag);
-    items.push_back({row.tag, -1, ScalarForm(member, row, target), MemberLineValue(member)});
+    items.push_back({row.tag, -1, ScalarForm(member, row, target), ScalarLineValue(member, tail)});
   }
   return items;
 }

@@ -80,7 +80,9 @@ struct UploadPairItem {
   int32_t second = 0;
 };
 
-// The scalars of one list from the current calibration, for the ECU or for usb.map.
+// The scalars of one list from the current calibration, for the ECU or for usb.map. The
+// four ExtendedSetupTail members are taken as a MAP save takes them (TakeExtendedSetupTail):
+// a MAP file's tail kept beside them goes out for each member not changed since the load.
 std::vector<UploadValueItem> UploadScalarItems(UploadScalarList list, UploadTarget target);
 // Every cell line of the seven groups from the current records (signed form; the idle
 // rpm curve travels in tens of rpm).

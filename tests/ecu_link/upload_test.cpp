@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "core/calibration.h"
+#include "core/calibration_snapshot.h"
 #include "core/map_catalogue.h"
 #include "core/window_loop.h"
 #include "ecu-sim/ecu_sim.h"
@@ -28,6 +29,7 @@
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
 #include "core/launcher_window.h"
+#include "support/map_file_tail.h"
 #include "support/program_fixture.h"
 #include "support/pty_fixture.h"
 #include "support/sim_link.h"
@@ -430,6 +432,49 @@ TEST_F(UploadTest, WithoutAPortNothingStartsAndTheUserIsTold) {
   EXPECT_EQ(FullWriteDone, 0);
   EXPECT_EQ(ProgressCount, 7);
   EXPECT_FALSE(sim_.WaitForLineCount(1, 100));
+}
+
+// ---- A MAP file's tail the reader left in the file ----------------------------------------
+
+// At home, without an ECU (firmware 0, nothing answers), car.map with the tail rsg 2, ssg 1,
+// kws 10, kwl 40 is loaded: the members stay 0 and the file's values are kept beside them.
+// The upload sends the tail a MAP save would write: the file's value for every member not
+// changed since the load, the tuner's for one changed.
+TEST_F(UploadTest, AfterALoadBelowFirmware30TheTailLinesCarryTheFilesValues) {
+  StartEcu(false);
+  struct Case {
+    const char* what;
+    void (*change)();
+    std::vector<std::string> lines;  // "rsg", "ssg" of the first list, "kws", "kwl" of the second
+  };
+  const Case cases[] = {
+      {"nothing changed", [] {}, {"rsg0002", "ssg0001", "kws+010", "kwl0040"}},
+      {"window start set to -5 and length to 50",
+       [] {
+         knockWindowStartDeg = -5;
+         knockWindowLengthDeg = 50;
+       },
+       {"rsg0002", "ssg0001", "kws-005", "kwl0050"}},
+      // The field set to the value the member held at the load: the tuner's 0 goes out.
+      {"rpm sensor gain field set to 0",
+       [] { ForgetKeptExtendedSetupTailValue(&rpmSensorGain); },
+       {"rsg0000", "ssg0001", "kws+010", "kwl0040"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearCalibration();
+    ASSERT_NO_FATAL_FAILURE(testing::SaveAndLoadMapFileWithTail(Base(), 0));
+    c.change();
+    sim_.ClearReceived();
+
+    UploadAllToEcu(LauncherWindowNo);
+    ASSERT_EQ(EcuConnected, 0);
+    ASSERT_TRUE(sim_.WaitForLine("mti" + Digits(static_cast<int64_t>(mapTime.size()), 3), 10000));
+
+    EXPECT_EQ(testing::TailMemberLines(sim_.ReceivedLines()), c.lines);
+    OnConnectionTimer();
+    ASSERT_FALSE(plat::IsWindow(EcuSendProgressWindowNo));
+  }
 }
 
 // ---- A line that stops taking bytes --------------------------------------------------------

@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "core/calibration.h"
+#include "core/calibration_snapshot.h"
 #include "core/map_catalogue.h"
+#include "core/map_file.h"
 #include "core/program_state.h"
 #include "platform/test_hooks.h"
+#include "support/map_file_tail.h"
 #include "support/program_fixture.h"
 #include "support/test_files.h"
 #include "expected_cell_groups.h"
@@ -182,6 +185,42 @@ TEST_F(UsbMapTest, GoldenFileOfASmallCalibration) {
   EXPECT_EQ(mapTime, "12:34:56");
   EXPECT_EQ(mapDate, "01.02.2024");
   EXPECT_EQ(mapFileName, "S2_ABY.map");
+}
+
+// At home, without an ECU (firmware 0), car.map with the tail rsg 2, ssg 1, kws 10, kwl 40
+// is loaded: the members stay 0 and the file's values are kept beside them. usb.map writes
+// the window start and length as a MAP save does (the file's, or the tuner's after a
+// change; "kws" in the unsigned form) and, as always, no sensor gain record; the MAP file
+// saved afterwards still carries the same tail.
+TEST_F(UsbMapTest, AfterALoadBelowFirmware30TheKnockWindowRecordsCarryTheFilesTail) {
+  struct Case {
+    const char* what;
+    void (*change)();
+    std::vector<std::string> records;
+    ExtendedSetupTailValues mapTail;
+  };
+  const Case cases[] = {
+      {"nothing changed", [] {}, {"kws0010;       ", "kwl0040;       "}, {2, 1, 10, 40}},
+      {"window start set to -5 and length to 50",
+       [] {
+         knockWindowStartDeg = -5;
+         knockWindowLengthDeg = 50;
+       },
+       {"kws-005;       ", "kwl0050;       "},
+       {2, 1, -5, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearCalibration();
+    ASSERT_NO_FATAL_FAILURE(testing::SaveAndLoadMapFileWithTail(Base(), 0));
+    c.change();
+
+    ASSERT_TRUE(WriteUsbMapFile());
+    EXPECT_EQ(testing::TailMemberLines(SplitLines(Written())), c.records);
+
+    ASSERT_TRUE(WriteMapFile());
+    EXPECT_EQ(testing::MapFileTail(ReadFile(Base() + "car.map")), c.mapTail);
+  }
 }
 
 TEST_F(UsbMapTest, HeaderLinesArePaddedToThirtyAndLongerOnesWrittenWhole) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/calibration.h"
 #include "core/calibration_snapshot.h"
@@ -34,6 +35,18 @@ inline ExtendedSetupTailValues MapFileTail(const std::string& bytes) {
   if (bytes.size() < 16) return tail;
   for (std::size_t i = 0; i < tail.size(); ++i) tail[i] = DecodeLe32(bytes, bytes.size() - 16 + 4 * i);
   return tail;
+}
+
+// The lines among `lines` that carry a tail member ("rsg", "ssg", "kws", "kwl"), in order:
+// the upload's lines or usb.map's records.
+inline std::vector<std::string> TailMemberLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> found;
+  for (const std::string& line : lines) {
+    for (const char* tag : {"rsg", "ssg", "kws", "kwl"}) {
+      if (line.starts_with(tag)) found.push_back(line);
+    }
+  }
+  return found;
 }
 
 }  // namespace k29::testing
