@@ -86,17 +86,26 @@ FilteredNumericText FilterNumericText(const NumericFieldRule& rule, std::string_
   // The point the field held (one after the caret) stays; a point typed while it stands there is
   // a second one and is refused, wherever it was typed.
   const bool pointHeld = std::any_of(text.begin() + static_cast<std::ptrdiff_t>(caret), text.end(), isPoint);
+  // The sign the field held: the number after the caret starts with a "-". A digit or point typed
+  // in front of it would stand before the sign ("1-20" is no number, and dropping the "-" instead
+  // would turn -20 into 120), so it is refused and the field keeps its sign. A "-" typed there
+  // stays as the sign and the held one goes, which leaves the same text.
+  const auto held = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(caret), text.end(),
+                                 [&isPoint](char c) { return IsDigit(c) || c == '-' || isPoint(c); });
+  const bool signHeld = rule.leadingMinus && held != text.end() && *held == '-';
   std::size_t droppedBeforeCaret = 0;
   bool pointKept = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = isPoint(text[i]) ? '.' : text[i];
+    // Nothing kept yet, so a digit or point here would come before the held sign.
+    const bool beforeHeldSign = signHeld && i < caret && out.text.empty();
     bool keep = false;
     if (IsDigit(c)) {
-      keep = true;
+      keep = !beforeHeldSign;
     } else if (c == '-') {
       keep = rule.leadingMinus && out.text.empty();
     } else if (c == '.') {
-      keep = rule.onePoint && !pointKept && (i >= caret || !pointHeld);
+      keep = rule.onePoint && !beforeHeldSign && !pointKept && (i >= caret || !pointHeld);
       pointKept = pointKept || keep;
     }
     if (keep) {

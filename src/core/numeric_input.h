@@ -17,7 +17,8 @@ namespace k29 {
 
 // What a field kind allows besides the digits "0".."9".
 struct NumericFieldRule {
-  bool leadingMinus = false;   // a "-" as the very first character of the text (the rules
+  bool leadingMinus = false;   // a "-" as the very first character of the text; a digit or
+                               // point typed in front of a held "-" is refused (the rules
                                // with a sign have no bound)
   bool onePoint = false;       // one "." anywhere in the text; a "," is taken as it
   int32_t bound = 0;           // above 0: the text's value stays below it; a digit the user
@@ -41,7 +42,9 @@ struct FilteredNumericText {
 // position beyond the end counts as the end); it moves left by the bytes dropped before it,
 // so it stays where the user typed as far as the filtered text allows. Bytes of characters
 // beyond ASCII are never digits and go whole. What stands after the caret is taken as what the
-// field held, what stands before it as keys typed one by one. A point the field held stays and
+// field held, what stands before it as keys typed one by one. A "-" the field held stays its sign:
+// a digit or point typed in front of it is refused, as it would leave no number (a "-" typed
+// there becomes the sign in its place, the text the same). A point the field held stays and
 // one typed while it stands there is refused (a second point); without one after the caret the
 // first point typed stays. Only the whole part, the digits in front of the point that stays, is
 // weighed against the bound, wherever the caret stands: the digits of the fraction always stay,

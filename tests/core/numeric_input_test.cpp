@@ -46,7 +46,8 @@ TEST(NumericInputFilter, SignedWholeNumbers) {
       {"5-", 2, "5", 1},
       {"--1", 3, "-1", 2},
       {"-1-", 3, "-1", 2},
-      {"1-2", 1, "12", 1},
+      // A digit typed in front of the number's sign goes, the sign stays (not 12).
+      {"1-2", 1, "-2", 0},
       // No point, no blanks, no plus.
       {"-7.5", 4, "-75", 3},
       {" 3", 2, "3", 1},
@@ -273,6 +274,20 @@ TEST(NumericInputFilter, KeysAtAnyCaretLeaveTheNumberATunerExpects) {
       {"signed BackSpace on the sign", sign, "-12", 1, "B", "12", 0},
       {"signed Delete inside", sign, "102", 1, "D", "12", 1},
       {"signed . inside", sign, "12", 1, ".", "12", 1},
+      // In front of the sign a key would leave no number ("1-20"): a digit or point is refused
+      // and the field keeps its negative number; a "-" there is the sign again. After the
+      // sign a digit goes in; the sign itself can still be deleted.
+      {"signed 1 at Home of -20", sign, "-20", 3, "H1", "-20", 0},           // not 120
+      {"signed 15 at Home of -20", sign, "-20", 3, "H15", "-20", 0},
+      {"signed 0 in front of -5", sign, "-5", 0, "0", "-5", 0},
+      {"signed . in front of -20", sign, "-20", 0, ".", "-20", 0},
+      {"signed - in front of -20", sign, "-20", 0, "-", "-20", 1},
+      {"signed -1 at Home of -20", sign, "-20", 3, "H-1", "-120", 2},
+      {"signed 9 in front of a lone -", sign, "-", 1, "H9", "-", 0},
+      {"signed 1 after the sign of -20", sign, "-20", 3, "HR1", "-120", 2},
+      {"signed 7 at the end of -20", sign, "-20", 3, "7", "-207", 4},
+      {"signed Delete of the sign, then 1", sign, "-20", 3, "HD1", "120", 1},
+      {"signed BackSpace of the sign, then 1", sign, "-20", 1, "B1", "120", 1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -352,6 +367,9 @@ TEST(NumericInputFilter, KeysArrivingTogetherLeaveWhatTheyLeaveOneByOne) {
       {"signed - before 12", kSignedIntegerField, "12", 0, "-", "-12", 1},
       {"signed -- before -1", kSignedIntegerField, "-1", 0, "--", "-1", 1},
       {"signed 5- after 1", kSignedIntegerField, "1", 1, "5-", "15", 2},
+      {"signed 15 before -20", kSignedIntegerField, "-20", 0, "15", "-20", 0},
+      {"signed 1-5 before -20", kSignedIntegerField, "-20", 0, "1-5", "-520", 2},
+      {"signed x-1 before -20", kSignedIntegerField, "-20", 0, "x-1", "-120", 2},
   };
   for (const KeyRun& r : runs) {
     SCOPED_TRACE(r.name);

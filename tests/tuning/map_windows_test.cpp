@@ -324,6 +324,34 @@ TEST_F(MapWindowsTest, ThreeDWindowFieldKeepsOnlyANumberAndRefusesOneOutOfRange)
   EXPECT_EQ(plat::test::AskedBoxes()[0].text, "Input out of range  min: -10  max: 42");
 }
 
+// The map window's field on the ignition map (-10..42): in front of the "-" of a typed -5 a
+// digit or a point would leave no number and is refused, a "-" is the sign again. Return writes
+// the -5 the field shows, never the +15 of a dropped sign.
+TEST_F(MapWindowsTest, ThreeDWindowFieldKeepsTheSignOfANegativeNumber) {
+  CurrentTab = 1;
+  ignitionMap.markLayer.fill(kWhite);
+  ignitionMap.markLayer[0] = 255;
+  ignitionMap.values[0] = 20;
+  plat::test::ClearAskedBoxes();
+  static const FieldStep kSteps[] = {
+      {FieldStep::Focus, 0, ""},
+      {FieldStep::Key, plat::KeyMinus, "-", 1},
+      {FieldStep::Key, '5', "-5", 2},
+      {FieldStep::Key, plat::KeyHome, "-5", 0},
+      {FieldStep::Key, '1', "-5", 0},
+      {FieldStep::Key, plat::KeyPeriod, "-5", 0},
+      {FieldStep::Key, plat::KeyMinus, "-5", 1},
+      {FieldStep::Return, 0, ""},
+  };
+  const auto texts = TypeIntoMapWindow(Map3dWindowNo, kMap3dInputField, kSteps,
+                                       [] { RunMap3dWindow(TuningWindowNo, ignitionMap); });
+  EXPECT_EQ(texts, Expected(kSteps));
+  EXPECT_EQ(LinesOf("ign", 1), (std::vector<std::string>{"ign000-005"}));
+  EXPECT_TRUE(plat::test::AskedBoxes().empty());
+  EXPECT_EQ(ignitionMap.values[0], -5);
+  EXPECT_EQ(MapWindowsTest::sim->Cell("ign", 0), -5);
+}
+
 // A letter put in front of the typed digits is taken out where it landed, the caret staying
 // in front of them: Return writes the 12 the field shows.
 TEST_F(MapWindowsTest, TwoDWindowFieldDropsALetterTypedInFrontOfTheDigits) {

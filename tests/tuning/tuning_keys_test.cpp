@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -458,6 +459,86 @@ TEST_F(TuningKeysOverLink, KeysArrivingTogetherStillSendTheNumberTheFieldShows) 
   EXPECT_EQ(injectionMap.values[37], 123);
   EXPECT_TRUE(linkedSim->WaitForLine("inj037+123", 2000));
   EXPECT_EQ(linkedSim->Cell("inj", 37), 123);
+}
+
+// A negative value typed into a tab's value field, then Home and a digit: in front of the "-"
+// the digit would leave no number and is refused, so Return sends the negative number the field
+// shows. (Had the sign gone instead, -5 on the ignition map would have reached the ECU as +15,
+// and -20 on the boost correction curve would have been 120, refused as out of range.)
+struct SignedEntry {
+  const char* what;
+  int tab;
+  int32_t grid;              // FocusedMapId
+  int field;
+  int32_t* (*readyCell)();   // marks the one cell, gives its value
+  const char* typed;
+  int32_t value;             // the cell after Return
+  const char* tag;           // the record's tag and the cell's index at the ECU
+  int index;
+  const char* line;          // the line the ECU receives
+};
+const SignedEntry* gEntry = nullptr;
+int32_t* gEntryCell = nullptr;
+std::string gEntryShown;
+
+constexpr int32_t kHeldBefore = 7;
+
+int32_t* OnlyIgnitionCell37() {
+  ignitionMap.markLayer.fill(kColourWhite);
+  ignitionMap.markLayer[37] = kMarkRed;
+  ignitionMap.values[37] = kHeldBefore;
+  return &ignitionMap.values[37];
+}
+int32_t* OnlyBoostCorrPoint3() {
+  std::fill(waterTempBoostCorrCurve.markLayer.begin(), waterTempBoostCorrCurve.markLayer.end(), kColourWhite);
+  waterTempBoostCorrCurve.markLayer[3] = kMarkRed;
+  waterTempBoostCorrCurve.values[3] = kHeldBefore;
+  return &waterTempBoostCorrCurve.values[3];
+}
+
+void TypeSignedEntryWithADigitInFront() {
+  const SignedEntry& e = *gEntry;
+  plat::SetGadgetState(kTuningPanel, e.tab);
+  CurrentTab = e.tab;
+  FocusedMapId = e.grid;
+  FollowingCursor = 0;
+  gEntryCell = e.readyCell();
+  plat::ActivateWindow(TuningWindowNo);
+  plat::SetActiveGadget(e.field);
+  plat::SetGadgetText(e.field, "");
+  // The keys reach the field one after the other, each once the loop took the one before.
+  for (const char* k = e.typed; *k != 0; ++k) EXPECT_TRUE(plat::test::ArriveKey(*k == '-' ? plat::KeyMinus : *k));
+  EXPECT_TRUE(plat::test::ArriveKey(plat::KeyHome));
+  EXPECT_TRUE(plat::test::ArriveKey('1'));
+  testing::WhenInLoop([] { return plat::test::HeldInputCount() == 0 && plat::test::QueuedEventCount() == 0; }, [] {
+    gEntryShown = plat::GetGadgetText(gEntry->field);
+    EXPECT_TRUE(plat::test::ArriveKey(plat::KeyReturn));
+    testing::WhenInLoop([] { return *gEntryCell != kHeldBefore || !plat::test::AskedBoxes().empty(); },
+                        [] { plat::test::PressKey(TuningWindowNo, plat::KeyEscape); });
+  });
+}
+
+TEST_F(TuningKeysOverLink, ADigitTypedInFrontOfTheSignKeepsTheNumberNegative) {
+  static const SignedEntry kEntries[] = {
+      {"ignition map", 1, 4, 1213, OnlyIgnitionCell37, "-5", -5, "ign", 37, "ign037-005"},
+      {"water-temp boost correction", 3, 10, 1240, OnlyBoostCorrPoint3, "-20", -20, "wcb", 3,
+       "wcb003-020"},
+  };
+  for (const SignedEntry& e : kEntries) {
+    SCOPED_TRACE(e.what);
+    gEntry = &e;
+    gEntryShown = "?";
+    plat::test::ClearAskedBoxes();
+    linkedSim->ClearReceived();
+    plat::test::AtWait(0, TypeSignedEntryWithADigitInFront);
+    RunTuningWindow(LauncherWindowNo);
+    EXPECT_EQ(gEntryShown, e.typed);
+    EXPECT_TRUE(plat::test::AskedBoxes().empty());
+    EXPECT_EQ(*gEntryCell, e.value);
+    EXPECT_TRUE(linkedSim->WaitForLine(e.line, 2000));
+    EXPECT_EQ(linkedSim->Cell(e.tag, e.index), e.value);
+  }
+  gEntry = nullptr;
 }
 
 }  // namespace
