@@ -75,7 +75,8 @@ constexpr float kHpPerKw = 1.36f;
 constexpr float kTorqueFactor = 7220.0f;
 constexpr int32_t kFullLoadTps = 95;        // full load: strictly above
 constexpr int32_t kPeakMinSpeed = 900;      // peaks only strictly above 90.0 km/h
-constexpr int32_t kRunStartMaxSpeed = 30;   // the start mark follows speeds up to 3.0 km/h
+constexpr int32_t kRunStartMaxSpeed = 30;   // standstill: speeds up to 3.0 km/h
+constexpr int32_t kLowestMarkIndex = 0;     // 60 km/h: passing it launches the timed run
 constexpr int32_t k80MarkIndex = 1;
 constexpr int32_t k80MinTimeMs = 3500;
 constexpr int32_t kBoostWindow = 4;
@@ -97,7 +98,33 @@ float Sum(PowerRun& run, int32_t PowerHistoryRow::*m, int32_t first, int32_t las
 
 // Moves the marks on by a point of the run at time t and speed v; `inGap`: the point lies on
 // the straight line across a gap, so a moment set or a speed passed there is an estimate.
+//
+// The times count from the last standstill (a speed at or below 3.0 km/h) before the launch:
+// the start follows the speed from the first standstill, and every later standstill before
+// the launch, i.e. before the speed first passes 60 km/h from one, begins it afresh with the
+// marks (a roll, a stop, a creep forward and a stop again are no part of the timed run).
+// Within a standstill the start follows the speed up to the first sample above 0 since the
+// standstill began or the car last stood at 0 (a car that stood at 0 and crept forward starts
+// at its first sample above 0, one that slowed to a creep and went on where it slowed). Once launched, the run is timed: a later standstill
+// (the car braked to a stop) ends it, and a mark it had not passed by then gets no time, so
+// that no time spans the stop and a second launch; its passed marks keep theirs.
 void UpdateMarks(PowerRun& run, int32_t t, int32_t v, bool inGap) {
+  const bool still = v <= kRunStartMaxSpeed;
+  const bool enteringStandstill = still && !run.atStandstill;
+  run.atStandstill = still;
+  if (run.runEnded) return;
+  if (still && run.standstillSeen && run.marks[kLowestMarkIndex].passed == 1) {
+    run.runEnded = true;
+    for (AccelerationMark& mark : run.marks) {
+      if (mark.passed == 0) mark = AccelerationMark{};
+    }
+    return;
+  }
+  if (enteringStandstill || v == 0) {
+    run.start = AccelerationMark{};
+    run.marks = {};
+  }
+
   const auto moment = [&](AccelerationMark& mark) {
     mark.timeMs = t;
     mark.acrossGap = inGap;
@@ -106,7 +133,7 @@ void UpdateMarks(PowerRun& run, int32_t t, int32_t v, bool inGap) {
     if (mark.passed == 0 && inGap) mark.acrossGap = true;
     mark.passed = 1;
   };
-  if (v <= kRunStartMaxSpeed && run.start.passed == 0) {
+  if (still && run.start.passed == 0) {
     moment(run.start);
     run.standstillSeen = true;
   }
@@ -166,6 +193,8 @@ void PowerRunReset(PowerRun& run) {
   run.avgRpmStep = 0;
   run.start = {};
   run.standstillSeen = false;
+  run.atStandstill = false;
+  run.runEnded = false;
   run.marks = {};
   run.peakHp = run.peakNm = 0.0f;
   run.peakHpRpm = run.peakHpBoost = run.peakNmRpm = run.peakNmBoost = 0;

@@ -1,9 +1,10 @@
 // The power computation of a played power run: one sample per new record, from the
 // LiveValues of that record. Speed and rpm are cleaned of glitches and smoothed, the
 // vehicle's acceleration is taken from two sliding windows, road-load power and engine
-// torque follow from the car data, the run times from standstill to 60 ... 200 km/h (none
-// for a run that did not start from standstill) and the peaks are held, and every sample is
-// stored in the sample buffers that the cursor, the power-curve sheet and the CSV export read.
+// torque follow from the car data, the run times from the last standstill before the launch
+// to 60 ... 200 km/h (none for a run that never stood still) and the peaks are held, and
+// every sample is stored in the sample buffers that the cursor, the power-curve sheet and the
+// CSV export read.
 //
 // Arithmetic: sums, means, speeds, times, forces and powers are 32-bit floats; a float
 // becomes an integer by rounding to the nearest, halves to even, saturating.
@@ -116,11 +117,18 @@ struct PowerRun {
   PowerGaps gaps;
   int32_t avgSpeedStep = 0;  // 0.1 km/h per sample over the last derivative window
   int32_t avgRpmStep = 0;    // rpm per sample
-  AccelerationMark start;    // its flag: the run has started
+  // The start of the run's times, at its last standstill (at or below 3.0 km/h) before the
+  // launch; its flag: the car has moved since.
+  AccelerationMark start;
   // A sample at or below 3.0 km/h gave the start its moment: the run times count from
-  // standstill. Not so for a run whose first sample is faster (a rolling start, or an ECU
-  // silent at the launch): its start mark never gets a moment.
+  // standstill. Not so for a run that has never stood still (a rolling start that never
+  // stops, or an ECU silent at the launch): its start mark never gets a moment.
   bool standstillSeen = false;
+  // The last point the marks saw was at or below 3.0 km/h.
+  bool atStandstill = false;
+  // The launch (60 km/h passed from a standstill) came to a standstill again: the marks are
+  // final, those not passed have no time.
+  bool runEnded = false;
   std::array<AccelerationMark, kAccelerationMarkSpeeds.size()> marks{};
   float peakHp = 0.0f;
   float peakNm = 0.0f;
@@ -166,8 +174,9 @@ bool PowerFiguresThrough(const PowerRun& run, int32_t first, int32_t last);
 // mark's moment or passing, or the start's, lay in one.
 bool RunTimeAcrossGap(const PowerRun& run, std::size_t k);
 // Whether the run's times count from standstill: false once the run has started (a speed above
-// 0) with no sample at or below 3.0 km/h before it, that is when its first sample was faster.
-// Such a run has no time from standstill to any mark: whoever shows run times shows none.
+// 0) with no sample at or below 3.0 km/h yet, that is while a run whose first sample was faster
+// has not stood still. Such a run has no time from standstill to any mark: whoever shows run
+// times shows none. A run that rolls, stops and then launches counts from that stop.
 bool RunTimesFromStandstill(const PowerRun& run);
 
 // The run's period, from the times of its records in order: the middle step between

@@ -186,7 +186,7 @@ void RefreshPowerValueTexts() {
 
 void RefreshPowerRunTimeTexts() {
   const PowerRun& run = ProgramPowerRun();
-  // A run that did not start from standstill has no time from standstill to show.
+  // A run that has not stood still has no time from standstill to show.
   const bool fromStandstill = RunTimesFromStandstill(run);
   for (std::size_t k = 0; k < run.marks.size(); ++k) {
     const AccelerationMark& mark = run.marks[k];
@@ -196,8 +196,9 @@ void RefreshPowerRunTimeTexts() {
       plat::SetGadgetText(kRunTimeTexts[k], FormatPowerRunTime(run, k));
     }
   }
-  // The notes' words for the marked times, or for the times left out, follow the times shown.
-  if (run.gaps.count > 0 || !fromStandstill) RefreshPowerNoteText();
+  // The notes' words for the marked times, or for the times left out, follow the times shown:
+  // a run that rolled and then stood still drops the words for the times left out.
+  RefreshPowerNoteText();
 }
 
 std::string FormatPowerRunTime(const PowerRun& run, std::size_t k) {

@@ -26,7 +26,7 @@ struct PowerRun;
 
 // The 15 value texts from the LiveValues, and the eight run-time texts from the run marks
 // (with them the notes text, whose words for the marked times, or for the times left out of a
-// run that did not start from standstill, follow them).
+// run that has not stood still, follow them).
 void RefreshPowerValueTexts();
 void RefreshPowerRunTimeTexts();
 
@@ -34,8 +34,8 @@ void RefreshPowerRunTimeTexts();
 // in one).
 inline constexpr char kAcrossGapSign[] = "~";
 // The run time of mark k (an index into run.marks) in seconds with three decimals, after
-// kAcrossGapSign when it is an estimate across a gap: "~11.150"; "" for a run that did not
-// start from standstill.
+// kAcrossGapSign when it is an estimate across a gap: "~11.150"; "" for a run that has not
+// stood still.
 std::string FormatPowerRunTime(const PowerRun& run, std::size_t k);
 
 // "Play Data" after the end of a played file: flags cleared, file 1 closed, the buttons

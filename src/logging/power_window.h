@@ -62,16 +62,15 @@ void ClearPowerResultTexts();
 std::string FormatPowerGaps(const PowerGaps& gaps);
 // What a run time marked with kAcrossGapSign is.
 inline constexpr char kAcrossGapWords[] = "time estimated across a gap";
-// Why a run that did not start from standstill shows no run times.
+// Why a run that never stood still shows no run times.
 inline constexpr char kNoStandstillWords[] = "no run times: no standstill at the start";
 // The labels ("0-60" ... "0-200") of the run times shown that are estimates across a gap.
 std::vector<std::string> PowerRunTimesAcrossGaps(const PowerRun& run);
 // The line "~ time estimated across a gap" while a run time shown is such an estimate; else "".
 std::string PowerAcrossGapLine(const PowerRun& run);
 // The lines of the notes on `run`, two at most: FormatPowerGaps when it met a gap; then
-// PowerAcrossGapLine when a "~" time is shown, or kNoStandstillWords when the run did not
-// start from standstill (it shows no run time, so never both). None for a whole run from
-// standstill.
+// PowerAcrossGapLine when a "~" time is shown, or kNoStandstillWords while the run has not
+// stood still (it shows no run time, so never both). None for a whole run from standstill.
 std::vector<std::string> PowerNoteLines(const PowerRun& run);
 // Those lines as the window's notes text shows them, one below the other.
 std::string PowerNoteText(const PowerRun& run);

@@ -294,5 +294,98 @@ TEST_F(PowerComputationTest, RunTimesCountOnlyFromAStandstillAtTheStart) {
   }
 }
 
+// A speed profile in 0.1 km/h, one sample every 100 ms from the first speed on: a leg goes
+// from where the last one left the speed to `to` by `step` a sample (the last sample landing
+// on `to`), or holds the speed for `samples` samples.
+struct Leg {
+  int32_t to = 0, step = 0, samples = 0;
+};
+Leg Ramp(int32_t to, int32_t step) { return Leg{to, step, 0}; }
+Leg Hold(int32_t samples) { return Leg{0, 0, samples}; }
+// Samples first ... first + count - 1 of a profile that never came.
+struct Missing {
+  int32_t first = 0, count = 0;
+};
+
+std::vector<int32_t> Profile(int32_t first, const std::vector<Leg>& legs) {
+  std::vector<int32_t> speeds{first};
+  for (const Leg& leg : legs) {
+    if (leg.step == 0) {
+      speeds.insert(speeds.end(), static_cast<std::size_t>(leg.samples), speeds.back());
+      continue;
+    }
+    while (speeds.back() != leg.to) speeds.push_back(speeds.back() + leg.step);
+  }
+  return speeds;
+}
+
+// The run times count from the last standstill (at or below 3.0 km/h) before the launch, the
+// first passing of 60 km/h from a standstill. Every run is in first gear (speed rises are
+// never clipped at 1.0 km/h a sample), one sample every 100 ms; a launch from 0 rises by
+// 1.0 km/h a sample, so it starts at its first sample above 0 and passes 60, 80 and 100 km/h
+// 60, 80 and 100 samples after the last 0: 5.900, 7.900, 9.900, whichever roll or stops came
+// before. By sample n:
+// - rolls at 20 km/h to 0 at n = 20, stands to n = 25, launches: start 26, marks 85, 105, 125;
+// - rolls at 80 km/h (past 60 and 80) to 0 at n = 40 by 2.0 a sample, stands to n = 43,
+//   launches: the marks the roll passed count again from the stop: start 44, marks 103 ...;
+// - rolls at 40 km/h, slows to 4.0 km/h at n = 36 and pulls away: never at standstill, none;
+// - creeps from 0 to 20 km/h and back to 0 at n = 40, to 15 km/h and back to 0 at n = 70,
+//   stands to n = 72, launches: start 73 (from the first standstill: 13.100 for 0-60);
+// - creeps from 0 to 20 km/h, slows to 2.0 km/h at n = 38 (3.0 km/h at n = 37), creeps on
+//   at 2.0 km/h to n = 48, pulls away from there: a standstill without a stop counts from the
+//   sample it began, 37; 60, 80, 100 km/h are last not exceeded at n = 106, 126, 146;
+// - launches from 0, past 60 km/h to 70 at n = 70, brakes to 0 at n = 105 (2.0 km/h at
+//   n = 104) and launches again: the first launch is the timed run, from n = 1; 0-60 from it
+//   (mark at n = 60); 80 and 100 km/h, never passed in it, have no time (not 18.900 and
+//   20.900 across the stop and the second launch);
+// - rolls from 50 km/h up to 70 with a gap over 60 km/h (samples 5 ... 14 missing), brakes to
+//   0 at n = 55, stands to n = 58, launches: start 59; no time is marked "~";
+// - the first run with the launch's samples 80 ... 95 missing (1.7 s step, 60 km/h in it):
+//   0-60 is an estimate, "~5.900", the others are not.
+TEST_F(PowerComputationTest, RunTimesCountFromTheLastStandstillBeforeTheLaunch) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> speeds;
+    Missing hole;
+    bool fromStandstill;
+    const char* times[3];  // 0-60, 0-80, 0-100 as shown: "" for none
+  };
+  const Case cases[] = {
+      {"roll, stop, launch", Profile(200, {Ramp(0, -10), Hold(5), Ramp(1100, 10)}), {}, true,
+       {"5.900", "7.900", "9.900"}},
+      {"roll past 80 km/h, stop, launch", Profile(800, {Ramp(0, -20), Hold(3), Ramp(1100, 10)}), {}, true,
+       {"5.900", "7.900", "9.900"}},
+      {"never stands still", Profile(400, {Ramp(40, -10), Ramp(1100, 10)}), {}, false, {"", "", ""}},
+      {"two stops", Profile(0, {Ramp(200, 10), Ramp(0, -10), Ramp(150, 10), Ramp(0, -10), Hold(2), Ramp(1100, 10)}),
+       {}, true, {"5.900", "7.900", "9.900"}},
+      {"slows to a creep, no stop", Profile(0, {Ramp(200, 10), Ramp(20, -10), Hold(10), Ramp(1100, 10)}), {}, true,
+       {"6.900", "8.900", "10.900"}},
+      {"stops after 60 km/h", Profile(0, {Ramp(700, 10), Ramp(0, -20), Hold(5), Ramp(1100, 10)}), {}, true,
+       {"5.900", "", ""}},
+      {"gap in the roll", Profile(500, {Ramp(700, 10), Ramp(0, -20), Hold(3), Ramp(1100, 10)}), {5, 10}, true,
+       {"5.900", "7.900", "9.900"}},
+      {"gap in the launch", Profile(200, {Ramp(0, -10), Hold(5), Ramp(1100, 10)}), {80, 16}, true,
+       {"~5.900", "7.900", "9.900"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PowerRunReset(run);
+    run.periodMs = 100;
+    for (int32_t n = 0; n < static_cast<int32_t>(c.speeds.size()); ++n) {
+      if (n >= c.hole.first && n < c.hole.first + c.hole.count) continue;
+      Add({100 * n, c.speeds[static_cast<std::size_t>(n)], 3000, 1, 100, 100});
+    }
+    EXPECT_EQ(run.gaps.count, c.hole.count > 0 ? 1 : 0);
+    EXPECT_EQ(RunTimesFromStandstill(run), c.fromStandstill);
+    for (std::size_t k = 0; k < 3; ++k) {
+      SCOPED_TRACE(kAccelerationMarkSpeeds[k]);
+      const AccelerationMark& mark = run.marks[k];
+      EXPECT_EQ(mark.passed == 1 ? FormatPowerRunTime(run, k) : "", c.times[k]);
+      // A mark without a time shown has none at all: the window leaves its text empty.
+      if (mark.passed == 0) EXPECT_EQ(mark.timeMs, 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace k29

@@ -986,6 +986,44 @@ TEST_F(PowerWindowTest, ARunThatDidNotStartFromStandstillShowsNoRunTimesAndSaysW
   RunSteps(list);
 }
 
+// The simulated run recorded after a roll: the car comes at 70 km/h (past the 60 km/h mark),
+// brakes in neutral to a stop in 3.5 s, stands for a second and then makes the simulated run.
+// Its times count from that stop, which is the simulated run's own start: the window shows
+// the eight times of the run as its description gives them, and its notes, which said "no run
+// times: no standstill at the start" while the car rolled, say nothing at the end.
+TEST_F(PowerWindowTest, ARunThatRollsStopsAndLaunchesShowsItsTimesFromTheStop) {
+  UseTheSimulatedCar();
+  const std::vector<test::RecordedPowerSample> launch = test::SimulatedPowerRun();
+  ASSERT_EQ(launch.front().live.vehicleSpeed, 0) << "the simulated run starts at standstill";
+  std::vector<test::RecordedPowerSample> rolled;
+  test::RecordedPowerSample roll = launch.front();
+  roll.live.gear = 0;
+  roll.live.tpsPercent = 0;
+  roll.live.engineRpm = 900;
+  for (int n = 0; n <= 180; ++n) {  // 70.0 km/h down by 0.5 a sample: 0 from n = 140
+    roll.timeMs = n * test::kSimulatedRunStepMs;
+    roll.live.vehicleSpeed = std::max(700 - 5 * n, 0);
+    rolled.push_back(roll);
+  }
+  for (test::RecordedPowerSample s : launch) {
+    s.timeMs += 181 * test::kSimulatedRunStepMs;
+    rolled.push_back(s);
+  }
+  ASSERT_TRUE(test::WriteSimulatedPowerLog(Base() + "abc_1.plg", rolled));
+  filesToPlay.clear();
+  fileToPlay = 0;
+  std::vector<Step> list = PlayToTheEnd("abc_1.plg");
+  list.push_back([] {
+    EXPECT_EQ(played.runTimes, (std::vector<std::string>{"3.350", "4.950", "6.200", "8.300", "10.150", "12.975",
+                                                          "15.875", "19.400"}));
+    EXPECT_EQ(played.gaps, "") << "not \"no run times: no standstill at the start\"";
+    EXPECT_EQ(capturedErr, "");
+    plat::test::ClickGadget(kExit);
+    return true;
+  });
+  RunSteps(list);
+}
+
 // The fields of a CSV line.
 std::vector<std::string> CsvFields(std::string line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
