@@ -2,6 +2,7 @@
 // timers keep ticking; tests script their answers.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -56,20 +57,16 @@ int StandardButtonOf(int answer) {
   }
 }
 
-// The window a box or dialog belongs to, as the program's rule names it (null: none).
-QWidget* DialogOwner() {
-  const int number = S().dialogOwnerRule ? S().dialogOwnerRule() : 0;
-  const WindowRec* win = FindWindow(number);
-  return win ? win->widget.data() : nullptr;
-}
-
 // Every message box and file dialog runs here: transient for its owner, on the list of
-// open dialogs that KeepDialogsOnTop raises, modal to the whole program.
+// open dialogs that KeepDialogsOnTop raises, blocking the program's windows. The layer blocks
+// them in the order of input (input_order.cpp), not the toolkit: a modal window of the
+// toolkit's would make it drop the keys the window system still delivers to the window beneath
+// until the box has the keyboard.
 int RunModal(QDialog& dialog) {
-  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.setWindowModality(Qt::NonModal);
   // A top-level window of its own, not a child of the owner: the owner may close while
   // the dialog is open (a timer tick closes a window), and the dialog stays.
-  const QPointer<QWidget> owner = DialogOwner();
+  const QPointer<QWidget> owner = OwnerWindow();
   if (owner) {
     dialog.winId();
     owner->winId();
@@ -87,17 +84,23 @@ int RunModal(QDialog& dialog) {
     h.whileDialogOpen = nullptr;
     stepper->start();
   }
-  int result = 0;
   {
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
     WaitScope waiting(WaitKind::Modal, &dialog);
-    result = dialog.exec();
+    dialog.setResult(0);
+    dialog.show();
+    KeepDialogsOnTop();
+    if (dialog.isVisible()) loop.exec(QEventLoop::DialogExec);
   }
+  const int result = dialog.result();
   auto& open = S().openDialogs;
   open.erase(std::remove_if(open.begin(), open.end(),
                             [&dialog](const QPointer<QWidget>& d) { return d.isNull() || d == &dialog; }),
              open.end());
   // The keyboard goes back to the window the dialog belonged to (or to the dialog still
   // open beneath it); without a window manager nobody else gives it back.
+  // The keys typed after the box go where they went before it.
   if (!open.empty()) KeepDialogsOnTop();
   else if (owner && owner->isVisible()) owner->activateWindow();
   return result;
@@ -121,7 +124,7 @@ int ShowBox(const std::string& title, const std::string& text, int buttons, int 
     const int code = StandardButtonOf(autoAnswer);
     QTimer::singleShot(autoMs, &box, [&box, code] { box.done(code); });
   }
-  // The program's other windows are disabled by the box's application modality.
+  // The program's other windows are blocked while the box is open.
   return FromStandardButton(RunModal(box), buttons);
 }
 
@@ -177,6 +180,12 @@ std::string RunFileDialog(bool save, const std::string& title, const std::string
 
 namespace detail {
 
+QWidget* OwnerWindow() {
+  const int number = S().dialogOwnerRule ? S().dialogOwnerRule() : 0;
+  const WindowRec* win = FindWindow(number);
+  return win ? win->widget.data() : nullptr;
+}
+
 void KeepDialogsOnTop() {
   QWidget* innermost = nullptr;
   for (const QPointer<QWidget>& dialog : S().openDialogs) {
@@ -206,7 +215,6 @@ std::unique_ptr<QFileDialog> MakeFileDialog(bool save, const std::string& title,
   dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!selected.isEmpty()) dialog->selectNameFilter(selected);
-  dialog->setWindowModality(Qt::ApplicationModal);
   // The list shows each file's size, type and date: the columns take the width of
   // their texts and the name the rest of a dialog wide enough for all four.
   dialog->setViewMode(QFileDialog::Detail);

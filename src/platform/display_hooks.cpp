@@ -1,6 +1,7 @@
 // Test hooks that ask the X server itself how it shows the program: the stacking order of
 // the top-level windows, who has the keyboard, whether a window manager runs, and keys sent
 // through the server; and input given through the server's own devices.
+#include <QApplication>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -8,6 +9,7 @@
 #include <xcb/xtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -50,6 +52,20 @@ std::optional<ProgramTopLevel> TopLevelOf(xcb_window_t id) {
   return std::nullopt;
 }
 
+// `id` when it is one of the program's top-level windows, else the first of them among its
+// descendants down to `depth` levels (a window manager's frame holds the window it frames); 0: none.
+xcb_window_t ProgramWindowIn(xcb_connection_t* c, xcb_window_t id, int depth) {
+  if (TopLevelOf(id)) return id;
+  if (depth == 0) return 0;
+  auto tree = Owned(xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr));
+  if (!tree) return 0;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+    if (const xcb_window_t ours = ProgramWindowIn(c, children[i], depth - 1)) return ours;
+  }
+  return 0;
+}
+
 xcb_window_t FocusWindow(xcb_connection_t* c) {
   auto focus = Owned(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   return focus ? focus->focus : 0;
@@ -60,6 +76,12 @@ xcb_window_t TransientFor(xcb_connection_t* c, xcb_window_t id) {
       c, xcb_get_property(c, 0, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr));
   if (!reply || xcb_get_property_value_length(reply.get()) < static_cast<int>(sizeof(xcb_window_t))) return 0;
   return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  auto reply = Owned(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // The key code the server's keyboard map gives a key symbol (0: none).
@@ -89,6 +111,8 @@ uint32_t SymbolOfKey(int key) {
     case KeyBack: return 0xff08;
     case KeySpace: return 0x20;
     case KeyPeriod: return 0x2e;
+    case '/': return 0x2f;
+    case KeyMinus: return 0x2d;
     default: return (key >= KeyF1 && key < KeyF1 + 12) ? 0xffbe + static_cast<uint32_t>(key - KeyF1) : 0;
   }
 }
@@ -115,18 +139,19 @@ std::vector<StackedWindow> WindowStacking() {
   if (!tree) return stacked;
   const xcb_window_t focus = FocusWindow(c);
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
-  // The server lists the children bottom first.
+  // The server lists the children bottom first. A window manager puts each top-level window into
+  // a frame of its own: the frame stands in the stacking, the program's window inside it.
   for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
-    const std::optional<ProgramTopLevel> ours = TopLevelOf(children[i]);
+    const xcb_window_t id = ProgramWindowIn(c, children[i], 3);
+    const std::optional<ProgramTopLevel> ours = TopLevelOf(id);
     if (!ours) continue;
-    auto attributes =
-        Owned(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+    auto attributes = Owned(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
     if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
     StackedWindow entry;
     entry.window = ours->window;
     entry.title = ours->widget->windowTitle().toStdString();
-    entry.focused = children[i] == focus;
-    if (const std::optional<ProgramTopLevel> owner = TopLevelOf(TransientFor(c, children[i])))
+    entry.focused = id == focus;
+    if (const std::optional<ProgramTopLevel> owner = TopLevelOf(TransientFor(c, id)))
       entry.transientFor = owner->window;
     stacked.push_back(entry);
   }
@@ -162,6 +187,55 @@ bool ServerPointerTo(int gadget, int x, int y) {
   return FakeInput(XCB_MOTION_NOTIFY, 0, static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y()));
 }
 
+bool ServerPointerToWindow(int window, int x, int y) {
+  const WindowRec* win = FindWindow(window);
+  if (!win) return false;
+  const QPoint at = win->widget->mapToGlobal(QPoint(x, y));
+  return FakeInput(XCB_MOTION_NOTIFY, 0, static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y()));
+}
+
+bool ServerCloseRequest(int window) {
+  xcb_connection_t* c = XConnection();
+  const WindowRec* win = FindWindow(window);
+  if (!c || !win) return false;
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = static_cast<xcb_window_t>(win->widget->internalWinId());
+  event.type = Atom(c, "WM_PROTOCOLS");
+  event.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  const xcb_void_cookie_t cookie = xcb_send_event_checked(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                                                          reinterpret_cast<const char*>(&event));
+  return Owned(xcb_request_check(c, cookie)) == nullptr;
+}
+
+bool ServerActivateWindow(int window) {
+  xcb_connection_t* c = XConnection();
+  const WindowRec* win = FindWindow(window);
+  if (!c || !win) return false;
+  const auto id = static_cast<xcb_window_t>(win->widget->internalWinId());
+  xcb_void_cookie_t cookie;
+  if (WindowManagerRunning()) {
+    // What a taskbar or pager asks of the window manager.
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = Atom(c, "_NET_ACTIVE_WINDOW");
+    event.data.data32[0] = 2;   // the request comes from a pager
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    cookie = xcb_send_event_checked(c, 0, RootWindow(c),
+                                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                    reinterpret_cast<const char*>(&event));
+  } else {
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    cookie = xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+  }
+  return Owned(xcb_request_check(c, cookie)) == nullptr;
+}
+
 bool ServerButton(int button, bool press) {
   return FakeInput(press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
 }
@@ -172,6 +246,8 @@ bool ServerKey(int key) {
   const xcb_keycode_t code = KeyCodeOfSymbol(c, SymbolOfKey(key));
   return code != 0 && FakeInput(XCB_KEY_PRESS, code) && FakeInput(XCB_KEY_RELEASE, code);
 }
+
+bool PopupMenuOpen() { return QApplication::activePopupWidget() != nullptr; }
 
 bool WindowManagerRunning() {
   xcb_connection_t* c = XConnection();

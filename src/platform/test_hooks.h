@@ -135,10 +135,19 @@ bool SendKeyToDisplayFocus(int key);
 // program reads it when it next waits. Each returns once the server has taken it; false on any
 // other display. The pointer moves over (x, y) of a gadget; a button (1 left, 3 right) goes
 // down or up where the pointer is; a key (digits, letters, Return, Escape, Tab, BackSpace,
-// Space, the point, F1..F12) is pressed and released.
+// Space, the point, '/', F1..F12) is pressed and released. ServerPointerToWindow moves it over
+// (x, y) of a window's top-level widget (its menu bar, say). ServerCloseRequest sends the
+// window the window system's close request, as a window manager's close button does.
+// ServerActivateWindow brings a window forward with the keyboard as a taskbar or pager does:
+// through the window manager when one runs, else by the server itself.
 bool ServerPointerTo(int gadget, int x, int y);
+bool ServerPointerToWindow(int window, int x, int y);
+bool ServerCloseRequest(int window);
+bool ServerActivateWindow(int window);
 bool ServerButton(int button, bool press);
 bool ServerKey(int key);
+// Whether a popup menu (the program's or a menu bar's) is open now.
+bool PopupMenuOpen();
 // Whether a window manager runs on the display (it has announced itself on the root window).
 bool WindowManagerRunning();
 

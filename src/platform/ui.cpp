@@ -105,9 +105,13 @@ class EventFilter : public QObject {
     // The window system delivers input to a window before any widget sees it: there it keeps
     // its place in the order of input.
     if (obj->isWindowType() && IsOrderedInput(ev)) {
-      if (HoldInput(static_cast<QWindow*>(obj), ev)) return true;
-      NoteInputDelivered(static_cast<QWindow*>(obj), ev);
+      auto* window = static_cast<QWindow*>(obj);
+      if (HoldInput(window, ev) || GiveAtOnce(window, ev)) return true;
+      NoteInputDelivered(window, ev);
     }
+    // The window system's activation of one of the program's windows, in its place among the input.
+    if (obj->isWindowType() && ev->type() == QEvent::FocusIn && ev->spontaneous())
+      NoteWindowSystemActivation(static_cast<QWindow*>(obj));
     switch (ev->type()) {
       case QEvent::KeyPress: {
         auto* w = qobject_cast<QWidget*>(obj);
@@ -361,6 +365,7 @@ void ShutdownToolkit() {
   S().inputPointer = PointerState{};
   S().eventPointer = PointerState{};
   S().keyWindow = nullptr;
+  S().modalTookInput = false;
 }
 
 // ---- Events ---------------------------------------------------------------------

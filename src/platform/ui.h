@@ -56,14 +56,19 @@ constexpr int FieldChange = 768;
 constexpr int FocusGained = 14000;
 
 // The user's input (keys and their releases, mouse presses, releases, moves, double clicks, the
-// wheel) reaches the gadgets in the order it came, one event at a time: an input event waits
-// while the program has not taken every event the input before it raised, and while the
-// program runs its own code (a timer callback, the handling of an event) instead of waiting.
-// Input that arrives in a burst thus leaves what the same input given slowly leaves. A message
-// box, file dialog or popup menu that the program opens takes the input waiting then, and
-// whatever comes while it is open; each mouse event goes to the window it was made over, at
-// its own position, and each key to the box, dialog or menu open then, else to the active
-// window.
+// wheel, a window manager's close request) reaches the program in the order it came, one event
+// at a time, whatever window the window system delivered it to: an input event waits while the
+// program has not taken every event the input before it raised, and while the program runs its
+// own code (a timer callback, the handling of an event) instead of waiting. Input that arrives
+// in a burst thus leaves what the same input given slowly leaves. A message box, file dialog or
+// popup menu that the program opens takes the input waiting then, and whatever comes while it
+// is open, one event per turn of its loop; each mouse event goes to the window it was made
+// over, at its own position (a click that closes a popup menu acts in the other window it was
+// made in, too), and each key to the box, dialog or menu open then, else to the window that has
+// the keyboard in the order of input: the one the user clicked last, or the one the window
+// manager (in its place among the input) or the program activated since. While a box or file
+// dialog is open, a click, wheel or close request on one of the program's windows does nothing
+// but bring the box forward.
 //
 // Blocks until the next event and returns its number. Every timer tick makes the
 // wait return once (with TimerMessage), after the timer's callback has run.
@@ -99,8 +104,10 @@ enum WindowFlag : int {
   WindowMaximizeBox = 128,   // a maximise box; the gadgets keep their places when maximised
 };
 // Opens window `number` with the client size w x h at (x, y) (or centred on the
-// screen with WindowCentred) and makes it the parent of the gadgets created next.
-// Returns a non-zero handle, or 0 when the window could not be created.
+// screen with WindowCentred) and makes it the parent of the gadgets created next. It belongs
+// to the window the dialog owner rule names now (the one whose loop opens it and waits for it):
+// a window manager keeps it above that one. Returns a non-zero handle, or 0 when the window
+// could not be created.
 intptr_t OpenWindow(int number, int x, int y, int w, int h, const std::string& title,
                     int flags = WindowCentred);
 void CloseWindow(int number);
@@ -518,8 +525,8 @@ constexpr int AnswerNo = 7;
 // open: a window shown, activated or closed beneath it never covers it, and it keeps the
 // keyboard.
 void SetDialogOwnerRule(int (*rule)());
-// Shows a modal box over the window of the owner rule; the other windows are disabled
-// while it is shown, timers go on. Returns 1 (OK), 6 (Yes), 7 (No) or 2 (Cancel, also
+// Shows a modal box over the window of the owner rule; the program's windows are blocked
+// while it is shown (see WaitEvent), timers go on. Returns 1 (OK), 6 (Yes), 7 (No) or 2 (Cancel, also
 // when the box is closed).
 int MessageBox(const std::string& title, const std::string& text, int buttons = BoxOk);
 // Filters are "description|pattern|description|pattern..." with patterns separated by

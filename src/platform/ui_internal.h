@@ -58,7 +58,8 @@ struct QueuedEvent {
 
 // A user's input event that waits for its turn, with the window the window system delivered it
 // to. A key is kept as it came; a mouse or wheel event by what it carried, since the toolkit's
-// pointer events share their point with every later one.
+// pointer events share their point with every later one; a close request, and the window
+// system's activation of a window (FocusIn), by their window alone.
 struct HeldInput {
   QPointer<QWindow> window;
   QEvent::Type type = QEvent::None;
@@ -83,6 +84,7 @@ struct WaitFrame {
 
 struct WindowRec {
   QPointer<QWidget> widget;
+  QPointer<QWidget> owner;        // the window it belongs to, which waits for it (none: null)
   QWidget* client = nullptr;
   QPointer<QWidget> menuBar;      // a QMenuBar above the client area, if any
   std::map<int, int> shortcuts;   // key -> event number
@@ -154,14 +156,15 @@ struct State {
   std::deque<HeldInput> heldInput;
   bool releasingInput = false;      // a held event is being given to the toolkit now
   bool releaseStepPosted = false;
+  bool modalTookInput = false;      // the box, dialog or menu waiting now took an event this turn
   std::vector<WaitFrame> waits;
   // The pointer as the input given to the widgets last left it, and as the event the program
   // took last carried it: what the program's pointer queries answer.
   PointerState inputPointer;
   PointerState eventPointer;
   // The window the user's keys go to when they get their turn: the one the input before them
-  // clicked into, or the one the program showed or activated; the window system's own
-  // activations count only while no input waits (in a burst they answer clicks taken already).
+  // clicked into, or the one the window system (in its place among the input) or the program
+  // activated last.
   QPointer<QWindow> keyWindow;
   std::map<int, WindowRec> windows;
   std::map<int, GadgetRec> gadgets;
@@ -214,6 +217,20 @@ bool IsOrderedInput(const QEvent* ev);
 // may not reach the widgets now: earlier input still waits, or the program has not taken what
 // the input before it raised, or the program is busy. True when it was kept.
 bool HoldInput(QWindow* window, QEvent* ev);
+// Gives an input event that may reach the widgets now to the toolkit itself where the layer's
+// rule sends it elsewhere than the toolkit would (a key to the box open now or to the window
+// that has the keyboard in the order of input; a press that closes a popup menu and acts where
+// it was made) or nowhere (a click or close on a window a box blocks). True when it did.
+bool GiveAtOnce(QWindow* window, QEvent* ev);
+// The window system activated `window`: the keys typed after it go there, those before it to
+// where they were typed.
+void NoteWindowSystemActivation(QWindow* window);
+// The message box or file dialog open now, innermost; null when none is.
+QWidget* OpenBox();
+// Whether `window` is one of the program's numbered windows.
+bool IsProgramWindow(const QWindow* window);
+// Whether a box open now blocks `window` (one of the program's windows).
+bool BlockedByBox(const QWindow* window);
 // Gives the kept input to the toolkit, one event at a time, in the order it came, for as long
 // as the one that waits now may take it.
 void ReleaseHeldInput();
@@ -222,7 +239,7 @@ void ReleaseHeldInput();
 // and ends the user's hold on a field of another window.
 void NoteInputDelivered(QWindow* window, const QEvent* ev);
 // The window the program shows or activates: the keys typed after that go to it.
-void NoteWindowActivated(QWidget* top, bool byProgram);
+void NoteWindowActivated(QWidget* top);
 // Whether a left button release is still on its way to the program (kept, or queued).
 bool LeftReleasePending();
 // Marks what runs from construction to destruction.
@@ -254,6 +271,9 @@ void ShowImageIn(GadgetRec& g);
 // Shows `image` on an image gadget in place of what it shows (repainting only what differs).
 void ShowImageOnGadget(GadgetRec& g, const QImage& image);
 void LayoutWindow(WindowRec& win, int number);
+// The window whose loop runs now, as the program's owner rule names it: boxes, dialogs and the
+// windows opened meanwhile belong to it (null: none).
+QWidget* OwnerWindow();
 // Raises the open message boxes and file dialogs over the program's windows (the
 // innermost last) and gives the innermost the keyboard; called whenever a window is
 // shown, activated or closed.

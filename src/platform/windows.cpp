@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <xcb/xcb.h>
+
 #include <utility>
 #include <vector>
 
@@ -37,7 +39,9 @@ class WindowWidget : public QWidget {
   void changeEvent(QEvent* event) override {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
       S().activeWindow = number_;
-      NoteWindowActivated(this, false);
+      // A window a box blocks, activated by the window manager (its taskbar, a click on its
+      // frame): the box comes forward and keeps the keyboard.
+      if (OpenBox() != nullptr) KeepDialogsOnTop();
     }
     QWidget::changeEvent(event);
   }
@@ -49,6 +53,19 @@ class WindowWidget : public QWidget {
  private:
   int number_;
 };
+
+// Tells the window manager that `widget` belongs to `owner` (WM_TRANSIENT_FOR), as a desktop's
+// dialogs do; the toolkit says so only for its dialog kinds of window. Nothing on a display that
+// is no X server.
+void KeepAbove(QWidget* widget, QWidget* owner) {
+  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+  if (c == nullptr) return;
+  const auto id = static_cast<xcb_window_t>(widget->winId());
+  const auto ownerId = static_cast<xcb_window_t>(owner->winId());
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerId);
+  xcb_flush(c);
+}
 
 }  // namespace
 
@@ -88,7 +105,10 @@ intptr_t OpenWindow(int number, int x, int y, int w, int h, const std::string& t
   } else {
     widget->move(x, y);
   }
+  // A window opened while another's loop runs belongs to that one, which waits for it: the
+  // window manager keeps it above its caller, as a dialog above the window it was opened from.
   WindowRec rec;
+  if (QWidget* owner = OwnerWindow(); owner != nullptr && owner != widget) rec.owner = owner;
   rec.widget = widget;
   rec.client = client;
   S().windows[number] = rec;
@@ -147,10 +167,12 @@ void ShowWindow(int number) {
   WindowRec* win = FindWindow(number);
   if (!win) return;
   win->widget->show();
+  // Said once the window is shown: the toolkit drops the hint as it shows a window of this kind.
+  if (win->owner) KeepAbove(win->widget, win->owner);
   win->widget->raise();
   win->widget->activateWindow();
   S().activeWindow = number;
-  NoteWindowActivated(win->widget, true);
+  NoteWindowActivated(win->widget);
   KeepDialogsOnTop();
 }
 
@@ -164,7 +186,7 @@ void ActivateWindow(int number) {
   win->widget->raise();
   win->widget->activateWindow();
   S().activeWindow = number;
-  NoteWindowActivated(win->widget, true);
+  NoteWindowActivated(win->widget);
   KeepDialogsOnTop();
 }
 

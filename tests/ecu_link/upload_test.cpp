@@ -470,6 +470,8 @@ TEST_F(UploadTest, AfterALoadBelowFirmware30TheTailLinesCarryTheFilesValues) {
     UploadAllToEcu(LauncherWindowNo);
     ASSERT_EQ(EcuConnected, 0);
     ASSERT_TRUE(sim_.WaitForLine("mti" + Digits(static_cast<int64_t>(mapTime.size()), 3), 10000));
+    // The last tail line may still be on its way when the upload's last line has been read.
+    EXPECT_TRUE(sim_.WaitForLinePrefix(c.lines.back().substr(0, 3), 10000));
 
     EXPECT_EQ(testing::TailMemberLines(sim_.ReceivedLines()), c.lines);
     OnConnectionTimer();

@@ -382,7 +382,9 @@ TEST_F(PowerComputationTest, RunTimesCountFromTheLastStandstillBeforeTheLaunch) 
       const AccelerationMark& mark = run.marks[k];
       EXPECT_EQ(mark.passed == 1 ? FormatPowerRunTime(run, k) : "", c.times[k]);
       // A mark without a time shown has none at all: the window leaves its text empty.
-      if (mark.passed == 0) EXPECT_EQ(mark.timeMs, 0);
+      if (mark.passed == 0) {
+        EXPECT_EQ(mark.timeMs, 0);
+      }
     }
   }
 }

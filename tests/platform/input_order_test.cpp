@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "platform/test_hooks.h"
 #include "platform/ui.h"
+#include "support/dialog_deadline.h"
 #include "support/test_files.h"
 #include "support/toolkit_fixture.h"
 
@@ -32,8 +33,9 @@ constexpr int kItemA = 2600;
 constexpr int kItemB = 2601;
 
 // How long a real box, dialog or popup waits for the keys before the test's script answers it
-// instead: far longer than the keys take.
-constexpr int kAnswerLaterMs = 10000;
+// instead, and how long a test waits for what it checks: far longer than the keys take, even on
+// a machine whose every core is busy.
+constexpr int kAnswerLaterMs = 30000;
 
 class InputOrderTest : public testing::FreshToolkitTest {
  protected:
@@ -57,7 +59,7 @@ class InputOrderTest : public testing::FreshToolkitTest {
   }
   // Waits until the toolkit has made `window` active and every event is taken.
   static bool Settle(int window) {
-    const int64_t end = plat::MonotonicMs() + 5000;
+    const int64_t end = plat::MonotonicMs() + kAnswerLaterMs;
     while (!plat::test::IsWindowActiveInToolkit(window) || plat::test::QueuedEventCount() != 0 ||
            plat::test::HeldInputCount() != 0) {
       if (plat::MonotonicMs() > end) return false;
@@ -67,9 +69,9 @@ class InputOrderTest : public testing::FreshToolkitTest {
     return true;
   }
   // The program's loop: takes every event until none is queued or kept, handing each to
-  // `handle`; false when that takes more than a few seconds.
+  // `handle`; false when that takes longer than a box waits for its keys.
   static bool TakeAll(const std::function<void(int)>& handle) {
-    const int64_t end = plat::MonotonicMs() + 5000;
+    const int64_t end = plat::MonotonicMs() + 2 * kAnswerLaterMs;
     for (;;) {
       const int e = plat::PollEvent();
       if (e != 0) {
@@ -195,6 +197,28 @@ TEST_F(InputOrderTest, ABoxTheProgramOpensTakesTheKeysTypedAfterTheEventThatOpen
   }
 }
 
+// While a box is open, the program's windows take no click: a click on a button beneath it does
+// nothing, and the box still takes the key after it.
+TEST_F(InputOrderTest, AWindowABoxBlocksTakesNoClick) {
+  plat::test::EnableHeadlessDialogs(false);
+  plat::test::ScriptMessageBox(plat::AnswerNo, kAnswerLaterMs);
+  std::vector<int> answers;
+  int asks = 0;
+  const auto handle = [&answers, &asks](int e) {
+    if (e == plat::GadgetEvent && plat::EventGadget() == kAskButton) {
+      ++asks;
+      plat::test::WhileNextDialogOpen([] {
+        return plat::test::ArriveClick(kAskButton) && plat::test::ArriveKey(plat::KeyReturn);
+      });
+      answers.push_back(plat::MessageBox("Question", "Go on ?", plat::BoxYesNoCancel));
+    }
+  };
+  ASSERT_TRUE(plat::test::ArriveClick(kAskButton));
+  ASSERT_TRUE(TakeAll(handle));
+  EXPECT_EQ(asks, 1);
+  EXPECT_EQ(answers, std::vector<int>{plat::AnswerYes});
+}
+
 // A click that opens a file dialog, the name of a file and Return, in one burst: the dialog
 // takes the name and opens that file.
 TEST_F(InputOrderTest, AFileDialogTakesTheNameTypedAfterTheClickThatOpenedIt) {
@@ -204,14 +228,7 @@ TEST_F(InputOrderTest, AFileDialogTakesTheNameTypedAfterTheClickThatOpenedIt) {
   std::vector<std::string> chosen;
   const auto handle = [&chosen, &folder](int e) {
     if (e == plat::GadgetEvent && plat::EventGadget() == kLoadButton) {
-      plat::test::WhileNextDialogOpen([] {
-        static int64_t end = 0;
-        if (end == 0) end = plat::MonotonicMs() + kAnswerLaterMs;
-        if (plat::MonotonicMs() < end) return false;
-        end = 0;
-        plat::test::CloseInnermostDialog();
-        return true;
-      });
+      testing::CloseNextDialogAfter(kAnswerLaterMs);
       chosen.push_back(plat::OpenFileDialog("Load", (folder / "").string(), "MAP|*.map"));
     }
   };
