@@ -232,9 +232,11 @@ bool Give(QWindow* window, QEvent* ev) {
     if (under == nullptr || !IsProgramWindow(under)) return false;
     return Give(under, MouseEventAt(under, me).get());
   }
-  if (window == nullptr) return false;
   if (IsKey(ev)) {
+    // Also a key whose window has closed meanwhile.
     window = KeyTarget(window);
+  } else if (window == nullptr) {
+    return false;
   } else if (BlockedByBox(window)) {
     // A window a box blocks takes no click, wheel or close: the box comes forward instead.
     if (IsPress(ev)) KeepDialogsOnTop();
