@@ -105,9 +105,10 @@ float Sum(PowerRun& run, int32_t PowerHistoryRow::*m, int32_t first, int32_t las
 // marks (a roll, a stop, a creep forward and a stop again are no part of the timed run).
 // Within a standstill the start follows the speed up to the first sample above 0 since the
 // standstill began or the car last stood at 0 (a car that stood at 0 and crept forward starts
-// at its first sample above 0, one that slowed to a creep and went on where it slowed). Once launched, the run is timed: a later standstill
-// (the car braked to a stop) ends it, and a mark it had not passed by then gets no time, so
-// that no time spans the stop and a second launch; its passed marks keep theirs.
+// at its first sample above 0, one that slowed to a creep and went on where it slowed). Once
+// launched, the run is timed: a later standstill (the car braked to a stop) ends it, and a mark
+// it had not passed by then gets no time, so that no time spans the stop and a second launch;
+// its passed marks keep theirs.
 void UpdateMarks(PowerRun& run, int32_t t, int32_t v, bool inGap) {
   const bool still = v <= kRunStartMaxSpeed;
   const bool enteringStandstill = still && !run.atStandstill;

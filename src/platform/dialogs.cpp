@@ -99,8 +99,8 @@ int RunModal(QDialog& dialog) {
                             [&dialog](const QPointer<QWidget>& d) { return d.isNull() || d == &dialog; }),
              open.end());
   // The keyboard goes back to the window the dialog belonged to (or to the dialog still
-  // open beneath it); without a window manager nobody else gives it back.
-  // The keys typed after the box go where they went before it.
+  // open beneath it); without a window manager nobody else gives it back. The keys typed after
+  // the box go where they went before it.
   if (!open.empty()) KeepDialogsOnTop();
   else if (owner && owner->isVisible()) owner->activateWindow();
   return result;
@@ -187,19 +187,15 @@ QWidget* OwnerWindow() {
 }
 
 void KeepDialogsOnTop() {
-  QWidget* innermost = nullptr;
   for (const QPointer<QWidget>& dialog : S().openDialogs) {
-    if (dialog.isNull() || !dialog->isVisible()) continue;
-    dialog->raise();
-    innermost = dialog.data();
+    if (!dialog.isNull() && dialog->isVisible()) dialog->raise();
   }
-  // A box a dialog opens of its own (a file dialog's warning) stays above that dialog.
-  if (QWidget* modal = QApplication::activeModalWidget(); innermost && modal && modal != innermost &&
-                                                           modal->isVisible()) {
-    modal->raise();
-    innermost = modal;
+  // The innermost (a box a dialog opens of its own, such as a file dialog's warning, above that
+  // dialog) stays on top and takes the keyboard.
+  if (QWidget* box = OpenBox()) {
+    box->raise();
+    box->activateWindow();
   }
-  if (innermost) innermost->activateWindow();
 }
 
 std::unique_ptr<QFileDialog> MakeFileDialog(bool save, const std::string& title, const std::string& startPath,

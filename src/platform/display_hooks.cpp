@@ -23,11 +23,6 @@ using namespace plat::detail;
 
 namespace {
 
-xcb_connection_t* XConnection() {
-  auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return app ? app->connection() : nullptr;
-}
-
 xcb_window_t RootWindow(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
 
 template <typename Reply>
@@ -119,7 +114,7 @@ uint32_t SymbolOfKey(int key) {
 
 // One event of the server's own pointer or keyboard, taken by the server before this returns.
 bool FakeInput(uint8_t type, uint8_t detail, int16_t rootX = 0, int16_t rootY = 0) {
-  xcb_connection_t* c = XConnection();
+  xcb_connection_t* c = XcbConnection();
   if (!c) return false;
   const xcb_void_cookie_t cookie =
       xcb_test_fake_input_checked(c, type, detail, XCB_CURRENT_TIME, RootWindow(c), rootX, rootY, 0);
@@ -127,11 +122,33 @@ bool FakeInput(uint8_t type, uint8_t detail, int16_t rootX = 0, int16_t rootY = 
   return error == nullptr;
 }
 
+// The server's pointer moves over (x, y) of `widget`.
+bool PointerOver(const QWidget& widget, int x, int y) {
+  const QPoint at = widget.mapToGlobal(QPoint(x, y));
+  return FakeInput(XCB_MOTION_NOTIFY, 0, static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y()));
+}
+
+// A client message `type` about window `about` with `first` as its first datum (the time after
+// it), sent to `to` with `mask`; true once the server has taken it.
+bool SendClientMessage(xcb_connection_t* c, xcb_window_t to, xcb_window_t about, uint32_t mask, const char* type,
+                       uint32_t first) {
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = about;
+  event.type = Atom(c, type);
+  event.data.data32[0] = first;
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  const xcb_void_cookie_t cookie =
+      xcb_send_event_checked(c, 0, to, mask, reinterpret_cast<const char*>(&event));
+  return Owned(xcb_request_check(c, cookie)) == nullptr;
+}
+
 }  // namespace
 
 std::vector<StackedWindow> WindowStacking() {
   std::vector<StackedWindow> stacked;
-  xcb_connection_t* c = XConnection();
+  xcb_connection_t* c = XcbConnection();
   if (!c) return stacked;
   // The toolkit's own requests go out on the same connection before these questions, so
   // the server answers with everything the toolkit asked of it so far done.
@@ -159,7 +176,7 @@ std::vector<StackedWindow> WindowStacking() {
 }
 
 bool SendKeyToDisplayFocus(int key) {
-  xcb_connection_t* c = XConnection();
+  xcb_connection_t* c = XcbConnection();
   if (!c) return false;
   const xcb_keycode_t code = KeyCodeOfSymbol(c, SymbolOfKey(key));
   if (code == 0) return false;
@@ -181,59 +198,39 @@ bool SendKeyToDisplayFocus(int key) {
 }
 
 bool ServerPointerTo(int gadget, int x, int y) {
-  GadgetRec* g = FindGadget(gadget);
-  if (!g) return false;
-  const QPoint at = g->widget->mapToGlobal(QPoint(x, y));
-  return FakeInput(XCB_MOTION_NOTIFY, 0, static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y()));
+  const GadgetRec* g = FindGadget(gadget);
+  return g != nullptr && PointerOver(*g->widget, x, y);
 }
 
 bool ServerPointerToWindow(int window, int x, int y) {
   const WindowRec* win = FindWindow(window);
-  if (!win) return false;
-  const QPoint at = win->widget->mapToGlobal(QPoint(x, y));
-  return FakeInput(XCB_MOTION_NOTIFY, 0, static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y()));
+  return win != nullptr && PointerOver(*win->widget, x, y);
 }
 
 bool ServerCloseRequest(int window) {
-  xcb_connection_t* c = XConnection();
-  const WindowRec* win = FindWindow(window);
-  if (!c || !win) return false;
-  xcb_client_message_event_t event{};
-  event.response_type = XCB_CLIENT_MESSAGE;
-  event.format = 32;
-  event.window = static_cast<xcb_window_t>(win->widget->internalWinId());
-  event.type = Atom(c, "WM_PROTOCOLS");
-  event.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
-  event.data.data32[1] = XCB_CURRENT_TIME;
-  const xcb_void_cookie_t cookie = xcb_send_event_checked(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
-                                                          reinterpret_cast<const char*>(&event));
-  return Owned(xcb_request_check(c, cookie)) == nullptr;
-}
-
-bool ServerActivateWindow(int window) {
-  xcb_connection_t* c = XConnection();
+  xcb_connection_t* c = XcbConnection();
   const WindowRec* win = FindWindow(window);
   if (!c || !win) return false;
   const auto id = static_cast<xcb_window_t>(win->widget->internalWinId());
-  xcb_void_cookie_t cookie;
+  return SendClientMessage(c, id, id, XCB_EVENT_MASK_NO_EVENT, "WM_PROTOCOLS", Atom(c, "WM_DELETE_WINDOW"));
+}
+
+bool ServerActivateWindow(int window) {
+  xcb_connection_t* c = XcbConnection();
+  const WindowRec* win = FindWindow(window);
+  if (!c || !win) return false;
+  const auto id = static_cast<xcb_window_t>(win->widget->internalWinId());
   if (WindowManagerRunning()) {
-    // What a taskbar or pager asks of the window manager.
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = id;
-    event.type = Atom(c, "_NET_ACTIVE_WINDOW");
-    event.data.data32[0] = 2;   // the request comes from a pager
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    cookie = xcb_send_event_checked(c, 0, RootWindow(c),
-                                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                                    reinterpret_cast<const char*>(&event));
-  } else {
-    const uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    cookie = xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+    // What a taskbar or pager asks of the window manager (2: the request comes from a pager).
+    return SendClientMessage(c, RootWindow(c), id,
+                             XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                             "_NET_ACTIVE_WINDOW", 2);
   }
-  return Owned(xcb_request_check(c, cookie)) == nullptr;
+  // Without one the server itself raises the window and gives it the keyboard.
+  const uint32_t above = XCB_STACK_MODE_ABOVE;
+  xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  return Owned(xcb_request_check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME))) ==
+         nullptr;
 }
 
 bool ServerButton(int button, bool press) {
@@ -241,7 +238,7 @@ bool ServerButton(int button, bool press) {
 }
 
 bool ServerKey(int key) {
-  xcb_connection_t* c = XConnection();
+  xcb_connection_t* c = XcbConnection();
   if (!c) return false;
   const xcb_keycode_t code = KeyCodeOfSymbol(c, SymbolOfKey(key));
   return code != 0 && FakeInput(XCB_KEY_PRESS, code) && FakeInput(XCB_KEY_RELEASE, code);
@@ -250,7 +247,7 @@ bool ServerKey(int key) {
 bool PopupMenuOpen() { return QApplication::activePopupWidget() != nullptr; }
 
 bool WindowManagerRunning() {
-  xcb_connection_t* c = XConnection();
+  xcb_connection_t* c = XcbConnection();
   if (!c) return false;
   const char name[] = "_NET_SUPPORTING_WM_CHECK";
   auto atom = Owned(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr));

@@ -30,6 +30,7 @@ class QMenu;
 class QPainter;
 class QStyle;
 class QTimer;
+struct xcb_connection_t;
 
 namespace plat::detail {
 
@@ -271,6 +272,8 @@ void ShowImageIn(GadgetRec& g);
 // Shows `image` on an image gadget in place of what it shows (repainting only what differs).
 void ShowImageOnGadget(GadgetRec& g, const QImage& image);
 void LayoutWindow(WindowRec& win, int number);
+// The toolkit's connection to the X server; null on any other display.
+xcb_connection_t* XcbConnection();
 // The window whose loop runs now, as the program's owner rule names it: boxes, dialogs and the
 // windows opened meanwhile belong to it (null: none).
 QWidget* OwnerWindow();

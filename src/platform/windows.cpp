@@ -58,8 +58,7 @@ class WindowWidget : public QWidget {
 // dialogs do; the toolkit says so only for its dialog kinds of window. Nothing on a display that
 // is no X server.
 void KeepAbove(QWidget* widget, QWidget* owner) {
-  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
+  xcb_connection_t* c = XcbConnection();
   if (c == nullptr) return;
   const auto id = static_cast<xcb_window_t>(widget->winId());
   const auto ownerId = static_cast<xcb_window_t>(owner->winId());
@@ -202,6 +201,11 @@ std::string GetWindowTitle(int number) {
 }
 
 namespace detail {
+
+xcb_connection_t* XcbConnection() {
+  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
 
 // Stacks menu bar, client area and status bars; the client keeps its size.
 void LayoutWindow(WindowRec& win, int number) {

@@ -357,8 +357,8 @@ TEST_F(TuningWindowOnX, ABurstOfClicksDragsAndKeysSendsWhatOneAtATimeSends) {
 
 // The car data window opened from the tuning window's menu stays above it; a click meant for the
 // tuning window's title bar lands on its menu bar and opens a menu; the car data window is
-// brought back as a taskbar does; a click into the weight field and "1460" Return: the ECU gets the weight, not
-// the name with the digits behind it.
+// brought back as a taskbar does; a click into the weight field and "1460" Return: the ECU gets
+// the weight, not the name with the digits behind it.
 TEST_F(TuningWindowOnX, AClickIntoTheCarDataWindowWhileATuningMenuIsOpenReachesTheField) {
   constexpr int kWeightField = 1562;
   std::vector<std::string> sent;
@@ -366,8 +366,9 @@ TEST_F(TuningWindowOnX, AClickIntoTheCarDataWindowWhileATuningMenuIsOpenReachesT
     std::string line;
     for (char c : pty_.ReadFor(20)) {
       if (c == '\r' || c == '\n') {
-        if (line.rfind("cwg", 0) == 0 || line.rfind("cad", 0) == 0) sent.push_back(line.substr(0, 3));
-        if (line.rfind("cwg", 0) == 0) sent.back() = line;
+        // The weight line whole; the name goes a character a line, counted by its tag.
+        if (line.rfind("cwg", 0) == 0) sent.push_back(line);
+        if (line.rfind("cad", 0) == 0) sent.push_back("cad");
         line.clear();
       } else {
         line += c;
