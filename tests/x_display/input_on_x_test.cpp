@@ -401,9 +401,11 @@ TEST_F(TuningWindowOnX, AClickIntoTheCarDataWindowWhileATuningMenuIsOpenReachesT
     EXPECT_LT(place(CarDataWindowNo), place(TuningWindowNo));
     EXPECT_TRUE(plat::test::ServerActivateWindow(CarDataWindowNo));
   });
-  script.DoWhen(carDataHasTheKeyboard, [] {
-    EXPECT_TRUE(ServerClick(kWeightField, 20, 10) && ServerType("1460") && plat::test::ServerKey(plat::KeyReturn));
-  });
+  script.DoWhen(carDataHasTheKeyboard, [] { EXPECT_TRUE(ServerClick(kWeightField, 20, 10)); });
+  // The keys once the program has taken the click (typed before it, while the menu still held the
+  // keyboard, they can be lost: see the README).
+  script.DoWhen([] { return !plat::test::PopupMenuOpen() && plat::test::HeldInputCount() == 0; },
+                [] { EXPECT_TRUE(ServerType("1460") && plat::test::ServerKey(plat::KeyReturn)); });
   script.DoWhen([&carLines] { return !carLines().empty() && plat::test::HeldInputCount() == 0; },
                 [] { plat::test::PressKey(CarDataWindowNo, plat::KeyEscape); });
   script.DoWhen([] { return !plat::IsWindow(CarDataWindowNo); },
